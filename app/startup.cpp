@@ -1,0 +1,156 @@
+#include "app/startup.h"
+
+#include <string.h>
+
+#include "app/finish.h"
+#include "common/paths.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "config/ini.h"
+#include "config/setup_config.h"
+#include "install/game_explorer.h"
+#include "ui/install_sizes.h"
+
+// The system dialog class, as FindWindowA takes it: the atom 0x8002 ("#32770").
+static const WORD kDialogClassAtom = 0x8002;
+
+static int CommandLineError(const char* text)
+{
+    ShowSetupError(text);
+    return 0;
+}
+
+int ParseCommandLine(const char* arguments)
+{
+    const char* p = arguments;
+    for (;;) {
+        char ch = *p;
+        if (ch == '\0') return 1;
+        if (ch == '\t' || ch == ' ' || ch == '"') {
+            ++p;
+            continue;
+        }
+        if (ch != '/') return CommandLineError("コマンドラインオプションエラー(1)");
+
+        char option = p[1];
+        if (option == 'a' || option == 'A') {
+            AutoMode = 1;
+            p += 2;
+        } else if (option == 'd' || option == 'D') {
+            if (p[2] != '"') return CommandLineError("コマンドラインオプションエラー(/d)");
+            SelfRemoval = 1;
+            // The quoted text is not used; a text without its closing quote is refused rather
+            // than taken to run to the end of the command line.
+            const char* close = strchr(p + 3, '"');
+            if (close == NULL) return CommandLineError("コマンドラインオプションエラー(/d)");
+            p = close + 1;
+        } else {
+            return CommandLineError("コマンドラインオプションエラー(2)");
+        }
+    }
+}
+
+// One pass over the drives A: to Z:; the lowest drive holding the right disc wins.
+static int ScanDrives()
+{
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const char root[4] = {letter, ':', '\\', '\0'};
+        CopyText(SourceRoot, sizeof SourceRoot, root);
+        if (GetDriveTypeA(SourceRoot) != DRIVE_CDROM) continue;
+
+        CopyText(SetupIniPath, sizeof SetupIniPath, SourceRoot);
+        AppendPath(SetupIniPath, "SETUP.INI");
+        if (GetFileAttributesA(SetupIniPath) == INVALID_FILE_ATTRIBUTES) continue;
+
+        // Read straight through the profile API: a disc of another game is no error.
+        char title[kTextSize];
+        memset(title, 0, sizeof title);
+        GetPrivateProfileStringA("SETUP", "GameTitle", "", title, sizeof title, SetupIniPath);
+        if (title[0] == '\0' || lstrcmpA(title, BuiltinTitle) != 0) continue;
+        return 1;
+    }
+    return 0;
+}
+
+int FindSetupMedium()
+{
+    while (!ScanDrives()) {
+        char text[kTextSize];
+        FormatText(text, sizeof text, "DVD-ROMドライブに「%s」ゲームディスクを入れて下さい",
+                   BuiltinTitle);
+        if (MessageBoxA(NULL, text, WindowCaption, MB_OKCANCEL) != IDOK) return 0;
+    }
+    return 1;
+}
+
+// Reads the InstPath value of the game's per-user record into path (MAX_PATH bytes).
+static int ReadInstallPath(char* path)
+{
+    char key[kTextSize];
+    FormatText(key, sizeof key, "Software\\%s\\%s", SetupConfig.CompanyName, SetupConfig.GameDir);
+    HKEY handle;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return 0;
+    // RegQueryValueExA does not add a terminator to a stored text that lacks one: keep the last
+    // byte out of its reach so the path always ends.
+    memset(path, 0, MAX_PATH);
+    DWORD size = MAX_PATH - 1;
+    LONG result = RegQueryValueExA(handle, "InstPath", NULL, NULL, reinterpret_cast<BYTE*>(path), &size);
+    RegCloseKey(handle);
+    return result == ERROR_SUCCESS;
+}
+
+static void StartProgram(char* commandLine)
+{
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION process;
+    if (CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL,
+                       &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+int LaunchInstalledGame()
+{
+    char path[MAX_PATH];
+    if (!ReadInstallPath(path)) return 0;
+    // A record whose path and executable do not fit a path buffer names no program that could
+    // exist; the record still counts, so the start is skipped rather than made with a cut path.
+    if (!AppendPath(path, SetupConfig.GameExe)) return 1;
+    char commandLine[MAX_PATH + 2];
+    FormatText(commandLine, sizeof commandLine, "\"%s\"", path);
+    StartProgram(commandLine);
+    return 1;
+}
+
+static int BringToFront(HWND window)
+{
+    if (window == NULL) return 0;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    return 1;
+}
+
+// The setup dialog opens here once it exists; until then the run ends where it would open.
+static int RunWizard() { return CommonExit(0); }
+
+int RunSetup(const char* arguments)
+{
+    if (!ParseCommandLine(arguments) || !FindSetupMedium()) return CommonExit(0);
+    if (!LoadSetupConfig()) return CommonExit(0);
+    FormatText(WindowCaption, sizeof WindowCaption, "%s 修正セットアップ", SetupConfig.GameTitle);
+
+    if (BringToFront(FindWindowA(MAKEINTATOM(kDialogClassAtom), WindowCaption))) return CommonExit(1);
+    if (BringToFront(FindWindowA(SetupConfig.GameClass, SetupConfig.GameTitle))) return CommonExit(1);
+    if (LaunchInstalledGame()) return CommonExit(1);
+    if (!MeasureInstallSizes()) return CommonExit(0);
+
+    memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
+    GameExplorerAvailable = 0;
+    if (ProbeGameExplorer() == 1) GameExplorerAvailable = 1;
+    return RunWizard();
+}

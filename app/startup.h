@@ -1,0 +1,17 @@
+// Start-up: the command line, finding the disc, and the checks that decide whether to install.
+#pragma once
+#include "platform/win32.h"
+
+// The whole run from the parsed argument text to the process exit code (1 or 0).
+int RunSetup(const char* arguments);
+
+// Reads /a and /d; 1 when the text is valid, 0 after its error box.
+int ParseCommandLine(const char* arguments);
+
+// Scans A: to Z: for the CD-ROM drive whose SETUP.INI carries BuiltinTitle; asks for the disc
+// and scans again while the user answers OK. 1 with SourceRoot and SetupIniPath set, 0 on Cancel.
+int FindSetupMedium();
+
+// Starts the game recorded as installed for this user. 1 when the record was found and a start
+// attempted, 0 when there is no record.
+int LaunchInstalledGame();

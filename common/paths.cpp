@@ -1,0 +1,28 @@
+#include "common/paths.h"
+
+#include "platform/win32.h"
+
+// True when text ends in a backslash that is a character of its own.
+static bool EndsInBackslash(const char* text)
+{
+    const char* last = NULL;
+    for (const char* p = text; *p != '\0'; p = CharNextA(p)) last = p;
+    return last != NULL && last[0] == '\\' && last[1] == '\0';
+}
+
+int AppendPathIn(char* dst, size_t capacity, const char* component)
+{
+    size_t length = lstrlenA(dst);
+    size_t separator = (length == 0 || !EndsInBackslash(dst)) ? 1 : 0;
+    size_t componentLength = lstrlenA(component);
+    if (length + separator + componentLength + 2 > capacity) return 0;
+
+    char* out = dst + length;
+    if (separator) *out++ = '\\';
+    for (size_t i = 0; i < componentLength; ++i) *out++ = component[i];
+    out[0] = '\0';
+    out[1] = '\0';
+    return 1;
+}
+
+int AppendPath(char* dst, const char* component) { return AppendPathIn(dst, MAX_PATH, component); }

@@ -1,0 +1,12 @@
+// Path buffers are 260 bytes (MAX_PATH) of code page 932 text. A path built with AppendPath ends
+// with two NUL bytes, so it can go straight to SHFileOperationA as a one-element list.
+#pragma once
+#include <stddef.h>
+
+// Appends a backslash unless dst already ends in one (a trail byte 0x5C of a double-byte
+// character does not count, and an empty dst always gets one), then component and a second NUL.
+// Returns 1, or 0 with dst unchanged when the result and both NULs would not fit in capacity.
+int AppendPathIn(char* dst, size_t capacity, const char* component);
+
+// AppendPathIn for the program's 260-byte path buffers.
+int AppendPath(char* dst, const char* component);

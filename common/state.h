@@ -1,0 +1,40 @@
+// Process-wide state of the setup program: one instance of each, living for the whole process.
+// Subsystems keep their own state beside their procedures (SetupConfig, SilentMissingKeys, the
+// update archive); this is what several of them share.
+#pragma once
+#include "platform/win32.h"
+
+enum { kTextSize = 1024 };  // message and caption buffers; wsprintfA never writes more
+
+extern HINSTANCE ModuleInstance;
+extern char BuiltinTitle[32];
+extern char SourceRoot[MAX_PATH];
+extern char SetupIniPath[MAX_PATH];
+extern char WindowCaption[kTextSize];
+extern int AutoMode;
+extern int SelfRemoval;
+
+extern HWND SetupWindow;
+extern HBITMAP SetupBitmap;
+extern int WizardPage;
+extern int BusyFlag;
+extern int InstallType;
+extern int DirectXChosen;
+extern char DestinationBase[MAX_PATH];
+extern char DefaultDestination[MAX_PATH];
+extern char LocalAppDataPath[MAX_PATH];
+
+extern int GameExplorerAvailable;
+extern GUID GameInstanceGuid;
+
+// Result of the DirectX setup; 1 asks for the restart question at exit.
+extern int DirectXResult;
+
+// Puts every process-wide value of the program back to its start-up value. The entry point calls
+// it first, so a run never depends on what an earlier run in the same process left behind.
+void InitProcessState();
+
+// The pseudo-random generator that picks the dialog bitmap: a linear congruential generator whose
+// numbers run from 0 to 32767.
+void SeedRandom(unsigned seed);
+int NextRandom();

@@ -1,0 +1,17 @@
+// Bounded text helpers. Every write into a fixed buffer of the program goes through these (or
+// checks its length itself), so no configuration value, registry value or command line can write
+// past a buffer.
+#pragma once
+#include <stddef.h>
+
+// Copies src into dst (capacity bytes). Returns 1 when the whole text fit; otherwise writes as
+// much as fits without splitting a double-byte character, and returns 0.
+int CopyText(char* dst, size_t capacity, const char* src);
+
+// Formats like wsprintfA into dst (capacity bytes), with the same cut rule and result as
+// CopyText. wsprintfA itself never produces more than 1023 characters.
+int FormatText(char* dst, size_t capacity, const char* format, ...);
+
+// Length of the longest prefix of text, at most limit bytes, that ends on a character boundary
+// of code page 932.
+size_t CharBoundary(const char* text, size_t limit);

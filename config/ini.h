@@ -1,0 +1,32 @@
+// Reading the INI files of a run (SETUP.INI on the disc, UPDATE.INI from the update archive),
+// the list tokenizer, and the two error boxes through which the program reports its failures.
+#pragma once
+#include "platform/win32.h"
+
+// 0: a missing key is reported in a box. Set to 1 once SETUP.INI's mandatory keys are read.
+extern int SilentMissingKeys;
+// Disc number of the last list item that carried a prefix.
+extern int ListDiscNumber;
+
+// Error boxes with OK and the error icon, owned by SetupWindow. ShowConfigError (caption
+// "INSTCMMN") is for faults of SETUP.INI found while loading it; ShowSetupError (caption
+// WindowCaption) for everything else.
+int ShowConfigError(const char* text);
+int ShowSetupError(const char* text);
+
+// Read a value of [SETUP] in SETUP.INI, or of any section of any file. 1 when the value is
+// present and not empty; 0 otherwise (the buffer then reads as an empty text).
+int ReadSetupString(const char* key, char* buffer, int size);
+int ReadIniString(const char* section, const char* key, char* buffer, int size, const char* file);
+
+// Decimal values of [SETUP]: 1 with out set, 0 with out untouched when the key is missing.
+int ReadSetupInt(const char* key, int* out);
+int ReadSetupUInt64(const char* key, unsigned long long* out);
+
+bool IsListSeparator(char ch);
+
+// Copies the next item of a comma-separated list into dest (destSize bytes) and advances the
+// cursor behind it. An item may start with a disc prefix ("2:"), which sets ListDiscNumber and is
+// removed. Returns 0 when the list has ended (an empty item ends it too). An item longer than
+// dest holds is cut at a character boundary; the cursor still moves behind the whole item.
+int NextListItem(char* dest, int destSize, const char** cursor);

@@ -1,0 +1,177 @@
+#include "config/setup_config.h"
+
+#include "common/state.h"
+#include "common/text.h"
+#include "config/ini.h"
+
+SetupConfigRecord SetupConfig;
+
+// DirectXSetupA flags: the run time, display drivers, sound drivers.
+static const DWORD kDxCore = 0x00010000;
+static const DWORD kDxDisplayDrivers = 0x00000008;
+static const DWORD kDxSoundDrivers = 0x00000010;
+
+static int Reject(const char* message)
+{
+    ShowConfigError(message);
+    return 0;
+}
+
+static int RejectKey(const char* key)
+{
+    char text[kTextSize];
+    FormatText(text, sizeof text, "SETUP.INI : %s エラー", key);
+    return Reject(text);
+}
+
+static int LoadNames()
+{
+    return ReadSetupString("CompanyName", SetupConfig.CompanyName, kSlotSize) &&
+           ReadSetupString("GameTitle", SetupConfig.GameTitle, kSlotSize) &&
+           ReadSetupString("GameDir", SetupConfig.GameDir, kSlotSize) &&
+           ReadSetupString("GameExe", SetupConfig.GameExe, kSlotSize) &&
+           ReadSetupString("UninstExe", SetupConfig.UninstExe, kSlotSize);
+}
+
+static int LoadSetupBmps()
+{
+    char list[kListTextSize];
+    if (!ReadSetupString("SetupBmp", list, sizeof list)) return 0;
+    const char* cursor = list;
+    SetupConfig.SetupBmpLast = kSetupBmpSlots - 1;
+    for (int n = 0; n < kSetupBmpSlots; ++n) {
+        if (NextListItem(SetupConfig.SetupBmp[n], kSlotSize, &cursor)) continue;
+        if (n == 0) return Reject("SETUP.INI : SetupBmps エラー");
+        SetupConfig.SetupBmp[n][0] = '\0';
+        SetupConfig.SetupBmpLast = n - 1;
+        break;
+    }
+    return 1;
+}
+
+static int LoadInstallType(int t)
+{
+    char key[32];
+    FormatText(key, sizeof key, "InstallTitle%i", t);
+    if (!ReadSetupString(key, SetupConfig.InstallTitle[t], kSlotSize)) return 0;
+
+    char list[kListTextSize];
+    FormatText(key, sizeof key, "InstallFiles%i", t);
+    if (!ReadSetupString(key, list, sizeof list)) return 0;
+    SetupConfig.InstallMultiDisc[t] = 0;
+    ListDiscNumber = 0;
+    const char* cursor = list;
+    for (int j = 0; j < kInstallFileSlots; ++j) {
+        if (!NextListItem(SetupConfig.InstallFiles[t][j], kSlotSize, &cursor)) {
+            if (j == 0) return RejectKey(key);
+            SetupConfig.InstallFiles[t][j][0] = '\0';
+            break;
+        }
+        SetupConfig.InstallFileDisc[t][j] = ListDiscNumber;
+        if (ListDiscNumber != 0) SetupConfig.InstallMultiDisc[t] = 1;
+    }
+    return 1;
+}
+
+static int LoadShortcut(int s)
+{
+    char key[32], list[kSlotSize];
+    FormatText(key, sizeof key, "Shortcut%i", s);
+    if (!ReadSetupString(key, list, sizeof list)) return 0;
+    const char* cursor = list;
+    char (*entry)[kSlotSize] = SetupConfig.Shortcut[s];
+    if (!NextListItem(entry[0], kSlotSize, &cursor) || !NextListItem(entry[1], kSlotSize, &cursor))
+        return RejectKey(key);
+    if (!NextListItem(entry[2], kSlotSize, &cursor)) entry[2][0] = '\0';
+    return 1;
+}
+
+// The keys that must be present; every missing one has been reported by its reader.
+static int LoadMandatoryKeys()
+{
+    if (!LoadNames() || !LoadSetupBmps()) return 0;
+
+    if (!ReadSetupInt("InstallSelects", &SetupConfig.InstallSelects)) return 0;
+    if (SetupConfig.InstallSelects > kInstallTypes)
+        return Reject("SETUP.INI : InstallSelect オーバー");
+    for (int t = 0; t < SetupConfig.InstallSelects; ++t)
+        if (!LoadInstallType(t)) return 0;
+
+    if (!ReadSetupInt("Shortcuts", &SetupConfig.Shortcuts)) return 0;
+    if (SetupConfig.Shortcuts > kShortcutSlots) return Reject("SETUP.INI : Shortcuts オーバー");
+    for (int s = 0; s < SetupConfig.Shortcuts; ++s)
+        if (!LoadShortcut(s)) return 0;
+    return 1;
+}
+
+static int LoadExecApp()
+{
+    char list[kSlotSize];
+    if (!ReadSetupString("ExecApp", list, sizeof list)) {
+        SetupConfig.ExecApp[0][0] = '\0';
+        return 1;
+    }
+    const char* cursor = list;
+    if (!NextListItem(SetupConfig.ExecApp[0], kSlotSize, &cursor) ||
+        !NextListItem(SetupConfig.ExecApp[1], kSlotSize, &cursor))
+        return RejectKey("ExecApp");
+    return 1;
+}
+
+static void LoadDirectXOffer()
+{
+    int bits;
+    SetupConfig.DirectXSetupFlags = 0;
+    if (!ReadSetupInt("InstallDirectX", &bits)) return;
+    SetupConfig.DirectXSetupFlags = kDxCore;
+    if (bits & 1) SetupConfig.DirectXSetupFlags |= kDxDisplayDrivers;
+    if (bits & 2) SetupConfig.DirectXSetupFlags |= kDxSoundDrivers;
+}
+
+static void LoadTextWithDefault(const char* key, char* field, int size, const char* fallback)
+{
+    if (!ReadSetupString(key, field, size)) CopyText(field, size, fallback);
+}
+
+static void LoadAdditionalUninstallFiles()
+{
+    char list[kListTextSize];
+    SetupConfig.AdditionalUninstallFileCount = 0;
+    if (!ReadSetupString("AdditionalUninstallFiles", list, sizeof list)) return;
+    const char* cursor = list;
+    while (SetupConfig.AdditionalUninstallFileCount < kUninstallFileSlots &&
+           NextListItem(SetupConfig.AdditionalUninstallFiles[SetupConfig.AdditionalUninstallFileCount],
+                        kSlotSize, &cursor))
+        ++SetupConfig.AdditionalUninstallFileCount;
+}
+
+// The optional keys, read silently with their defaults.
+static int LoadOptionalKeys()
+{
+    char key[32];
+    LoadTextWithDefault("GameClass", SetupConfig.GameClass, kSlotSize, SetupConfig.GameTitle);
+    if (!ReadSetupInt("DefaultSelect", &SetupConfig.DefaultSelect)) SetupConfig.DefaultSelect = 0;
+    for (int t = 0; t < SetupConfig.InstallSelects; ++t) {
+        FormatText(key, sizeof key, "InstallSize%i", t);
+        if (!ReadSetupUInt64(key, &SetupConfig.InstallSize[t])) SetupConfig.InstallSize[t] = 0;
+    }
+    for (int n = 0; n < kDiscCount; ++n) {
+        FormatText(key, sizeof key, "DiskCheckFile%i", n);
+        ReadSetupString(key, SetupConfig.DiskCheckFile[n], kSlotSize);
+    }
+    if (!LoadExecApp()) return 0;
+    LoadDirectXOffer();
+    LoadTextWithDefault("InstallDXMessage", SetupConfig.InstallDXMessage,
+                        sizeof SetupConfig.InstallDXMessage, "ＤｉｒｅｃｔＸをインストールする");
+    LoadTextWithDefault("SelectSetupMessage", SetupConfig.SelectSetupMessage,
+                        sizeof SetupConfig.SelectSetupMessage, "インストール方法を選択して下さい");
+    LoadAdditionalUninstallFiles();
+    return 1;
+}
+
+int LoadSetupConfig()
+{
+    if (!LoadMandatoryKeys()) return 0;
+    SilentMissingKeys = 1;
+    return LoadOptionalKeys();
+}

@@ -1,0 +1,135 @@
+#include "ui/install_sizes.h"
+
+#include <string.h>
+
+#include "common/paths.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "config/ini.h"
+#include "config/setup_config.h"
+#include "platform/win32.h"
+
+static unsigned long long CombineSize(DWORD high, DWORD low)
+{
+    return (static_cast<unsigned long long>(high) << 32) | low;
+}
+
+unsigned long long GetDirectorySize(const char* directoryPath)
+{
+    char pattern[MAX_PATH];
+    if (!CopyText(pattern, sizeof pattern, directoryPath) || !AppendPath(pattern, "*.*")) return 0;
+
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(pattern, &entry);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    unsigned long long total = 0;
+    do {
+        if (entry.cFileName[0] == '.') continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            char child[MAX_PATH];
+            // A folder whose path would not fit a path buffer cannot be copied either.
+            if (CopyText(child, sizeof child, directoryPath) && AppendPath(child, entry.cFileName))
+                total += GetDirectorySize(child);
+        } else {
+            total += CombineSize(entry.nFileSizeHigh, entry.nFileSizeLow);
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return total;
+}
+
+// Size of one file. A file that exists but cannot be opened counts as 0 bytes; the copy of the
+// installation run reports it if it cannot be read then either.
+static unsigned long long GetSingleFileSize(const char* path)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD high = 0;
+    DWORD low = GetFileSize(file, &high);
+    CloseHandle(file);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return 0;
+    return CombineSize(high, low);
+}
+
+static int ReportMissingItem(int type, const char* item)
+{
+    char text[kTextSize];
+    FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" ファイルが見つかりません",
+               type, item);
+    ShowSetupError(text);
+    return 0;
+}
+
+static int MeasureInstallType(int t)
+{
+    bool measure = SetupConfig.InstallSize[t] == 0;
+    for (int j = 0; j < kInstallFileSlots && SetupConfig.InstallFiles[t][j][0] != '\0'; ++j) {
+        const char* item = SetupConfig.InstallFiles[t][j];
+        char path[MAX_PATH];
+        // An item whose path does not fit a path buffer is as good as missing.
+        if (!CopyText(path, sizeof path, SourceRoot) || !AppendPath(path, item))
+            return ReportMissingItem(t, item);
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) return ReportMissingItem(t, item);
+        if (!measure) continue;
+        SetupConfig.InstallSize[t] += (attributes & FILE_ATTRIBUTE_DIRECTORY) ? GetDirectorySize(path)
+                                                                               : GetSingleFileSize(path);
+    }
+    return 1;
+}
+
+int MeasureInstallSizes()
+{
+    for (int t = 0; t < SetupConfig.InstallSelects && t < kInstallTypes; ++t) {
+        if (SetupConfig.InstallMultiDisc[t]) continue;
+        if (!MeasureInstallType(t)) return 0;
+    }
+    return 1;
+}
+
+struct SizeStep {
+    long long below;   // first size that no longer uses this row
+    long long unit;
+    int decimals;      // 0, 1 or 2
+    const char* format;
+};
+
+static const long long KB = 1024, MB = KB * 1024, GB = MB * 1024, TB = GB * 1024;
+
+static const SizeStep kSizeSteps[] = {
+    {10240, KB, 2, "%1i.%02i KB"},          {102400, KB, 1, "%2i.%01i KB"},
+    {1048576, KB, 0, "%3i KB"},             {10 * MB, MB, 2, "%1i.%02i MB"},
+    {100 * MB, MB, 1, "%2i.%01i MB"},       {GB, MB, 0, "%3i MB"},
+    {10 * GB, GB, 2, "%1i.%02i GB"},        {100 * GB, GB, 1, "%2i.%01i GB"},
+    {TB, GB, 0, "%3i GB"},                  {10 * TB, TB, 2, "%1i.%02i TB"},
+    {100 * TB, TB, 1, "%2i.%01i TB"},
+};
+
+char* FormatSize(long long size, char* buffer, size_t capacity)
+{
+    char text[256];
+    if (size < 1000) {
+        wsprintfA(text, "%i bytes", static_cast<int>(static_cast<unsigned>(size)));
+    } else {
+        const SizeStep* step = NULL;
+        for (const SizeStep& candidate : kSizeSteps)
+            if (size < candidate.below) {
+                step = &candidate;
+                break;
+            }
+        if (step == NULL) {
+            wsprintfA(text, "%i TB", static_cast<int>(size / TB));
+        } else {
+            int scale = step->decimals == 2 ? 100 : 10;
+            int whole = static_cast<int>(size / step->unit);
+            int fraction = static_cast<int>((size % step->unit) * scale / step->unit);
+            if (step->decimals == 0) wsprintfA(text, step->format, whole);
+            else wsprintfA(text, step->format, whole, fraction);
+        }
+    }
+    size_t length = strlen(text);
+    if (length >= capacity) return NULL;
+    memcpy(buffer, text, length + 1);
+    return buffer;
+}

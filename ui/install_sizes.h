@@ -1,0 +1,15 @@
+// Install sizes: checking the listed items on the disc, measuring what SETUP.INI leaves open,
+// and the text of a size.
+#pragma once
+#include <stddef.h>
+
+// Checks every item of every single-disc type on the disc and adds the measured size of types
+// whose size is not configured. 1 when all is there; 0 after the box naming the missing item.
+int MeasureInstallSizes();
+
+// Total size of all files below directoryPath; names beginning with '.' are passed over.
+unsigned long long GetDirectorySize(const char* directoryPath);
+
+// The size as "999 bytes", "1.50 KB", "117 MB" and so on. Returns buffer, or NULL with buffer
+// untouched when the text does not fit capacity.
+char* FormatSize(long long size, char* buffer, size_t capacity);
