@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/paths.h"
+#include "common/text.h"
+
+namespace {
+
+struct AppendCase {
+    const char* path;
+    const char* component;
+    const char* expected;
+};
+
+// "表" is 0x95 0x5C in Shift-JIS: its trail byte is a backslash that must not count as one.
+const AppendCase kAppendCases[] = {
+    {"", "x", "\\x"},
+    {"", "", "\\"},
+    {"C:", "GAME", "C:\\GAME"},
+    {"C:\\", "GAME", "C:\\GAME"},
+    {"C:\\Program Files", "", "C:\\Program Files\\"},
+    {"C:\\Program Files\\", "", "C:\\Program Files\\"},
+    {"C:\\表", "a", "C:\\表\\a"},
+    {"C:\\表\\", "a", "C:\\表\\a"},
+    {"Q:\\", "dir\\file.dat", "Q:\\dir\\file.dat"},
+};
+
+TEST(AppendPath, JoinsWithOneBackslashAndEndsInTwoNuls)
+{
+    for (const AppendCase& c : kAppendCases) {
+        char buffer[260];
+        memset(buffer, 'X', sizeof buffer);
+        strcpy(buffer, c.path);
+        ASSERT_EQ(AppendPath(buffer, c.component), 1) << c.path;
+        EXPECT_STREQ(buffer, c.expected) << "path '" << c.path << "' + '" << c.component << "'";
+        EXPECT_EQ(buffer[strlen(buffer) + 1], '\0') << "second NUL after " << c.expected;
+    }
+}
+
+TEST(AppendPath, RefusesWhatDoesNotFitAndLeavesThePathAlone)
+{
+    char buffer[16];
+    strcpy(buffer, "C:\\12345678");          // 11 characters
+    EXPECT_EQ(AppendPathIn(buffer, sizeof buffer, "ab"), 1);   // 11 + 1 + 2 + 2 NULs = 16
+    EXPECT_STREQ(buffer, "C:\\12345678\\ab");
+    strcpy(buffer, "C:\\12345678");
+    EXPECT_EQ(AppendPathIn(buffer, sizeof buffer, "abc"), 0);  // one byte too many
+    EXPECT_STREQ(buffer, "C:\\12345678");
+
+    char path[260];
+    std::string long_name(250, 'n');
+    strcpy(path, "C:\\GAMES");
+    EXPECT_EQ(AppendPath(path, long_name.c_str()), 0);
+    EXPECT_STREQ(path, "C:\\GAMES");
+}
+
+TEST(CopyText, CutsOnACharacterBoundary)
+{
+    char buffer[4];
+    EXPECT_EQ(CopyText(buffer, sizeof buffer, "abc"), 1);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(CopyText(buffer, sizeof buffer, "abcd"), 0);
+    EXPECT_STREQ(buffer, "abc");
+    // "aあ" would need 4 bytes: the double-byte character is left out whole, not halved.
+    EXPECT_EQ(CopyText(buffer, 3, "aあ"), 0);
+    EXPECT_STREQ(buffer, "a");
+    EXPECT_EQ(FormatText(buffer, sizeof buffer, "%i%s", 12, "345"), 0);
+    EXPECT_STREQ(buffer, "123");
+}
+
+}  // namespace

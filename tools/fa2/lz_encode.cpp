@@ -1,0 +1,368 @@
+#include "lz_encode.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace fa2 {
+namespace {
+
+constexpr unsigned kLiteralBits = 9;
+constexpr unsigned kImpossible = 1u << 20;
+
+unsigned PairBits(uint32_t distance)
+{
+  if (distance <= 256) return 11;
+  if (distance <= kMaxPairDistance) return 14;
+  return kImpossible;
+}
+
+unsigned OffsetBits(uint32_t distance)
+{
+  uint32_t v = distance - 1;
+  if (v < 512) return 10;
+  if (v < 1024) return 11;
+  if (v < 2048) return 13;
+  if (v < 4096) return 15;
+  return 16;
+}
+
+unsigned LengthBits(uint32_t length)
+{
+  if (length == 3) return 1;
+  if (length == 4) return 2;
+  if (length <= 6) return 4;
+  if (length <= 10) return 6;
+  if (length <= 26) return 9;
+  return 13;
+}
+
+unsigned MatchBits(uint32_t distance, uint32_t length)
+{
+  return length == 2 ? PairBits(distance) : 2 + OffsetBits(distance) + LengthBits(length);
+}
+
+struct Match {
+  uint32_t length;
+  uint32_t distance;
+};
+
+// Binary-tree match finder over the window, one tree per leading byte pair. The trees are
+// ordered by the bytes that follow and by age (newer nodes above older ones), so the search path
+// of a position meets, for every length, the nearest earlier position matching at least that
+// long: the matches it reports, in order of growing length, are the nearest ones of each
+// length. With no depth limit that is exact, which the optimal parse needs.
+class TreeMatchFinder {
+ public:
+  TreeMatchFinder(const uint8_t *data, size_t size)
+      : data_(data), size_(size), head_(1 << 16, kNone), son_(2 * kSlots, kNone) {}
+
+  // Reports the matches at pos (growing length and distance) into out and adds pos to its tree.
+  // Every position must be passed, in order.
+  size_t FindAndInsert(size_t pos, Match *out)
+  {
+    size_t limit = std::min<size_t>(kMaxMatch, size_ - pos);
+    if (limit < 2) return 0;
+    const uint8_t *cur = data_ + pos;
+    unsigned h = cur[0] | cur[1] << 8;
+    uint32_t node = head_[h];
+    head_[h] = static_cast<uint32_t>(pos);
+    uint32_t *smaller = &son_[2 * (pos & kSlotMask)];
+    uint32_t *larger = smaller + 1;
+    size_t lenSmaller = 2, lenLarger = 2;  // every node of this tree starts with the same pair
+    size_t best = 1, count = 0;
+    for (;;) {
+      if (node == kNone || pos - node > kWindow) {
+        *smaller = *larger = kNone;
+        return count;
+      }
+      uint32_t *pair = &son_[2 * (node & kSlotMask)];
+      const uint8_t *old = data_ + node;
+      size_t len = std::min(lenSmaller, lenLarger);
+      while (len < limit && old[len] == cur[len]) ++len;
+      if (len > best) {
+        best = len;
+        out[count++] = {static_cast<uint32_t>(len), static_cast<uint32_t>(pos - node)};
+        if (len == limit) {
+          // The old node matches as far as any later search can look: pos replaces it.
+          *smaller = pair[0];
+          *larger = pair[1];
+          return count;
+        }
+      }
+      if (old[len] < cur[len]) {
+        *smaller = node;
+        smaller = &pair[1];
+        node = *smaller;
+        lenSmaller = len;
+      } else {
+        *larger = node;
+        larger = &pair[0];
+        node = *larger;
+        lenLarger = len;
+      }
+    }
+  }
+
+  static constexpr size_t kMaxMatches = kMaxMatch;
+
+ private:
+  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  static constexpr size_t kSlots = 2 * kWindow;  // distance 8192 must not share a slot
+  static constexpr size_t kSlotMask = kSlots - 1;
+  const uint8_t *data_;
+  size_t size_;
+  std::vector<uint32_t> head_;
+  std::vector<uint32_t> son_;
+};
+
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<uint8_t> &out) : out_(out) {}
+
+  void Bit(unsigned bit)
+  {
+    if (used_ == 32) {
+      // The decoder reads a new word when it needs its first bit, at the bytes that follow.
+      Flush();
+      wordAt_ = out_.size();
+      out_.resize(out_.size() + 4);
+      used_ = 0;
+      word_ = 0;
+      haveWord_ = true;
+    }
+    word_ |= static_cast<uint32_t>(bit & 1) << (31 - used_);
+    ++used_;
+  }
+  void Bits(unsigned value, unsigned count)
+  {
+    while (count) Bit(value >> --count);
+  }
+  void Byte(unsigned value) { out_.push_back(static_cast<uint8_t>(value)); }
+  void Flush()
+  {
+    if (!haveWord_) return;
+    for (int i = 0; i < 4; ++i) out_[wordAt_ + i] = static_cast<uint8_t>(word_ >> (8 * i));
+  }
+
+ private:
+  std::vector<uint8_t> &out_;
+  size_t wordAt_ = 0;
+  uint32_t word_ = 0;
+  unsigned used_ = 32;
+  bool haveWord_ = false;
+};
+
+void WriteMatch(BitWriter &w, uint32_t distance, uint32_t length)
+{
+  if (length == 2) {
+    w.Bit(0);
+    w.Bit(1);
+    if (distance <= 256) {
+      w.Bit(0);
+      w.Byte(distance - 1);
+    } else {
+      uint32_t n = distance - 257;
+      w.Bit(1);
+      w.Byte(n >> 3);
+      w.Bits(n & 7, 3);
+    }
+    return;
+  }
+  w.Bit(0);
+  w.Bit(0);
+  uint32_t v = distance - 1;
+  if (v < 512) {
+    w.Bit(1);
+    w.Byte(v >> 1);
+    w.Bits(v & 1, 1);
+  } else if (v < 1024) {
+    w.Bits(1, 2);
+    w.Byte((v - 512) >> 1);
+    w.Bits(v & 1, 1);
+  } else if (v < 2048) {
+    w.Bits(1, 3);
+    w.Byte((v - 1024) >> 2);
+    w.Bits(v & 3, 2);
+  } else if (v < 4096) {
+    w.Bits(1, 4);
+    w.Byte((v - 2048) >> 3);
+    w.Bits(v & 7, 3);
+  } else {
+    w.Bits(0, 4);
+    w.Byte((v - 4096) >> 4);
+    w.Bits(v & 15, 4);
+  }
+  if (length == 3) {
+    w.Bit(1);
+  } else if (length == 4) {
+    w.Bits(1, 2);
+  } else if (length <= 6) {
+    w.Bits(1, 3);
+    w.Bits(length - 5, 1);
+  } else if (length <= 10) {
+    w.Bits(1, 4);
+    w.Bits(length - 7, 2);
+  } else if (length <= 26) {
+    w.Bits(1, 5);
+    w.Bits(length - 11, 4);
+  } else {
+    w.Bits(0, 5);
+    w.Byte(length - 27);
+  }
+}
+
+}  // namespace
+
+unsigned CodeBits(const Code &code)
+{
+  return code.length == 1 ? kLiteralBits : MatchBits(code.distance, code.length);
+}
+
+uint64_t ParseBits(const std::vector<Code> &codes)
+{
+  uint64_t bits = kEndBits;
+  for (const Code &c : codes) bits += CodeBits(c);
+  return bits;
+}
+
+std::vector<Code> ParseOptimal(const uint8_t *data, size_t size)
+{
+  // Shortest path over positions; every code has a fixed bit cost, so the path is exact.
+  constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
+  std::vector<uint64_t> cost(size + 1, kUnreached);
+  std::vector<Code> via(size + 1);
+  cost[0] = 0;
+  TreeMatchFinder finder(data, size);
+  std::vector<Match> matches(TreeMatchFinder::kMaxMatches);
+  for (size_t i = 0; i < size; ++i) {
+    const uint64_t here = cost[i];
+    auto relax = [&](size_t to, uint64_t bits, uint32_t length, uint32_t distance) {
+      if (bits < cost[to]) {
+        cost[to] = bits;
+        via[to] = {length, distance};
+      }
+    };
+    relax(i + 1, here + kLiteralBits, 1, 0);
+    size_t count = finder.FindAndInsert(i, matches.data());
+    if (count == 0) continue;
+    if (matches[0].distance <= kMaxPairDistance)
+      relax(i + 2, here + PairBits(matches[0].distance), 2, matches[0].distance);
+    uint32_t length = kMinMatch;
+    for (size_t m = 0; m < count; ++m) {
+      const uint64_t base = here + 2 + OffsetBits(matches[m].distance);
+      for (; length <= matches[m].length; ++length)
+        relax(i + length, base + LengthBits(length), length, matches[m].distance);
+    }
+  }
+  std::vector<Code> codes;
+  for (size_t at = size; at > 0; at -= via[at].length) codes.push_back(via[at]);
+  std::reverse(codes.begin(), codes.end());
+  return codes;
+}
+
+std::vector<Code> ParseFast(const uint8_t *data, size_t size)
+{
+  constexpr unsigned kHashBits = 15;
+  constexpr size_t kSlots = 2 * kWindow, kSlotMask = kSlots - 1;
+  constexpr unsigned kDepth = 16;
+  constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> head(1u << kHashBits, kNone), chain(kSlots, kNone);
+  std::vector<uint32_t> lastPair(1u << 16, kNone);
+  auto hash3 = [&](size_t p) {
+    uint32_t v = data[p] | data[p + 1] << 8 | data[p + 2] << 16;
+    return (v * 2654435761u) >> (32 - kHashBits);
+  };
+  auto insert = [&](size_t p) {
+    if (p + 2 <= size) lastPair[data[p] | data[p + 1] << 8] = static_cast<uint32_t>(p);
+    if (p + 3 <= size) {
+      uint32_t h = hash3(p);
+      chain[p & kSlotMask] = head[h];
+      head[h] = static_cast<uint32_t>(p);
+    }
+  };
+  // Longest match of at least 3 at p (nearest first among equals); does not insert p.
+  auto longest = [&](size_t p) -> Code {
+    Code best{0, 0};
+    if (p + 3 > size) return best;
+    size_t limit = std::min<size_t>(kMaxMatch, size - p);
+    uint32_t node = head[hash3(p)];
+    for (unsigned depth = 0; depth < kDepth && node != kNone && p - node <= kWindow; ++depth) {
+      const uint8_t *a = data + node, *b = data + p;
+      if (a[best.length] == b[best.length] || best.length == 0) {
+        size_t len = 0;
+        while (len < limit && a[len] == b[len]) ++len;
+        if (len >= kMinMatch && len > best.length) {
+          best = {static_cast<uint32_t>(len), static_cast<uint32_t>(p - node)};
+          if (len == limit) break;
+        }
+      }
+      uint32_t next = chain[node & kSlotMask];
+      if (next == kNone || next >= node) break;  // a slot reused by a newer position
+      node = next;
+    }
+    return best;
+  };
+
+  std::vector<Code> codes;
+  size_t i = 0;
+  Code pending = longest(0);
+  while (i < size) {
+    // The nearest earlier pair, read before i itself becomes the latest.
+    uint32_t pairAt = i + 2 <= size ? lastPair[data[i] | data[i + 1] << 8] : kNone;
+    Code m = pending;
+    insert(i);
+    if (m.length >= kMinMatch) {
+      Code next = longest(i + 1);
+      if (next.length > m.length) {
+        codes.push_back({1, 0});
+        ++i;
+        pending = next;
+        continue;
+      }
+      codes.push_back(m);
+      for (size_t k = 1; k < m.length; ++k) insert(i + k);
+      i += m.length;
+    } else if (pairAt != kNone && i - pairAt <= kMaxPairDistance) {
+      codes.push_back({2, static_cast<uint32_t>(i - pairAt)});
+      insert(i + 1);
+      i += 2;
+    } else {
+      codes.push_back({1, 0});
+      ++i;
+    }
+    pending = longest(i);
+  }
+  return codes;
+}
+
+std::vector<uint8_t> WriteStream(const uint8_t *data, size_t size, const std::vector<Code> &codes)
+{
+  std::vector<uint8_t> out;
+  out.reserve(size + size / 8 + 16);
+  BitWriter w(out);
+  size_t at = 0;
+  for (const Code &c : codes) {
+    if (c.length == 1) {
+      w.Bit(1);
+      w.Byte(data[at]);
+    } else {
+      WriteMatch(w, c.distance, c.length);
+    }
+    at += c.length;
+  }
+  w.Bit(0);
+  w.Bit(1);
+  w.Bit(1);
+  w.Byte(0xFF);
+  w.Bits(7, 3);
+  w.Flush();
+  return out;
+}
+
+std::vector<uint8_t> Compress(const uint8_t *data, size_t size, Level level)
+{
+  std::vector<Code> codes = level == Level::optimal ? ParseOptimal(data, size) : ParseFast(data, size);
+  return WriteStream(data, size, codes);
+}
+
+}  // namespace fa2
