@@ -51,12 +51,13 @@ uint64_t BruteForceBits(const std::vector<uint8_t> &d)
   return cost[d.size()] + fa2::kEndBits;
 }
 
-// Stream bytes of a parse: each code and the end code carry one byte; their flag bits fill
-// 32-bit words, the last one written whole.
+// Stream bytes of a parse: each code and the end code carry one byte (a match of 27 or more
+// a second one for its length); their flag bits fill 32-bit words, the last one written whole.
 size_t LaidOutSize(const std::vector<fa2::Code> &codes)
 {
   uint64_t bits = fa2::ParseBits(codes);
-  uint64_t bytes = codes.size() + 1;
+  uint64_t bytes = 1;
+  for (const fa2::Code &c : codes) bytes += c.length >= 27 ? 2 : 1;
   uint64_t flagBits = bits - 8 * bytes;
   return size_t(bytes + 4 * ((flagBits + 31) / 32));
 }
