@@ -16,20 +16,18 @@ namespace fs = std::filesystem;
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    // A host folder for a drive or a disc, made below this test's temporary folder.
+    // A host folder for a drive or a disc, made below this machine's temporary folder.
     fs::path Folder(const std::string& name);
-    // Writes a file (bytes as given: the literals of these tests are Shift-JIS already).
+    // Writes a file; the bytes go as given (the literals of these tests are Shift-JIS already).
     static void WriteFile(const fs::path& path, const std::string& bytes);
-    // A CD-ROM drive holding a folder with the given SETUP.INI lines.
+    // A CD-ROM drive holding SETUP.INI with the given text and the game folder it lists.
     fs::path AddDisc(char letter, const std::string& setupIni);
 
-    // Message boxes shown so far, as "caption|text" for easy comparison.
+    // Message boxes shown so far, as "caption|text" in UTF-8 (compare with u8"" literals).
     std::vector<std::string> BoxTexts() const;
-
-    fs::path root_;
 };
 
-// A SETUP.INI whose mandatory keys are all present and valid, for the built-in title.
-std::string ValidSetupIni(const std::string& extraLines = "");
+// A SETUP.INI whose mandatory keys are all present and valid, for the built-in title. Each
+// change is "Key=Value" (replaces the key, or is added at the end) or "Key" (removes it).
+std::string SetupIni(const std::vector<std::string>& changes = {});

@@ -1,0 +1,74 @@
+#include "machine_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "common/state.h"
+
+void MachineTest::SetUp()
+{
+    winsim::Reset();
+    InitProcessState();
+}
+
+fs::path MachineTest::Folder(const std::string& name)
+{
+    fs::path folder = winsim::HostRoot() / ("host-" + name);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void MachineTest::WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+fs::path MachineTest::AddDisc(char letter, const std::string& setupIni)
+{
+    fs::path disc = Folder(std::string("disc-") + letter);
+    WriteFile(disc / "SETUP.INI", setupIni);
+    WriteFile(disc / "GAME" / "HOSHI.EXE", std::string(100, 'x'));
+    winsim::AddDrive(letter, DRIVE_CDROM, disc);
+    return disc;
+}
+
+std::vector<std::string> MachineTest::BoxTexts() const
+{
+    std::vector<std::string> texts;
+    for (const winsim::MessageBoxRecord& box : winsim::MessageBoxes())
+        texts.push_back(winsim::ToUtf8(box.caption) + "|" + winsim::ToUtf8(box.text));
+    return texts;
+}
+
+std::string SetupIni(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> lines = {
+        "CompanyName=Sanposoft",
+        "GameTitle=ほしかげさんぽみち！",
+        "GameDir=HoshikageSanpomichi",
+        "GameExe=HOSHI.EXE",
+        "UninstExe=UNINST.EXE",
+        "SetupBmp=SETUP1.BMP,SETUP2.BMP",
+        "InstallSelects=1",
+        "InstallTitle0=標準インストール",
+        "InstallFiles0=GAME",
+        "InstallSize0=1000",
+        "Shortcuts=0",
+    };
+    for (const std::string& change : changes) {
+        std::string key = change.substr(0, change.find('='));
+        auto same = [&](const std::string& line) { return line.compare(0, key.size() + 1, key + "=") == 0; };
+        auto found = std::find_if(lines.begin(), lines.end(), same);
+        if (change.find('=') == std::string::npos) {
+            if (found != lines.end()) lines.erase(found);
+        } else if (found != lines.end()) {
+            *found = change;
+        } else {
+            lines.push_back(change);
+        }
+    }
+    std::string text = "[SETUP]\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}

@@ -1,0 +1,125 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/state.h"
+#include "config/ini.h"
+#include "config/setup_config.h"
+#include "machine_fixture.h"
+
+namespace {
+
+class LoadSetupConfigTest : public MachineTest {
+protected:
+    int Load(const std::vector<std::string>& changes)
+    {
+        AddDisc('Q', SetupIni(changes));
+        strcpy(SetupIniPath, "Q:\\SETUP.INI");
+        return LoadSetupConfig();
+    }
+};
+
+TEST_F(LoadSetupConfigTest, RejectsAFaultyFileWithOneBox)
+{
+    struct Case {
+        std::vector<std::string> changes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"CompanyName"}, u8"SETUP.INI : CompanyName キーが存在しません"},
+        {{"UninstExe="}, u8"SETUP.INI : UninstExe キーが存在しません"},
+        {{"SetupBmp= ,x"}, u8"SETUP.INI : SetupBmps エラー"},
+        {{"InstallSelects"}, u8"SETUP.INI : InstallSelects キーが存在しません"},
+        {{"InstallSelects=4"}, u8"SETUP.INI : InstallSelect オーバー"},
+        {{"InstallSelects=2"}, u8"SETUP.INI : InstallTitle1 キーが存在しません"},
+        {{"InstallFiles0=,GAME"}, u8"SETUP.INI : InstallFiles0 エラー"},
+        {{"Shortcuts"}, u8"SETUP.INI : Shortcuts キーが存在しません"},
+        {{"Shortcuts=11"}, u8"SETUP.INI : Shortcuts オーバー"},
+        {{"Shortcuts=2", "Shortcut0=HOSHI.EXE,ほしかげ"}, u8"SETUP.INI : Shortcut1 キーが存在しません"},
+        {{"Shortcuts=1", "Shortcut0=HOSHI.EXE"}, u8"SETUP.INI : Shortcut0 エラー"},
+        {{"ExecApp=README.TXT"}, u8"SETUP.INI : ExecApp エラー"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(Load(c.changes), 0) << c.message;
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("INSTCMMN|") + c.message});
+    }
+}
+
+TEST_F(LoadSetupConfigTest, OptionalKeysTakeTheirDefaultsSilently)
+{
+    ASSERT_EQ(Load({"InstallSize0"}), 1);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_EQ(SilentMissingKeys, 1);
+    EXPECT_STREQ(SetupConfig.GameClass, SetupConfig.GameTitle);
+    EXPECT_EQ(SetupConfig.DefaultSelect, 0);
+    EXPECT_EQ(SetupConfig.InstallSize[0], 0u);
+    EXPECT_STREQ(SetupConfig.DiskCheckFile[0], "");
+    EXPECT_STREQ(SetupConfig.ExecApp[0], "");
+    EXPECT_EQ(SetupConfig.DirectXSetupFlags, 0u);
+    EXPECT_EQ(winsim::ToUtf8(SetupConfig.InstallDXMessage), u8"ＤｉｒｅｃｔＸをインストールする");
+    EXPECT_EQ(winsim::ToUtf8(SetupConfig.SelectSetupMessage), u8"インストール方法を選択して下さい");
+    EXPECT_EQ(SetupConfig.AdditionalUninstallFileCount, 0);
+    EXPECT_EQ(SetupConfig.SetupBmpLast, 1);
+}
+
+TEST_F(LoadSetupConfigTest, ReadsEveryKeyOfAFullFile)
+{
+    ASSERT_EQ(Load({"InstallSelects=3", "InstallTitle1=最小", "InstallFiles1=2:DATA1,DATA2,3:DATA3",
+                    "InstallTitle2=全部", "InstallFiles2=GAME,GAME", "InstallSize1=123456789",
+                    "Shortcuts=2", "Shortcut0=HOSHI.EXE,ほしかげ,HOSHI.ICO",
+                    "Shortcut1=http://example.com/,公式サイト", "GameClass=HOSHIKAGE_SANPO_CLASS",
+                    "DefaultSelect=7", "DiskCheckFile2=DISC2.TAG", "ExecApp=C:README.EXE,/first,x",
+                    "AdditionalUninstallFiles=SAVE\\*.DAT,CONFIG.INI"}),
+              1);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_STREQ(SetupConfig.InstallFiles[1][0], "DATA1");
+    EXPECT_EQ(SetupConfig.InstallFileDisc[1][1], 2);  // no prefix: the disc of the item before
+    EXPECT_EQ(SetupConfig.InstallFileDisc[1][2], 3);
+    EXPECT_EQ(SetupConfig.InstallMultiDisc[1], 1);
+    EXPECT_EQ(SetupConfig.InstallMultiDisc[2], 0);
+    EXPECT_STREQ(SetupConfig.InstallFiles[2][2], "");
+    EXPECT_EQ(SetupConfig.InstallSize[1], 123456789u);
+    EXPECT_STREQ(SetupConfig.Shortcut[0][2], "HOSHI.ICO");
+    EXPECT_STREQ(SetupConfig.Shortcut[1][0], "http://example.com/");
+    EXPECT_STREQ(SetupConfig.Shortcut[1][2], "");
+    EXPECT_STREQ(SetupConfig.GameClass, "HOSHIKAGE_SANPO_CLASS");
+    EXPECT_EQ(SetupConfig.DefaultSelect, 7);
+    EXPECT_STREQ(SetupConfig.DiskCheckFile[2], "DISC2.TAG");
+    EXPECT_STREQ(SetupConfig.ExecApp[0], "README.EXE");  // the drive letter goes as a disc prefix
+    EXPECT_STREQ(SetupConfig.ExecApp[1], "/first");
+    EXPECT_EQ(SetupConfig.AdditionalUninstallFileCount, 2);
+}
+
+TEST_F(LoadSetupConfigTest, ListsStopAtTheirCapacity)
+{
+    std::string bmps, files;
+    for (int n = 0; n < 21; ++n) bmps += "B" + std::to_string(n) + ",";
+    for (int n = 0; n < 41; ++n) files += "F" + std::to_string(n) + ",";
+    ASSERT_EQ(Load({"SetupBmp=" + bmps, "InstallFiles0=" + files}), 1);
+    EXPECT_EQ(SetupConfig.SetupBmpLast, 19);
+    EXPECT_STREQ(SetupConfig.SetupBmp[19], "B19");
+    EXPECT_STREQ(SetupConfig.InstallFiles[0][39], "F39");
+}
+
+TEST_F(LoadSetupConfigTest, InstallSelectsOfZeroReadsNoTypes)
+{
+    ASSERT_EQ(Load({"InstallSelects=0", "InstallTitle0", "InstallFiles0"}), 1);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+}
+
+TEST_F(LoadSetupConfigTest, DirectXOfferFromItsBits)
+{
+    const struct {
+        const char* value;
+        DWORD flags;
+    } cases[] = {{"0", 0x00010000}, {"1", 0x00010008}, {"2", 0x00010010}, {"3", 0x00010018},
+                 {"4", 0x00010000}};
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_EQ(Load({std::string("InstallDirectX=") + c.value}), 1);
+        EXPECT_EQ(SetupConfig.DirectXSetupFlags, c.flags) << c.value;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "common/state.h"
+#include "config/setup_config.h"
+#include "machine_fixture.h"
+
+namespace {
+
+const char* const kCaption = u8"ほしかげさんぽみち！ 修正セットアップ";
+const char* const kGameRecord = "Software\\Sanposoft\\HoshikageSanpomichi";
+
+class StartupTest : public MachineTest {
+protected:
+    // The command lines of the programs started so far.
+    static std::vector<std::string> Started()
+    {
+        std::vector<std::string> lines;
+        for (const winsim::ProcessRecord& p : winsim::Processes()) lines.push_back(p.commandLine);
+        return lines;
+    }
+};
+
+TEST_F(StartupTest, CommandLine)
+{
+    struct Case {
+        const char* arguments;
+        const char* error;  // nullptr: accepted, the run goes on to the wizard
+        int autoMode, selfRemoval;
+    };
+    const Case cases[] = {
+        {"", nullptr, 0, 0},
+        {" \t\"\" ", nullptr, 0, 0},
+        {"/a", nullptr, 1, 0},
+        {"/A/d\"C:\\a b/c\"", nullptr, 1, 1},
+        {"/D\"\"/a", nullptr, 1, 1},
+        {"x", u8"コマンドラインオプションエラー(1)", 0, 0},
+        {"/ab", u8"コマンドラインオプションエラー(1)", 1, 0},
+        {"/x", u8"コマンドラインオプションエラー(2)", 0, 0},
+        {"/", u8"コマンドラインオプションエラー(2)", 0, 0},
+        {"/ a", u8"コマンドラインオプションエラー(2)", 0, 0},
+        {"/d x", u8"コマンドラインオプションエラー(/d)", 0, 0},
+        {"/d\"no end", u8"コマンドラインオプションエラー(/d)", 0, 1},
+        {"/d\"x\" y", u8"コマンドラインオプションエラー(1)", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddDisc('Q', SetupIni());
+        EXPECT_EQ(RunSetup(c.arguments), 0) << c.arguments;
+        std::vector<std::string> expected;
+        if (c.error != nullptr) expected.push_back(std::string("SETUP|") + c.error);
+        EXPECT_EQ(BoxTexts(), expected) << c.arguments;
+        EXPECT_EQ(AutoMode, c.autoMode) << c.arguments;
+        EXPECT_EQ(SelfRemoval, c.selfRemoval) << c.arguments;
+        // Self-removal runs on every way out once /d has been seen.
+        std::vector<std::string> started;
+        if (c.selfRemoval) started.push_back("\"C:\\WINDOWS\\DELSUP.BAT\"");
+        EXPECT_EQ(Started(), started) << c.arguments;
+    }
+}
+
+TEST_F(StartupTest, ErrorBoxHasNoOwnerAndTheErrorIcon)
+{
+    RunSetup("x");
+    ASSERT_EQ(winsim::MessageBoxes().size(), 1u);
+    EXPECT_EQ(winsim::MessageBoxes()[0].owner, nullptr);
+    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+}
+
+TEST_F(StartupTest, ScanTakesTheLowestCdRomDriveWithTheRightTitle)
+{
+    fs::path other = Folder("other");
+    WriteFile(other / "SETUP.INI", SetupIni({"GameTitle=べつのゲーム"}));
+    winsim::AddDrive('D', DRIVE_CDROM, other);
+    winsim::AddDrive('E', DRIVE_CDROM, fs::path());            // no disc in it
+    fs::path fixed = Folder("fixed");
+    WriteFile(fixed / "SETUP.INI", SetupIni());
+    winsim::AddDrive('F', DRIVE_FIXED, fixed);
+    AddDisc('R', SetupIni());
+    AddDisc('Q', SetupIni());
+
+    EXPECT_EQ(RunSetup(""), 0);
+    EXPECT_STREQ(SourceRoot, "Q:\\");
+    EXPECT_STREQ(SetupIniPath, "Q:\\SETUP.INI");
+    EXPECT_EQ(winsim::ToUtf8(WindowCaption), kCaption);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+}
+
+TEST_F(StartupTest, FaultyConfigurationEndsTheRunWithoutTryingLaterDrives)
+{
+    AddDisc('D', SetupIni({"InstallSelects=4"}));
+    AddDisc('Q', SetupIni());
+    EXPECT_EQ(RunSetup(""), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"INSTCMMN|SETUP.INI : InstallSelect オーバー"});
+    EXPECT_STREQ(SourceRoot, "D:\\");
+}
+
+TEST_F(StartupTest, InsertPromptCancelled)
+{
+    winsim::AddDrive('Q', DRIVE_CDROM, fs::path());
+    winsim::AnswerMessageBoxes({IDCANCEL});
+    EXPECT_EQ(RunSetup(""), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              u8"SETUP|DVD-ROMドライブに「ほしかげさんぽみち！」ゲームディスクを入れて下さい"});
+    const winsim::MessageBoxRecord& box = winsim::MessageBoxes()[0];
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL));
+}
+
+TEST_F(StartupTest, DiscInsertedWhileThePromptIsOpenIsFoundByTheRescan)
+{
+    fs::path disc = AddDisc('Q', SetupIni());
+    winsim::SetDriveMedia('Q', fs::path());
+    int prompts = 0;
+    winsim::OnMessageBox([&](const winsim::MessageBoxRecord&) {
+        if (++prompts == 2) winsim::SetDriveMedia('Q', disc);
+        return IDOK;
+    });
+    EXPECT_EQ(RunSetup(""), 0);
+    EXPECT_EQ(prompts, 2);
+    EXPECT_STREQ(SourceRoot, "Q:\\");
+    EXPECT_EQ(winsim::ToUtf8(WindowCaption), kCaption);
+}
+
+TEST_F(StartupTest, RunningSetupOrGameIsBroughtToTheFront)
+{
+    struct Case {
+        std::vector<std::string> changes;
+        const char* className;
+        const char* title;
+        bool found;
+    };
+    const Case cases[] = {
+        {{}, "#32770", "ほしかげさんぽみち！ 修正セットアップ", true},
+        {{}, "#32770", "SETUP", false},
+        {{}, "ほしかげさんぽみち！", "ほしかげさんぽみち！", true},  // no GameClass: the title
+        {{"GameClass=HOSHI_CLASS"}, "HOSHI_CLASS", "ほしかげさんぽみち！", true},
+        {{"GameClass=HOSHI_CLASS"}, "HOSHI_CLASS", "ほか", false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddDisc('Q', SetupIni(c.changes));
+        HWND window = winsim::AddTopLevelWindow(c.className, c.title);
+        EXPECT_EQ(RunSetup(""), c.found ? 1 : 0) << c.className << " " << c.title;
+        EXPECT_EQ(winsim::ForegroundWindow() == window, c.found) << c.className << " " << c.title;
+        if (c.found) EXPECT_EQ(winsim::WindowInfo(window).lastShowCommand, SW_SHOW);
+        EXPECT_TRUE(winsim::MessageBoxes().empty());
+    }
+}
+
+TEST_F(StartupTest, InstalledGameIsStarted)
+{
+    AddDisc('Q', SetupIni());
+    winsim::SetRegistryString(HKEY_CURRENT_USER, kGameRecord, "InstPath", "C:\\Games\\ほし");
+    EXPECT_EQ(RunSetup(""), 1);
+    ASSERT_EQ(winsim::Processes().size(), 1u);
+    const winsim::ProcessRecord& game = winsim::Processes()[0];
+    EXPECT_EQ(game.commandLine, "\"C:\\Games\\ほし\\HOSHI.EXE\"");
+    EXPECT_EQ(game.creationFlags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+    EXPECT_EQ(game.showWindow, SW_SHOW);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+}
+
+TEST_F(StartupTest, InstallRecordThatCannotNameAProgram)
+{
+    // A path that leaves no room for the executable: the start is skipped, the record counts.
+    AddDisc('Q', SetupIni());
+    winsim::SetRegistryString(HKEY_CURRENT_USER, kGameRecord, "InstPath", "C:\\" + std::string(252, 'p'));
+    EXPECT_EQ(RunSetup(""), 1);
+    EXPECT_TRUE(winsim::Processes().empty());
+
+    // 259 bytes without a terminator still end inside the buffer.
+    SetUp();
+    AddDisc('Q', SetupIni());
+    std::vector<uint8_t> unterminated(259, 'u');
+    winsim::SetRegistryValue(HKEY_CURRENT_USER, kGameRecord, "InstPath", REG_BINARY, unterminated);
+    EXPECT_EQ(RunSetup(""), 1);
+    EXPECT_TRUE(winsim::Processes().empty());
+
+    // A value longer than the buffer cannot be read: no record, the run goes on.
+    SetUp();
+    AddDisc('Q', SetupIni());
+    winsim::SetRegistryString(HKEY_CURRENT_USER, kGameRecord, "InstPath", std::string(300, 'l'));
+    EXPECT_EQ(RunSetup(""), 0);
+    EXPECT_TRUE(winsim::Processes().empty());
+}
+
+TEST_F(StartupTest, MissingItemOnTheDiscEndsTheRunBeforeTheWizard)
+{
+    AddDisc('Q', SetupIni({"InstallFiles0=GAME,MOVIE\\OP.MPG"}));
+    EXPECT_EQ(RunSetup(""), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(kCaption) +
+                                                   u8"|SETUP.INI : InstallFiles0 : \"MOVIE\\OP.MPG\" ファイルが見つかりません"});
+}
+
+// The wizard is not there yet: a run that passes every check ends where it would open.
+TEST_F(StartupTest, RunEndsWhereTheWizardWouldOpen)
+{
+    AddDisc('Q', SetupIni({"InstallSize0"}));
+    GameExplorerAvailable = 1;
+    EXPECT_EQ(RunSetup(""), 0);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_TRUE(winsim::Processes().empty());
+    EXPECT_EQ(SetupConfig.InstallSize[0], 100u);  // GAME\HOSHI.EXE, measured
+    EXPECT_EQ(GameExplorerAvailable, 0);           // no Game Explorer on this machine
+}
+
+}  // namespace
