@@ -1,0 +1,145 @@
+// winsim's test API: sets up the simulated machine that the Win32 calls of <winsim/win32.h> act
+// on, scripts the user and the system, and shows what the program did.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <winsim/win32.h>
+
+namespace winsim {
+
+namespace fs = std::filesystem;
+
+// Thrown by ExitProcess so that a test survives the program ending its process.
+struct ProcessExit {
+    int code;
+};
+
+// ---- the machine as a whole
+// A fresh machine: every drive, file handle, registry key, window, process, box, COM
+// registration, fault and record cleared. Drive C: is FIXED, backed by a new empty temporary
+// host folder, with C:\WINDOWS (the Windows folder), C:\WINDOWS\TEMP\ (the temporary folder),
+// module file name C:\SETUP.EXE, tick 0, 10 GiB free of 100 GiB.
+void Reset();
+// Runs at every Reset, after the machine is fresh (the program's own state reset).
+void OnReset(std::function<void()> hook);
+// This machine's temporary host folder (below it: one folder per drive that Reset made).
+fs::path HostRoot();
+
+// ---- drives and files
+// Adds (or replaces) a drive. An empty host folder means a drive without media.
+void AddDrive(char letter, UINT type, const fs::path& hostFolder);
+// Inserts a medium (a host folder) or ejects it (an empty path).
+void SetDriveMedia(char letter, const fs::path& hostFolder);
+void SetFreeSpace(char letter, uint64_t freeBytes, uint64_t totalBytes);
+// A read-only drive refuses every change (ERROR_WRITE_PROTECT), as a CD-ROM does.
+void SetDriveReadOnly(char letter, bool readOnly);
+void SetVolumeLabel(char letter, const std::string& label);
+// Resolves a Windows path case-insensitively on the host; for a missing final component, the
+// host path it would have. Empty when the drive is unknown or has no media.
+fs::path HostPathOf(const std::string& windowsPath);
+
+void SetWindowsDirectory(const std::string& path);
+void SetTempPath(const std::string& path);
+void SetModuleFileName(const std::string& path);
+void SetCurrentDirectory(const std::string& path);
+
+// ---- message boxes
+struct MessageBoxRecord {
+    HWND owner;
+    std::string caption, text;
+    UINT style;
+    int answer;
+};
+// nullptr: the default answer, the box's first button (IDOK, IDYES, IDABORT, IDRETRY, IDCANCEL).
+void OnMessageBox(std::function<int(const MessageBoxRecord&)> handler);
+// The next boxes get these answers, in order; after them the handler or the default answers.
+void AnswerMessageBoxes(std::vector<int> answers);
+const std::vector<MessageBoxRecord>& MessageBoxes();
+
+// ---- windows
+HWND AddTopLevelWindow(const std::string& className, const std::string& title);
+struct WindowState {
+    std::string className, title;
+    int lastShowCommand;  // -1 until ShowWindow was called
+    bool visible;
+};
+WindowState WindowInfo(HWND window);
+HWND ForegroundWindow();
+
+// ---- processes
+struct ProcessRecord {
+    std::string applicationName, commandLine, currentDirectory;
+    DWORD creationFlags;
+    WORD showWindow;  // SW_SHOWDEFAULT unless STARTF_USESHOWWINDOW gave one
+    bool startedSuspended;
+    bool resumed;
+    int priorityClass;   // from the creation flags, then SetPriorityClass
+    int threadPriority;  // of the main thread, from SetThreadPriority
+};
+const std::vector<ProcessRecord>& Processes();
+int CurrentThreadPriority();
+DWORD CurrentPriorityClass();
+// When the program starts this executable (matched case-insensitively against the application
+// name, or the first token of the command line), the callback runs, for example to register
+// the window the program opens.
+void OnProgramStart(const std::string& windowsExePath, std::function<void(const ProcessRecord&)> program);
+struct ExitWindowsRecord {
+    UINT flags;
+    DWORD reason;
+};
+const std::vector<ExitWindowsRecord>& ExitWindowsCalls();
+// OutputDebugStringA texts as given, OutputDebugStringW texts as UTF-8.
+const std::vector<std::string>& DebugOutput();
+
+// ---- COM
+void RegisterComClass(const CLSID& clsid, std::function<HRESULT(REFIID iid, void** object)> factory);
+// Objects created through winsim's own COM helpers and not yet released.
+int LiveComObjects();
+// The apartment of the current thread: 0 none, COINIT_APARTMENTTHREADED+1 or COINIT_MULTITHREADED+1,
+// and how many successful initialisations are not yet undone.
+int ComInitCount();
+
+// ---- faults
+// The nth (1-based) call of `function` from now, and the count-1 after it, fail with `error`
+// (set as the last error, or returned by Reg* and HRESULT calls). count < 0: from then on.
+void FailCall(const std::string& function, int nth, DWORD error, int count = 1);
+// How many times `function` was called since Reset (for the calls that check faults).
+int CallCount(const std::string& function);
+
+// ---- time
+void SetTick(DWORD ms);
+// The system time (UTC) that GetSystemTime* and new file times report. Default: the host clock.
+void SetSystemTime(const SYSTEMTIME& utc);
+// Minutes added to UTC for local time (default 540, Japan).
+void SetTimeZoneBias(int minutesEast);
+
+// ---- registry
+void SetRegistryString(HKEY root, const std::string& subKey, const std::string& name,
+                       const std::string& value);  // REG_SZ with terminator
+void SetRegistryValue(HKEY root, const std::string& subKey, const std::string& name, DWORD type,
+                      const std::vector<uint8_t>& bytes);
+std::optional<std::vector<uint8_t>> RegistryValue(HKEY root, const std::string& subKey,
+                                                  const std::string& name, DWORD* type = nullptr);
+bool RegistryKeyExists(HKEY root, const std::string& subKey);
+// Open registry handles not yet closed (roots excluded).
+int OpenRegistryKeys();
+
+// ---- resources of the running module (FindResourceA / LoadResource / LockResource)
+// type: a name, or "#n" for an integer type such as RT_RCDATA ("#10").
+void AddResource(const std::string& type, int id, std::vector<uint8_t> bytes, WORD lang = 1041);
+
+// ---- texts: the program's texts are Shift-JIS; tests compare in UTF-8
+std::string ToUtf8(const std::string& shiftJis);
+std::string ToShiftJis(const std::string& utf8);
+
+// ---- handles
+// File, find and process handles not yet closed.
+int OpenHandles();
+
+}  // namespace winsim
