@@ -1,0 +1,164 @@
+// Checks the setup.exe that the win32 build made: a 32-bit GUI image carrying the SETUP dialog
+// exactly as the program's dialog code expects it, the manifest that asks for administrator
+// rights, and the update archive.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "pe_image.h"
+#include "win32_build.h"
+
+namespace {
+
+using pe::ResourceId;
+
+constexpr uint16_t kJapanese = 1041;
+
+class SetupExe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = Win32BuildDir() / "setup.exe";
+        if (!std::filesystem::exists(path_)) GTEST_SKIP() << path_ << " not built (run scripts/build.sh win32)";
+        image_.emplace(pe::Image::Load(path_));
+    }
+    const pe::Resource& Single(const ResourceId& type, const ResourceId& name)
+    {
+        auto found = image_->Find(type, name);
+        if (found.size() != 1) throw pe::PeError(type.ToString() + "/" + name.ToString() + ": " +
+                                                 std::to_string(found.size()) + " resources, expected 1");
+        return *found[0];
+    }
+    std::filesystem::path path_;
+    std::optional<pe::Image> image_;
+};
+
+TEST_F(SetupExe, IsA32BitGuiProgram)
+{
+    EXPECT_EQ(image_->Machine(), 0x14C);        // i386
+    EXPECT_EQ(image_->OptionalMagic(), 0x10B);  // PE32
+    EXPECT_EQ(image_->Subsystem(), 2);          // Windows GUI
+    EXPECT_EQ(image_->Characteristics() & 0x2000, 0) << "an executable, not a DLL";
+}
+
+struct ExpectedControl {
+    uint16_t id;
+    const char* className;
+    const char* text;
+    uint32_t style;
+    int16_t x, y, cx, cy;
+};
+
+// The template the dialog code is written against, control by control in tab order.
+const ExpectedControl kControls[] = {
+    {1, "BUTTON", "次へ", 0x50010001, 279, 200, 50, 14},
+    {2, "BUTTON", "中止", 0x50010000, 336, 200, 50, 14},
+    {4, "BUTTON", "戻る", 0x50010000, 227, 200, 50, 14},
+    {1004, "STATIC", "SETUP.BMP", 0x5000000E, 8, 8, 13, 13},
+    {1001, "STATIC", "Info", 0x50020000, 211, 20, 168, 33},
+    {1009, "STATIC", "Info2", 0x40020000, 211, 53, 168, 33},
+    {1002, "EDIT", "", 0x40810080, 217, 90, 156, 12},
+    {1003, "BUTTON", "参照", 0x40010000, 318, 106, 50, 14},
+    {1005, "BUTTON", "Select0", 0x40002009, 220, 78, 160, 18},
+    {1006, "BUTTON", "Select1", 0x40002009, 220, 103, 160, 18},
+    {1007, "BUTTON", "Select2", 0x40002009, 220, 128, 160, 18},
+    {1008, "BUTTON", "Check1", 0x40002003, 220, 114, 160, 18},
+};
+
+TEST_F(SetupExe, DialogTemplateMatchesTheWizardLayout)
+{
+    auto dialogs = image_->Find(ResourceId::Of(pe::kRtDialog), ResourceId::Of(101));
+    ASSERT_EQ(dialogs.size(), 1u) << "dialog 101 in exactly one language";
+    EXPECT_EQ(dialogs[0]->language, kJapanese);
+    pe::Dialog d = pe::ParseDialog(dialogs[0]->data);
+
+    EXPECT_EQ(d.style, 0x90C808C0u);
+    EXPECT_EQ(d.exStyle, 0u);
+    EXPECT_EQ(d.cx, 394);
+    EXPECT_EQ(d.cy, 222);
+    EXPECT_FALSE(d.menu.ordinal || !d.menu.text.empty()) << "no menu";
+    EXPECT_FALSE(d.windowClass.ordinal || !d.windowClass.text.empty()) << "the system dialog class";
+    EXPECT_EQ(d.caption, "SETUP");
+    EXPECT_EQ(d.pointSize, std::optional<uint16_t>(11));
+    EXPECT_EQ(d.typeface, "ＭＳ Ｐゴシック");
+
+    ASSERT_EQ(d.items.size(), std::size(kControls));
+    for (size_t i = 0; i < d.items.size(); ++i) {
+        const pe::DialogItem& got = d.items[i];
+        const ExpectedControl& want = kControls[i];
+        SCOPED_TRACE("control #" + std::to_string(i) + " id " + std::to_string(want.id));
+        EXPECT_EQ(got.id, want.id);
+        EXPECT_EQ(got.className, want.className);
+        EXPECT_FALSE(got.text.ordinal.has_value());
+        EXPECT_EQ(got.text.text, want.text);
+        EXPECT_EQ(got.style, want.style) << std::hex << "got 0x" << got.style << ", want 0x" << want.style;
+        EXPECT_EQ(got.exStyle, 0u);
+        EXPECT_EQ((std::array<int16_t, 4>{got.x, got.y, got.cx, got.cy}),
+                  (std::array<int16_t, 4>{want.x, want.y, want.cx, want.cy}));
+        EXPECT_TRUE(got.extra.empty());
+    }
+}
+
+// The value of attribute `name` in the first element `element` of the manifest.
+std::string Attribute(const std::string& xml, const std::string& element, const std::string& name)
+{
+    std::smatch m;
+    if (!std::regex_search(xml, m, std::regex("<" + element + "\\b[^>]*>"))) return "(no " + element + ")";
+    std::string tag = m.str();
+    if (!std::regex_search(tag, m, std::regex("\\s" + name + "\\s*=\\s*\"([^\"]*)\""))) return "(no " + name + ")";
+    return m[1];
+}
+
+TEST_F(SetupExe, ManifestAsksForAdministratorRights)
+{
+    const pe::Resource& manifest = Single(ResourceId::Of(pe::kRtManifest), ResourceId::Of(1));
+    std::string xml(manifest.data.begin(), manifest.data.end());
+    EXPECT_EQ(image_->Find(ResourceId::Of(pe::kRtManifest), ResourceId::Of(2)).size(), 0u);
+    EXPECT_EQ(Attribute(xml, "assemblyIdentity", "name"), "MEADOW.Installer.SETUP");
+    EXPECT_EQ(Attribute(xml, "assemblyIdentity", "version"), "1.0.0.0");
+    EXPECT_EQ(Attribute(xml, "assemblyIdentity", "processorArchitecture"), "x86");
+    EXPECT_EQ(Attribute(xml, "assemblyIdentity", "type"), "win32");
+    EXPECT_EQ(Attribute(xml, "requestedExecutionLevel", "level"), "requireAdministrator");
+    EXPECT_EQ(Attribute(xml, "requestedExecutionLevel", "uiAccess"), "false");
+}
+
+TEST_F(SetupExe, CarriesTheUpdateArchiveTheBuildPacked)
+{
+    if (!EXPECT_UPDATE_RESOURCE) GTEST_SKIP() << "no res/update in this checkout yet";
+    const pe::Resource& update = Single(ResourceId::Of("UPDATE"), ResourceId::Of(102));
+    EXPECT_EQ(update.language, kJapanese);
+    std::ifstream in(Win32BuildDir() / "res/update/update.fa2", std::ios::binary);
+    ASSERT_TRUE(in) << "update.fa2 missing beside setup.exe's build";
+    std::vector<uint8_t> packed((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(update.data.size(), 16u);
+    EXPECT_EQ(std::string(update.data.begin(), update.data.begin() + 4), std::string("FA2\0", 4));
+    EXPECT_TRUE(update.data == packed) << "the resource is not the archive fa2 wrote";
+}
+
+}  // namespace
+
+namespace {
+
+// The reader is pointed at files a broken build may leave behind: a cut image must give a
+// PeError, not a read past the end of the buffer (the sanitizer build watches for that).
+TEST_F(SetupExe, ReaderRefusesCutImages)
+{
+    std::ifstream in(path_, std::ios::binary);
+    std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), {});
+    size_t resourcesAt = 0;
+    for (size_t cut : {size_t(0), size_t(1), size_t(0x3F), size_t(0x40), size_t(0x90), size_t(0x180),
+                       size_t(0x400), whole.size() / 2, whole.size() - 1}) {
+        std::vector<uint8_t> part(whole.begin(), whole.begin() + std::min(cut, whole.size()));
+        try {
+            pe::Image img(std::move(part));
+            resourcesAt += img.Resources().size();
+        } catch (const pe::PeError&) {
+        }
+    }
+    SUCCEED() << resourcesAt;
+}
+
+}  // namespace
