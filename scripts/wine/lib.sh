@@ -1,0 +1,95 @@
+# Shell helpers for running the setup program under Wine. Source this file; every helper works
+# on the prefix named by WINEPREFIX unless it takes one as an argument.
+#
+#   wine_env                      the environment every Wine run needs (32-bit, Japanese, quiet)
+#   wine_require                  fail with a clear message when wine is not installed
+#   wine_start_xvfb               start a private X server when DISPLAY is not set
+#   wine_make_prefix DIR          a new 32-bit prefix with drive Q: reported as a CD-ROM
+#   wine_copy_prefix FROM TO      a fresh copy of a template prefix
+#   wine_set_cdrom PREFIX FOLDER  make Q: of PREFIX hold FOLDER (the "disc" in the drive)
+#   wine_stop PREFIX              end the prefix's wineserver and everything running in it
+
+WINE_CDROM_LETTER=${WINE_CDROM_LETTER:-q}
+
+wine_env() {
+  export WINEARCH=win32
+  export WINEDEBUG=${WINEDEBUG:--all}
+  # No Mono and no Gecko: the setup program needs neither, and their install prompts would block.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+}
+
+wine_require() {
+  if ! command -v wine >/dev/null 2>&1 || ! command -v wineserver >/dev/null 2>&1; then
+    echo "wine is not installed (Debian packages wine and wine32:i386)" >&2
+    return 1
+  fi
+  if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+    echo "the ja_JP.UTF-8 locale is not generated: Japanese texts would be wrong under Wine" >&2
+    return 1
+  fi
+}
+
+# Starts Xvfb on a free display when no X server is given, and leaves WINE_XVFB_PID set so the
+# caller can end it (wine_stop_xvfb). A given DISPLAY is used as it is.
+wine_start_xvfb() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "no DISPLAY and no Xvfb (Debian package xvfb)" >&2
+    return 1
+  fi
+  local fifo; fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  WINE_XVFB_PID=$!
+  local number
+  if ! read -r -t 20 number <"$fifo"; then
+    rm -f "$fifo"; kill "$WINE_XVFB_PID" 2>/dev/null
+    echo "Xvfb did not start" >&2
+    return 1
+  fi
+  rm -f "$fifo"
+  export DISPLAY=":$number"
+}
+
+wine_stop_xvfb() {
+  if [ -n "${WINE_XVFB_PID:-}" ]; then
+    kill "$WINE_XVFB_PID" 2>/dev/null
+    wait "$WINE_XVFB_PID" 2>/dev/null
+    WINE_XVFB_PID=
+  fi
+}
+
+# The registry tells Wine's mount manager the drive type; it reads it when the prefix's
+# services start, so the value is written while making the template and then kept by copies.
+wine_make_prefix() {
+  local prefix=$1
+  wine_env
+  rm -rf "$prefix"; mkdir -p "$prefix"
+  WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1 || { echo "wineboot failed for $prefix" >&2; return 1; }
+  WINEPREFIX=$prefix wine reg add 'HKLM\Software\Wine\Drives' /v "$WINE_CDROM_LETTER:" /t REG_SZ \
+    /d cdrom /f >/dev/null 2>&1 || { echo "cannot mark $WINE_CDROM_LETTER: as a CD-ROM" >&2; return 1; }
+  mkdir -p "$prefix/cdrom"
+  ln -sfn ../cdrom "$prefix/dosdevices/$WINE_CDROM_LETTER:"
+  WINEPREFIX=$prefix wineserver -w
+}
+
+wine_copy_prefix() {
+  local from=$1 to=$2
+  rm -rf "$to"
+  cp -a "$from" "$to"
+}
+
+# Points Q: of the prefix at a folder. The folder is the disc: changing what it holds while a
+# program runs is taking out and inserting a disc.
+wine_set_cdrom() {
+  local prefix=$1 folder=$2
+  mkdir -p "$folder"
+  ln -sfn "$(cd "$folder" && pwd)" "$prefix/dosdevices/$WINE_CDROM_LETTER:"
+}
+
+wine_stop() {
+  local prefix=$1
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null
+  WINEPREFIX=$prefix wineserver -w 2>/dev/null
+  return 0
+}

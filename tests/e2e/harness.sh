@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Runs the end-to-end cases: the real setup.exe in a Wine prefix under Xvfb, the disc on a drive
+# that Wine reports as a CD-ROM, and the robot playing the user.
+#
+#   harness.sh prefix         make the template prefix that every case copies (once per run)
+#   harness.sh case FILE      run one case file: its robot script, then "--- expect" and the
+#                             transcript the robot must write
+#
+# Environment: WIN32_BUILD_DIR (setup.exe, e2e/robot.exe, e2e/mark.exe, disc/), E2E_WORK_DIR
+# (template prefix and one folder per case, kept for a look after a failure).
+# Exit 77 (skipped) when Wine is not installed.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+. "$top/scripts/wine/lib.sh"
+build=${WIN32_BUILD_DIR:-$top/build/win32}
+work=${E2E_WORK_DIR:-$top/build/host/e2e}
+template=$work/template
+
+winpath() { # unix path -> the same file seen through Wine's drive Z:
+  local p; p=$(realpath -m "$1")
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+need_wine() {
+  if ! wine_require; then
+    echo "SKIPPED: the Wine cases need wine (see the message above)"
+    exit 77
+  fi
+  wine_env
+}
+
+make_template() {
+  need_wine
+  echo "making the template prefix in $template"
+  local started=$SECONDS
+  wine_make_prefix "$template.new" || exit 1
+  rm -rf "$template" && mv "$template.new" "$template"
+  # The q: link moved with the folder; it is relative, so it still names template/cdrom.
+  echo "template prefix ready in $((SECONDS - started)) s"
+}
+
+# Fills the drive folder with a disc: "sample" is the sample disc of the win32 build, any other
+# name a disc of tests/e2e/discs. Those keep SETUP.INI in UTF-8 for reading; the program reads
+# Shift-JIS, as a real disc holds it.
+insert_disc() { # drive folder, disc name
+  local drive=$1 name=$2 from
+  if [ "$name" = sample ]; then from=$build/disc; else from=$here/discs/$name; fi
+  [ -d "$from" ] || { echo "no disc '$name' ($from)"; return 1; }
+  find "$drive" -mindepth 1 -delete
+  cp -R "$from/." "$drive/"
+  if [ "$name" != sample ] && [ -f "$drive/SETUP.INI" ]; then
+    iconv -f UTF-8 -t CP932 "$from/SETUP.INI" >"$drive/SETUP.INI" || return 1
+  fi
+}
+
+# Answers the robot's requests (N.req -> N.done) until the robot has gone.
+serve_requests() { # requests folder, drive folder, screenshot folder, robot pid
+  local requests=$1 drive=$2 shots=$3 robot=$4
+  while kill -0 "$robot" 2>/dev/null; do
+    local req
+    for req in "$requests"/*.req; do
+      [ -e "$req" ] || continue
+      local verb arg answer=ok
+      read -r verb arg <"$req"
+      case $verb in
+        insert) insert_disc "$drive" "$arg" >"$req.log" 2>&1 || answer="failed: $(head -c 300 "$req.log")" ;;
+        eject) find "$drive" -mindepth 1 -delete ;;
+        screenshot) import -display "$DISPLAY" -window root "$shots/$arg.png" 2>"$req.log" \
+                      || answer="failed: $(head -c 300 "$req.log")" ;;
+        *) answer="unknown request $verb" ;;
+      esac
+      echo "$answer" >"${req%.req}.done.tmp" && mv "${req%.req}.done.tmp" "${req%.req}.done"
+      mv "$req" "$req.served"
+    done
+    sleep 0.1
+  done
+}
+
+run_case() {
+  local file=$1 name; name=$(basename "$file" .case)
+  need_wine
+  for f in "$build/setup.exe" "$build/e2e/robot.exe" "$build/e2e/mark.exe"; do
+    [ -f "$f" ] || { echo "FAILED: $f is missing: build the win32 build (scripts/build.sh win32)"; exit 1; }
+  done
+  [ -d "$template/drive_c" ] || { echo "FAILED: no template prefix: run the case e2e.prefix first"; exit 1; }
+
+  local dir=$work/cases/$name
+  rm -rf "$dir"; mkdir -p "$dir/requests" "$dir/cdrom" "$dir/shots"
+  wine_copy_prefix "$template" "$dir/prefix"
+  wine_set_cdrom "$dir/prefix" "$dir/cdrom"
+  mkdir -p "$dir/prefix/drive_c/setup"
+  cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
+  sed -n '/^--- expect$/q;p' "$file" >"$dir/script.txt"
+  sed -n '/^--- expect$/,$p' "$file" | tail -n +2 >"$dir/expected.txt"
+
+  unset DISPLAY   # each case has its own X server, so screenshots show that case alone
+  wine_start_xvfb || exit 1
+  export WINEPREFIX=$dir/prefix ROBOT_REQUESTS SETUP E2E
+  ROBOT_REQUESTS=$(winpath "$dir/requests") SETUP='C:\setup\SETUP.EXE' E2E=$(winpath "$build/e2e")
+  wine "$build/e2e/robot.exe" "$(winpath "$dir/script.txt")" "$(winpath "$dir/transcript.txt")" \
+    >"$dir/robot.log" 2>&1 &
+  local robot=$!
+  serve_requests "$dir/requests" "$dir/cdrom" "$dir/shots" "$robot" &
+  local server=$!
+  wait "$robot"; local robot_rc=$?
+  wait "$server"
+  wine_stop "$dir/prefix"
+  wine_stop_xvfb
+
+  touch "$dir/transcript.txt"
+  if [ "$robot_rc" -eq 0 ] && cmp -s "$dir/expected.txt" "$dir/transcript.txt"; then
+    echo "passed: $name"
+    rm -rf "$dir/prefix"   # the copy is large; the transcript and screenshots stay
+    return 0
+  fi
+  echo "FAILED: $name (robot exit code $robot_rc; files in $dir)"
+  echo "--- expected"; cat "$dir/expected.txt"
+  echo "--- transcript"; cat "$dir/transcript.txt"
+  echo "--- difference"; diff -u "$dir/expected.txt" "$dir/transcript.txt"
+  echo "--- robot output"; tail -n 20 "$dir/robot.log"
+  return 1
+}
+
+case ${1:-} in
+  prefix) make_template ;;
+  case) [ -f "${2:-}" ] || { echo "usage: $0 case FILE" >&2; exit 2; }; run_case "$2" ;;
+  *) echo "usage: $0 prefix | case FILE" >&2; exit 2 ;;
+esac

@@ -1,0 +1,26 @@
+// A stand-in for an installed game: it leaves its mark, RAN.TXT beside itself holding the
+// command line it was started with, and ends. The end-to-end cases install it under the game's
+// executable name to see that the setup program started the installed game.
+#include <windows.h>
+
+#include <string.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 1;
+    char* slash = strrchr(path, '\\');
+    if (slash == NULL || (size_t)(slash + 1 - path) + sizeof "RAN.TXT" > MAX_PATH) return 1;
+    strcpy(slash + 1, "RAN.TXT");
+
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    const char* commandLine = GetCommandLineA();
+    DWORD written;
+    WriteFile(file, "started: ", 9, &written, NULL);
+    WriteFile(file, commandLine, (DWORD)strlen(commandLine), &written, NULL);
+    WriteFile(file, "\r\n", 2, &written, NULL);
+    CloseHandle(file);
+    return 0;
+}

@@ -1,0 +1,689 @@
+// The robot: plays the user of the setup program under Wine and writes what it saw.
+//
+//   robot.exe SCRIPT TRANSCRIPT
+//
+// SCRIPT is UTF-8, one command a line (see README.md beside this file); %NAME% is replaced by
+// the environment variable NAME. TRANSCRIPT is written in UTF-8, one observation a line, and
+// flushed after every line so that a run that hangs still shows how far it got.
+// Requests that only the harness on the Linux side can carry out (a screenshot, a change of
+// disc) are files in the folder named by ROBOT_REQUESTS: the robot writes N.req and waits for
+// the harness to answer with N.done.
+//
+// Everything is read through the wide calls: window texts then arrive as Unicode whatever the
+// code page of the program that set them, and the transcript is plain UTF-8.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), &out[0], n);
+    return out;
+}
+
+// CR, LF, tabs, backslashes and quotes are written escaped so that one observation stays on
+// one line and reads back unambiguously.
+std::string Quote(const std::wstring& text)
+{
+    std::string out = "\"";
+    for (char c : Utf8(text)) {
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::wstring WindowText(HWND window)
+{
+    // WM_GETTEXT crosses processes (the system copies the text); GetWindowTextW would not ask
+    // a control of another process for its text.
+    LRESULT length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000,
+                             reinterpret_cast<PDWORD_PTR>(&length)))
+        return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]),
+                        SMTO_ABORTIFHUNG, 2000, &copied);
+    text.resize(copied);
+    return text;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+const char* ButtonName(int id)
+{
+    switch (id) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "CANCEL";
+    case IDABORT: return "ABORT";
+    case IDRETRY: return "RETRY";
+    case IDIGNORE: return "IGNORE";
+    case IDYES: return "YES";
+    case IDNO: return "NO";
+    default: return nullptr;
+    }
+}
+
+int ButtonId(const std::string& name)
+{
+    for (int id = 1; id <= 7; ++id)
+        if (_stricmp(ButtonName(id), name.c_str()) == 0) return id;
+    return std::atoi(name.c_str());
+}
+
+// A message box is a top-level dialog holding the message text control, id 0xFFFF.
+const int kBoxTextId = 0xFFFF;
+
+bool IsMessageBox(HWND window)
+{
+    return ClassOf(window) == L"#32770" && GetDlgItem(window, kBoxTextId) != nullptr;
+}
+
+BOOL CALLBACK Collect(HWND window, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> Children(HWND parent)
+{
+    std::vector<HWND> out;
+    EnumChildWindows(parent, Collect, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> out;
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+bool OwnWindow(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process == GetCurrentProcessId();
+}
+
+struct BoxInfo {
+    std::string line;            // the observation for the transcript
+    std::vector<int> buttons;    // ids of the visible buttons, in window order
+};
+
+BoxInfo DescribeBox(HWND box)
+{
+    BoxInfo info;
+    HWND owner = GetWindow(box, GW_OWNER);
+    std::string buttons, icon = "none";
+    for (HWND child : Children(box)) {
+        if (!IsWindowVisible(child)) continue;
+        std::wstring cls = ClassOf(child);
+        LONG style = GetWindowLongW(child, GWL_STYLE);
+        if (_wcsicmp(cls.c_str(), L"Button") == 0) {
+            int id = GetDlgCtrlID(child);
+            info.buttons.push_back(id);
+            const char* name = ButtonName(id);
+            if (!buttons.empty()) buttons += ",";
+            buttons += name ? name : std::to_string(id);
+        } else if (_wcsicmp(cls.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+            // A box without an icon may still hold an empty icon control.
+            DWORD_PTR shown = 0;
+            SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &shown);
+            if (shown) icon = "yes";
+        }
+    }
+    info.line = "box caption=" + Quote(WindowText(box)) +
+                " owner=" + (owner ? Quote(WindowText(owner)) : std::string("none")) +
+                " icon=" + icon + " buttons=" + buttons +
+                " text=" + Quote(WindowText(GetDlgItem(box, kBoxTextId)));
+    return info;
+}
+
+class Robot {
+public:
+    explicit Robot(const wchar_t* transcriptPath) : transcript_(transcriptPath, std::ios::binary) {}
+    ~Robot()
+    {
+        if (process_) {
+            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(process_, 255);
+                Write("killed the program that was still running");
+            }
+            CloseHandle(process_);
+        }
+    }
+
+    bool Ok() const { return transcript_.good(); }
+
+    // Runs one script line; false ends the script (the failure has been written).
+    bool Execute(const std::string& line);
+
+private:
+    std::ofstream transcript_;
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    HWND current_ = nullptr;              // window that text/click/type act on
+    std::set<HWND> seen_;                  // boxes and windows already written down
+    std::vector<HWND> made_;               // windows the robot opened itself
+    int requests_ = 0;
+
+    void Write(const std::string& line)
+    {
+        transcript_ << line << "\n";
+        transcript_.flush();
+    }
+    bool Fail(const std::string& line)
+    {
+        Write("FAILED: " + line);
+        return false;
+    }
+
+    // Waits while keeping the robot's own windows answering: the setup program shows them and
+    // brings them to the front, and those calls wait for this thread.
+    void Pump(DWORD milliseconds)
+    {
+        DWORD end = GetTickCount() + milliseconds;
+        for (;;) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            DWORD now = GetTickCount();
+            if ((LONG)(end - now) <= 0) return;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        }
+    }
+
+    bool Exited() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
+
+    HWND NewBox()
+    {
+        for (HWND window : TopLevelWindows())
+            if (!seen_.count(window) && IsWindowVisible(window) && !OwnWindow(window) &&
+                IsMessageBox(window))
+                return window;
+        return nullptr;
+    }
+
+    // Visible top-level windows that appeared since the program was started, boxes aside.
+    HWND NewWindow()
+    {
+        for (HWND window : TopLevelWindows())
+            if (!seen_.count(window) && IsWindowVisible(window) && !OwnWindow(window) &&
+                !IsMessageBox(window))
+                return window;
+        return nullptr;
+    }
+
+    void NoteWindow(HWND window)
+    {
+        seen_.insert(window);
+        Write("window class=" + Quote(ClassOf(window)) + " caption=" + Quote(WindowText(window)));
+    }
+
+    void Press(HWND box, int id)
+    {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+    }
+
+    // A box nobody asked for is written down and closed the way that ends a run soonest, so
+    // that an unexpected question costs a mismatch rather than a hung test.
+    void CloseUnexpected(HWND box)
+    {
+        BoxInfo info = DescribeBox(box);
+        seen_.insert(box);
+        int choice = info.buttons.empty() ? IDCANCEL : info.buttons.front();
+        for (int preferred : {IDCANCEL, IDNO, IDOK})
+            for (int id : info.buttons)
+                if (id == preferred) { choice = id; goto chosen; }
+    chosen:
+        const char* name = ButtonName(choice);
+        Write("unexpected " + info.line + " -> " + (name ? name : std::to_string(choice)));
+        Press(box, choice);
+    }
+
+    bool Request(const std::string& text);
+    bool Run(const std::string& rest);
+    bool WaitExit(DWORD seconds);
+    bool Box(const std::string& answer, DWORD seconds);
+    bool WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD seconds);
+    bool Watch(DWORD seconds);
+    HWND Control(const std::string& id);
+    void RecordControl(HWND control, const std::string& id);
+    bool OpenWindow(const std::wstring& cls, const std::wstring& title);
+    bool RegSet(const std::string& path, const std::string& name, const std::string& value);
+    void ShowFile(const std::string& path);
+};
+
+// Splits a line into words; a word in double quotes may hold blanks, and \" stands for a quote.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '"') ++i;
+                word += line[i];
+            }
+            ++i;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+        }
+        out.push_back(word);
+    }
+    return out;
+}
+
+std::string Expand(const std::string& text)
+{
+    std::wstring wide = Wide(text);
+    DWORD n = ExpandEnvironmentStringsW(wide.c_str(), nullptr, 0);
+    std::wstring out(n, L'\0');
+    ExpandEnvironmentStringsW(wide.c_str(), &out[0], n);
+    out.resize(n ? n - 1 : 0);
+    return Utf8(out);
+}
+
+DWORD Seconds(const std::vector<std::string>& words, size_t index, DWORD fallback)
+{
+    return index < words.size() ? (DWORD)std::atoi(words[index].c_str()) : fallback;
+}
+
+bool Robot::Request(const std::string& text)
+{
+    char folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("ROBOT_REQUESTS", folder, MAX_PATH))
+        return Fail("no ROBOT_REQUESTS folder for: " + text);
+    std::string base = std::string(folder) + "\\" + std::to_string(++requests_);
+    {
+        std::ofstream req(base + ".tmp", std::ios::binary);
+        req << text << "\n";
+    }
+    // The harness looks for *.req only, so it never reads a half-written request.
+    MoveFileA((base + ".tmp").c_str(), (base + ".req").c_str());
+    for (int i = 0; i < 600; ++i) {
+        std::ifstream done(base + ".done", std::ios::binary);
+        if (done) {
+            std::string answer;
+            std::getline(done, answer);
+            if (answer != "ok") return Fail(text + ": " + answer);
+            return true;
+        }
+        Pump(100);
+    }
+    return Fail("the harness did not answer: " + text);
+}
+
+bool Robot::Run(const std::string& rest)
+{
+    if (process_) CloseHandle(process_);
+    process_ = nullptr;
+    // The program's name is quoted on its command line; the arguments go on unchanged.
+    std::vector<std::string> words = Words(rest);
+    if (words.empty()) return Fail("run: no program");
+    std::string args;
+    size_t start = rest.find_first_not_of(" \t");
+    size_t end = rest[start] == '"' ? rest.find('"', start + 1) + 1 : rest.find_first_of(" \t", start);
+    if (end != std::string::npos && end < rest.size()) args = rest.substr(end);
+    std::wstring commandLine = L"\"" + Wide(words[0]) + L"\"" + Wide(args);
+
+    for (HWND window : TopLevelWindows()) seen_.insert(window);   // only new ones are news
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return Fail("cannot start " + words[0] + " (error " + std::to_string(GetLastError()) + ")");
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    processId_ = info.dwProcessId;
+    Write("run " + Utf8(commandLine));
+    return true;
+}
+
+bool Robot::WaitExit(DWORD seconds)
+{
+    if (!process_) return Fail("wait-exit: nothing was started");
+    for (DWORD waited = 0; waited < seconds * 10; ++waited) {
+        if (Exited()) {
+            DWORD code = 0;
+            GetExitCodeProcess(process_, &code);
+            Write("exit " + std::to_string(code));
+            return true;
+        }
+        if (HWND box = NewBox()) CloseUnexpected(box);
+        else if (HWND window = NewWindow()) NoteWindow(window);
+        Pump(100);
+    }
+    return Fail("the program did not end within " + std::to_string(seconds) + " s");
+}
+
+bool Robot::Box(const std::string& answer, DWORD seconds)
+{
+    for (DWORD waited = 0; waited < seconds * 10; ++waited) {
+        if (HWND box = NewBox()) {
+            Pump(200);   // let the box finish laying itself out before it is read
+            BoxInfo info = DescribeBox(box);
+            seen_.insert(box);
+            Write(info.line);
+            current_ = box;
+            if (answer == "-") return true;   // left open: a later command answers it
+            int id = ButtonId(answer);
+            bool present = false;
+            for (int b : info.buttons) present = present || b == id;
+            if (!present) return Fail("the box has no button " + answer);
+            Write("answer " + answer);
+            Press(box, id);
+            return true;
+        }
+        if (Exited()) return Fail("the program ended while a box was awaited");
+        if (HWND window = NewWindow()) NoteWindow(window);
+        Pump(100);
+    }
+    return Fail("no message box within " + std::to_string(seconds) + " s");
+}
+
+bool Robot::WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD seconds)
+{
+    for (DWORD waited = 0; waited < seconds * 10; ++waited) {
+        HWND window = FindWindowW(cls == L"*" ? nullptr : cls.c_str(), title.c_str());
+        if (window && IsWindowVisible(window)) {
+            current_ = window;
+            if (!seen_.count(window)) NoteWindow(window);
+            return true;
+        }
+        Pump(100);
+    }
+    return Fail("no window " + Quote(title) + " within " + std::to_string(seconds) + " s");
+}
+
+// Writes down every box and window as it comes, with a screenshot of each, until the program
+// ends or the time is up; boxes stay open for the person looking at the screenshots.
+bool Robot::Watch(DWORD seconds)
+{
+    int shots = 0;
+    for (DWORD waited = 0; waited < seconds * 10; ++waited) {
+        if (Exited()) return WaitExit(1);
+        HWND found = NewBox();
+        if (found) {
+            Pump(300);
+            seen_.insert(found);
+            Write(DescribeBox(found).line);
+        } else if ((found = NewWindow()) != nullptr) {
+            Pump(300);
+            NoteWindow(found);
+        }
+        if (found && !Request("screenshot " + std::to_string(++shots))) return false;
+        Pump(100);
+    }
+    std::string open;
+    for (HWND window : TopLevelWindows())
+        if (IsWindowVisible(window) && !OwnWindow(window))
+            open += (open.empty() ? "" : ", ") + Quote(WindowText(window));
+    Write("still running after " + std::to_string(seconds) + " s; open: " + open);
+    return Request("screenshot " + std::to_string(++shots));
+}
+
+HWND Robot::Control(const std::string& id)
+{
+    if (!current_) return nullptr;
+    return GetDlgItem(current_, std::atoi(id.c_str()));
+}
+
+void Robot::RecordControl(HWND control, const std::string& id)
+{
+    LONG style = GetWindowLongW(control, GWL_STYLE);
+    LRESULT checked = 0;
+    if (_wcsicmp(ClassOf(control).c_str(), L"Button") == 0)
+        SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000,
+                            reinterpret_cast<PDWORD_PTR>(&checked));
+    Write("control " + id + " text=" + Quote(WindowText(control)) +
+          " enabled=" + std::to_string(IsWindowEnabled(control) ? 1 : 0) +
+          " visible=" + std::to_string((style & WS_VISIBLE) ? 1 : 0) +
+          " checked=" + std::to_string((int)checked));
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    return DefWindowProcW(window, message, w, l);
+}
+
+// A hidden top-level window of the given class and title, as another program would leave it;
+// the setup program is expected to find it and show it. "#32770" gives a window of the system
+// dialog class.
+bool Robot::OpenWindow(const std::wstring& cls, const std::wstring& title)
+{
+    if (cls != L"#32770") {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = PlainWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = _wcsdup(cls.c_str());
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        RegisterClassW(&wc);
+    }
+    HWND window = CreateWindowExW(0, cls.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW,
+                                  40, 40, 320, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) return Fail("cannot open a window of class " + Quote(cls));
+    made_.push_back(window);
+    Write("opened window class=" + Quote(cls) + " caption=" + Quote(title) + " visible=0");
+    return true;
+}
+
+bool Robot::RegSet(const std::string& path, const std::string& name, const std::string& value)
+{
+    HKEY root = nullptr;
+    size_t slash = path.find('\\');
+    std::string rootName = path.substr(0, slash);
+    if (rootName == "HKCU") root = HKEY_CURRENT_USER;
+    else if (rootName == "HKLM") root = HKEY_LOCAL_MACHINE;
+    if (!root || slash == std::string::npos) return Fail("reg-set: unknown key " + path);
+    HKEY key;
+    std::wstring sub = Wide(path.substr(slash + 1));
+    if (RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr))
+        return Fail("reg-set: cannot create " + path);
+    std::wstring data = Wide(value);
+    LONG result = RegSetValueExW(key, Wide(name).c_str(), 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(data.c_str()),
+                                 (DWORD)((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (result) return Fail("reg-set: cannot write " + name);
+    Write("reg-set " + path + " " + name + "=" + Quote(data));
+    return true;
+}
+
+void Robot::ShowFile(const std::string& path)
+{
+    std::ifstream file(Wide(path).c_str(), std::ios::binary);
+    if (!file) {
+        Write("file " + path + ": missing");
+        return;
+    }
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The file is in the system's code page; the transcript is UTF-8.
+        int n = MultiByteToWideChar(CP_ACP, 0, line.data(), (int)line.size(), nullptr, 0);
+        std::wstring wide(n, L'\0');
+        MultiByteToWideChar(CP_ACP, 0, line.data(), (int)line.size(), &wide[0], n);
+        Write("file " + path + ": " + Utf8(wide));
+    }
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool Robot::Execute(const std::string& raw)
+{
+    std::string line = Expand(raw);
+    std::vector<std::string> w = Words(line);
+    if (w.empty() || w[0][0] == '#') return true;
+    const std::string& verb = w[0];
+    auto arg = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
+
+    if (verb == "run") return Run(line.substr(line.find("run") + 3));
+    if (verb == "wait-exit") return WaitExit(Seconds(w, 1, 30));
+    if (verb == "box") return Box(arg(1).empty() ? "OK" : arg(1), Seconds(w, 2, 30));
+    if (verb == "press") {   // answers the box left open by "box -"
+        if (!current_) return Fail("press: no box");
+        Write("answer " + arg(1));
+        Press(current_, ButtonId(arg(1)));
+        return true;
+    }
+    if (verb == "window") return WaitWindow(Wide(arg(1)), Wide(arg(2)), Seconds(w, 3, 30));
+    if (verb == "watch") return Watch(Seconds(w, 1, 20));
+    if (verb == "text") {
+        HWND control = Control(arg(1));
+        if (!control) return Fail("no control " + arg(1));
+        RecordControl(control, arg(1));
+        return true;
+    }
+    if (verb == "wait-text") {
+        HWND control = Control(arg(1));
+        for (DWORD i = 0; control && i < Seconds(w, 3, 30) * 10; ++i) {
+            if (WindowText(control) == Wide(arg(2))) {
+                RecordControl(control, arg(1));
+                return true;
+            }
+            Pump(100);
+        }
+        return Fail("control " + arg(1) + " never read " + Quote(Wide(arg(2))));
+    }
+    if (verb == "click") {
+        HWND control = Control(arg(1));
+        if (!control) return Fail("no control " + arg(1));
+        Write("click " + arg(1));
+        PostMessageW(current_, WM_COMMAND, MAKEWPARAM(std::atoi(arg(1).c_str()), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+        return true;
+    }
+    if (verb == "type") {
+        HWND control = Control(arg(1));
+        if (!control) return Fail("no control " + arg(1));
+        Write("type " + arg(1) + " " + Quote(Wide(arg(2))));
+        std::wstring text = Wide(arg(2));
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                            SMTO_ABORTIFHUNG, 2000, &ignored);
+        return true;
+    }
+    if (verb == "insert" || verb == "eject" || verb == "screenshot") {
+        Write(line);
+        return Request(line);
+    }
+    if (verb == "open-window") return OpenWindow(Wide(arg(1)), Wide(arg(2)));
+    if (verb == "window-state") {
+        for (HWND window : made_)
+            Write("window " + Quote(WindowText(window)) +
+                  " visible=" + std::to_string(IsWindowVisible(window) ? 1 : 0));
+        return true;
+    }
+    if (verb == "reg-set") return RegSet(arg(1), arg(2), arg(3));
+    if (verb == "copy") {
+        std::wstring to = Wide(arg(2));
+        for (size_t i = 3; i < to.size(); ++i)   // folders on the way
+            if (to[i] == L'\\') CreateDirectoryW(to.substr(0, i).c_str(), nullptr);
+        if (!CopyFileW(Wide(arg(1)).c_str(), to.c_str(), FALSE)) return Fail("cannot copy " + arg(1));
+        return true;
+    }
+    if (verb == "exists") {
+        Write("exists " + arg(1) + ": " + (FileExists(arg(1)) ? "yes" : "no"));
+        return true;
+    }
+    if (verb == "wait-file" || verb == "wait-gone") {
+        bool wanted = verb == "wait-file";
+        for (DWORD i = 0; i < Seconds(w, 2, 30) * 10; ++i) {
+            if (FileExists(arg(1)) == wanted) {
+                Write((wanted ? "appeared " : "gone ") + arg(1));
+                return true;
+            }
+            Pump(100);
+        }
+        return Fail((wanted ? "never appeared: " : "still there: ") + arg(1));
+    }
+    if (verb == "show-file") {
+        ShowFile(arg(1));
+        return true;
+    }
+    if (verb == "kill") {
+        if (process_ && !Exited()) TerminateProcess(process_, 255);
+        Write("killed");
+        return true;
+    }
+    if (verb == "note") {
+        Write(line.substr(line.find("note") + 5 <= line.size() ? line.find("note") + 5 : line.size()));
+        return true;
+    }
+    if (verb == "sleep") {
+        Pump(Seconds(w, 1, 1) * 1000);
+        return true;
+    }
+    return Fail("unknown command: " + verb);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: robot SCRIPT TRANSCRIPT\n");
+        return 2;
+    }
+    std::ifstream script(argv[1], std::ios::binary);
+    if (!script) {
+        std::fprintf(stderr, "robot: cannot read the script\n");
+        return 2;
+    }
+    Robot robot(argv[2]);
+    if (!robot.Ok()) {
+        std::fprintf(stderr, "robot: cannot write the transcript\n");
+        return 2;
+    }
+    std::string line;
+    while (std::getline(script, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!robot.Execute(line)) return 1;
+    }
+    return 0;
+}
