@@ -6,8 +6,9 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-if [ -x scripts/setup-machine.sh ]; then scripts/setup-machine.sh || exit 1; fi
-scripts/build.sh host asan win32 || exit 1
+# A machine that cannot be set up or a build that fails counts as one failure, so the summary line is always there.
+if [ -x scripts/setup-machine.sh ]; then scripts/setup-machine.sh || { echo "0 passed, 1 failed"; exit 1; }; fi
+scripts/build.sh host asan win32 || { echo "0 passed, 1 failed"; exit 1; }
 
 passed=0; failed=0
 run_ctest() { # title, build dir, ctest args...
