@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the conformance probe on winsim and under Wine and requires the same answer for every
+# case, except the cases listed in known-differences.txt (Wine's own faults, with the reason).
+#   compare.sh HOST_PROBE WIN32_PROBE_EXE
+# Environment: E2E_WORK_DIR (holds the template prefix that the end-to-end cases make).
+# Exit 77 (skipped) when Wine is not installed.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+. "$top/scripts/wine/lib.sh"
+host_probe=$1 win_probe=$2
+work=${E2E_WORK_DIR:-$top/build/host/e2e}
+out=$work/conformance; mkdir -p "$out"
+
+if ! wine_require; then echo "SKIPPED: the probe under Wine needs wine"; exit 77; fi
+wine_env
+[ -f "$win_probe" ] || { echo "FAILED: $win_probe is missing: build the win32 build"; exit 1; }
+[ -d "$work/template/drive_c" ] || { echo "FAILED: no template prefix in $work (e2e.prefix)"; exit 1; }
+
+"$host_probe" >"$out/winsim.txt" 2>"$out/winsim.err"; host_rc=$?
+wine_copy_prefix "$work/template" "$out/prefix"
+WINEPREFIX=$out/prefix wine "$win_probe" 2>"$out/wine.err" | tr -d '\r' >"$out/wine.txt"
+wine_stop "$out/prefix"; rm -rf "$out/prefix"
+
+known=$here/known-differences.txt
+status=0
+[ "$host_rc" -eq 0 ] || { echo "FAILED: the probe on winsim ended with $host_rc"; tail -5 "$out/winsim.err"; status=1; }
+# Every case of either side, in Wine's order: a case missing on one side is a difference too.
+cases=$( (cut -d' ' -f1 "$out/wine.txt"; cut -d' ' -f1 "$out/winsim.txt") | awk '!seen[$0]++')
+differ=0 accepted=0
+for name in $cases; do
+  w=$(grep -m1 "^$name " "$out/wine.txt" || true); s=$(grep -m1 "^$name " "$out/winsim.txt" || true)
+  [ "$w" = "$s" ] && continue
+  if grep -q "^$name[[:space:]]" "$known" 2>/dev/null; then accepted=$((accepted + 1)); continue; fi
+  differ=$((differ + 1))
+  echo "differs: $name"
+  echo "  wine:   ${w:-(no such case)}"
+  echo "  winsim: ${s:-(no such case)}"
+done
+total=$(wc -l <<<"$cases")
+echo "$total cases, $differ differ, $accepted accepted differences (outputs in $out)"
+[ "$differ" -eq 0 ] && [ "$status" -eq 0 ]

@@ -1,0 +1,448 @@
+// The conformance probe: calls the Win32 functions the setup program relies on over a table of
+// cases and prints every answer, one line a case, each line starting with the case's name.
+// The same source runs under Wine (the reference) and on winsim; compare.sh requires the two
+// outputs to agree, apart from the differences listed in known-differences.txt.
+//
+// Output buffers are filled with 0xCC before each call, so the printed bytes show exactly what
+// the call wrote (bytes outside 0x20..0x7E print as \xNN). Paths are printed relative to the
+// probe's own folder, which lies in the temporary folder and differs between the two systems.
+#include "platform/win32.h"
+
+#ifndef _WIN32
+#include <winsim/machine.h>
+#endif
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const unsigned char kPoison = 0xCC;
+
+std::string Escaped(const char* bytes, size_t count)
+{
+    std::string out;
+    char hex[8];
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string Escaped(const char* text) { return text ? Escaped(text, std::strlen(text)) : "(null)"; }
+
+void Line(const std::string& name, const std::string& text) { std::printf("%s %s\n", name.c_str(), text.c_str()); }
+
+std::string Hex(unsigned long value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%lX", value);
+    return text;
+}
+
+int Sign(int value) { return (value > 0) - (value < 0); }
+
+std::string ProbeFolder;  // the probe's own folder, with a final backslash
+
+std::string At(const std::string& relative) { return ProbeFolder + relative; }
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+// ---- profile files
+
+const char kMainIni[] =
+    "; a comment line\r\n"
+    "[SETUP]\r\n"
+    "CompanyName=Meadow\r\n"
+    "  Spaced  =  value with blanks  \r\n"
+    "Quoted=\"quoted value\"\r\n"
+    "QuotedBlanks=  \" inner blanks \"  \r\n"
+    "HalfQuote=\"open only\r\n"
+    "EndQuote=close only\"\r\n"
+    "InnerQuote=\"a\"b\"\r\n"
+    "Empty=\r\n"
+    "Blank=   \r\n"
+    "NoEquals\r\n"
+    "Eq=a=b\r\n"
+    "Tab=\tx\t\r\n"
+    "Dup=first\r\n"
+    "Dup=second\r\n"
+    "Title=ほしかげさんぽみち！\r\n"
+    "Trail=表示\\\r\n"
+    "Number=7 days\r\n"
+    "Long=0123456789abcdefghij\r\n"
+    "lower=MiXeD\r\n"
+    ";Hidden=commented out\r\n"
+    "[ Other ]\r\n"
+    "k=v\r\n"
+    "[setup]\r\n"
+    "Later=in the second section of that name\r\n"
+    "[Empty Section]\r\n"
+    "[Last]\r\n"
+    "z=1\r\n";
+
+const char kLfIni[] = "[S]\nkey=lf ends\nlast=no final newline";
+
+struct IniCase {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* fallback;
+    DWORD size;
+};
+
+const IniCase kIniCases[] = {
+    {"main.ini", "SETUP", "CompanyName", "", 1024},
+    {"main.ini", "SETUP", "CompanyName", "", 7},
+    {"main.ini", "SETUP", "CompanyName", "", 6},
+    {"main.ini", "SETUP", "CompanyName", "", 2},
+    {"main.ini", "SETUP", "CompanyName", "", 1},
+    {"main.ini", "SETUP", "CompanyName", "", 0},
+    {"main.ini", "setup", "companyname", "", 1024},
+    {"main.ini", "SETUP", "Spaced", "", 1024},
+    {"main.ini", "SETUP", "Quoted", "", 1024},
+    {"main.ini", "SETUP", "Quoted", "", 5},
+    {"main.ini", "SETUP", "QuotedBlanks", "", 1024},
+    {"main.ini", "SETUP", "HalfQuote", "", 1024},
+    {"main.ini", "SETUP", "EndQuote", "", 1024},
+    {"main.ini", "SETUP", "InnerQuote", "", 1024},
+    {"main.ini", "SETUP", "Empty", "dflt", 1024},
+    {"main.ini", "SETUP", "Blank", "dflt", 1024},
+    {"main.ini", "SETUP", "NoEquals", "dflt", 1024},
+    {"main.ini", "SETUP", "Eq", "", 1024},
+    {"main.ini", "SETUP", "Tab", "", 1024},
+    {"main.ini", "SETUP", "Dup", "", 1024},
+    {"main.ini", "SETUP", "Title", "", 1024},
+    {"main.ini", "SETUP", "Title", "", 4},
+    {"main.ini", "SETUP", "Title", "", 3},
+    {"main.ini", "SETUP", "Trail", "", 1024},
+    {"main.ini", "SETUP", "Number", "", 20},
+    {"main.ini", "SETUP", "Long", "", 10},
+    {"main.ini", "SETUP", "LOWER", "", 1024},
+    {"main.ini", "SETUP", "Hidden", "dflt", 1024},
+    {"main.ini", "SETUP", "Missing", "dflt", 1024},
+    {"main.ini", "SETUP", "Missing", "  dflt  ", 1024},
+    {"main.ini", "SETUP", "Missing", "long default", 5},
+    {"main.ini", "SETUP", "Missing", NULL, 1024},
+    {"main.ini", "SETUP", "Later", "dflt", 1024},
+    {"main.ini", "Other", "k", "dflt", 1024},
+    {"main.ini", " Other ", "k", "dflt", 1024},
+    {"main.ini", "Last", "z", "", 1024},
+    {"main.ini", "NoSuchSection", "k", "dflt", 1024},
+    {"main.ini", NULL, NULL, "", 1024},
+    {"main.ini", NULL, NULL, "", 12},
+    {"main.ini", NULL, NULL, "", 3},
+    {"main.ini", NULL, NULL, "", 2},
+    {"main.ini", "SETUP", NULL, "", 1024},
+    {"main.ini", "SETUP", NULL, "", 16},
+    {"main.ini", "SETUP", NULL, "", 3},
+    {"main.ini", "Empty Section", NULL, "dflt", 1024},
+    {"main.ini", "NoSuchSection", NULL, "dflt", 1024},
+    {"lf.ini", "S", "key", "", 1024},
+    {"lf.ini", "S", "last", "", 1024},
+    {"missing.ini", "S", "key", "dflt", 1024},
+    {"missing.ini", NULL, NULL, "dflt", 1024},
+};
+
+void ProbeProfile()
+{
+    WriteBytes(At("main.ini"), kMainIni);
+    WriteBytes(At("lf.ini"), kLfIni);
+    int n = 0;
+    for (const IniCase& c : kIniCases) {
+        std::vector<char> buffer(1100, static_cast<char>(kPoison));
+        DWORD result = GetPrivateProfileStringA(c.section, c.key, c.fallback, buffer.data(), c.size,
+                                                At(c.file).c_str());
+        // Show what was written: the text, its terminator, and one byte more for the second
+        // terminator of a list.
+        size_t shown = std::min<size_t>(c.size, static_cast<size_t>(result) + 2);
+        Line("profile." + std::to_string(++n),
+             std::string(c.file) + " [" + Escaped(c.section) + "] " + Escaped(c.key) + " default=" +
+                 Escaped(c.fallback) + " size=" + std::to_string(c.size) + " -> " +
+                 std::to_string(result) + " \"" + Escaped(buffer.data(), shown) + "\"");
+    }
+    DeleteFileA(At("main.ini").c_str());
+    DeleteFileA(At("lf.ini").c_str());
+}
+
+// ---- double-byte texts
+
+const char* const kDbcsTexts[] = {
+    "abc",
+    "aＢc",
+    "表示\\x",          // 表 is 0x95 0x5C: its trail byte is a backslash
+    "ｱｲ",               // half-width katakana: single bytes above 0x80
+    "ほしかげさんぽみち！",
+    "a\x81",            // a lead byte with nothing behind it
+    "",
+};
+
+void ProbeTexts()
+{
+    int n = 0;
+    for (const char* text : kDbcsTexts) {
+        std::string steps;
+        const char* p = text;
+        for (int i = 0; i < 32; ++i) {
+            const char* next = CharNextA(p);
+            steps += " " + (next ? std::to_string(next - text) : std::string("null"));
+            if (!next || next == p) break;
+            p = next;
+        }
+        Line("charnext." + std::to_string(++n), "\"" + Escaped(text) + "\" ->" + steps);
+    }
+    std::string leads;
+    int first = -1;
+    for (int b = 0; b <= 256; ++b) {
+        bool lead = b < 256 && IsDBCSLeadByte(static_cast<BYTE>(b));
+        if (lead && first < 0) first = b;
+        if (!lead && first >= 0) {
+            leads += " " + Hex(first) + "-" + Hex(b - 1);
+            first = -1;
+        }
+    }
+    Line("leadbytes", leads.empty() ? " none" : leads);
+
+    const char* const pairs[][2] = {
+        {"abc", "ABC"}, {"abc", "abd"}, {"a", "B"}, {"B", "a"}, {"_", "a"}, {"a-b", "ab"},
+        {"ab", "abc"}, {"", "a"}, {"", ""}, {"Z", "a"}, {"1", "a"},
+        {"ほしかげさんぽみち！", "ほしかげさんぽみち！"}, {"ほしかげ", "ホシカゲ"},
+        {"ＡＢＣ", "ａｂｃ"}, {"SETUP", "setup"}, {"a b", "ab"},
+    };
+    n = 0;
+    for (const auto& pair : pairs)
+        Line("compare." + std::to_string(++n),
+             "\"" + Escaped(pair[0]) + "\" \"" + Escaped(pair[1]) + "\" lstrcmpA=" +
+                 std::to_string(Sign(lstrcmpA(pair[0], pair[1]))) +
+                 " lstrcmpiA=" + std::to_string(Sign(lstrcmpiA(pair[0], pair[1]))));
+}
+
+// ---- wsprintfA
+
+struct FormatCase {
+    const char* format;
+    std::function<int(char*)> call;
+};
+
+void ProbeFormats()
+{
+    static const std::string kLong(1500, 'x');
+    const FormatCase cases[] = {
+        {"%i", [](char* b) { return wsprintfA(b, "%i", -42); }},
+        {"%d", [](char* b) { return wsprintfA(b, "%d", 2147483647); }},
+        {"%u", [](char* b) { return wsprintfA(b, "%u", 4294967295u); }},
+        {"%x %X", [](char* b) { return wsprintfA(b, "%x %X", 0xBEEFu, 0xBEEFu); }},
+        {"%08x", [](char* b) { return wsprintfA(b, "%08x", 0x1234u); }},
+        {"%08lX", [](char* b) { return wsprintfA(b, "%08lX", 0xABCDEFul); }},
+        {"%1i.%02i KB", [](char* b) { return wsprintfA(b, "%1i.%02i KB", 0, 97); }},
+        {"%2i.%01i MB", [](char* b) { return wsprintfA(b, "%2i.%01i MB", 5, 3); }},
+        {"%3i GB", [](char* b) { return wsprintfA(b, "%3i GB", 7); }},
+        {"%5i|%-5i|", [](char* b) { return wsprintfA(b, "%5i|%-5i|", 12, 12); }},
+        {"%s", [](char* b) { return wsprintfA(b, "%s", "ほしかげ"); }},
+        {"%s null", [](char* b) { return wsprintfA(b, "%s", static_cast<const char*>(NULL)); }},
+        {"%5s|%-5s|", [](char* b) { return wsprintfA(b, "%5s|%-5s|", "ab", "ab"); }},
+        {"%.2s", [](char* b) { return wsprintfA(b, "%.2s", "abcdef"); }},
+        {"%c%c", [](char* b) { return wsprintfA(b, "%c%c", 'o', 'k'); }},
+        {"100%%", [](char* b) { return wsprintfA(b, "100%%"); }},
+        {"%s\\%s", [](char* b) { return wsprintfA(b, "Software\\%s\\%s", "Meadow", "Hoshi"); }},
+        {"%s 1500 chars", [](char* b) { return wsprintfA(b, "%s", kLong.c_str()); }},
+    };
+    int n = 0;
+    for (const FormatCase& c : cases) {
+        std::vector<char> buffer(2100, static_cast<char>(kPoison));
+        int result = c.call(buffer.data());
+        size_t shown = result >= 0 ? std::min<size_t>(buffer.size(), static_cast<size_t>(result) + 1) : 0;
+        std::string text = Escaped(buffer.data(), shown);
+        if (text.size() > 80) text = text.substr(0, 20) + "..." + text.substr(text.size() - 20);
+        Line("format." + std::to_string(++n), "\"" + Escaped(c.format) + "\" -> " +
+                                                  std::to_string(result) + " \"" + text + "\"");
+    }
+}
+
+// ---- files
+
+void ProbeFiles()
+{
+    CreateDirectoryA(At("files").c_str(), NULL);
+    CreateDirectoryA(At("files\\sub").c_str(), NULL);
+    WriteBytes(At("files\\a.txt"), "abc");
+    WriteBytes(At("files\\B.TXT"), "");
+    WriteBytes(At("files\\.dot"), "12345");
+    WriteBytes(At("files\\sub\\deep.dat"), "1234567");
+    WriteBytes(At("files\\readonly.txt"), "r");
+    SetFileAttributesA(At("files\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    const char* const paths[] = {
+        "files\\a.txt", "FILES\\A.TXT", "files\\sub", "files\\sub\\", "files\\a.txt\\",
+        "files\\missing", "files\\nodir\\x.txt", "files\\", "files\\.\\a.txt", "files\\sub\\..\\a.txt",
+        "files/a.txt", "files\\readonly.txt", "files\\*.txt",
+    };
+    int n = 0;
+    for (const char* path : paths) {
+        SetLastError(0);
+        DWORD attributes = GetFileAttributesA(At(path).c_str());
+        std::string result = attributes == INVALID_FILE_ATTRIBUTES
+                                 ? "invalid error=" + std::to_string(GetLastError())
+                                 : Hex(attributes);
+        Line("attributes." + std::to_string(++n), std::string(path) + " -> " + result);
+    }
+
+    const char* const patterns[] = {
+        "files\\*.*", "files\\*", "files\\*.txt", "files\\b*", "files\\sub", "files\\sub\\*.*",
+        "files\\nosuch*", "files\\nodir\\*.*",
+    };
+    n = 0;
+    for (const char* pattern : patterns) {
+        WIN32_FIND_DATAA data;
+        SetLastError(0);
+        HANDLE find = FindFirstFileA(At(pattern).c_str(), &data);
+        std::string result;
+        if (find == INVALID_HANDLE_VALUE) {
+            result = "invalid error=" + std::to_string(GetLastError());
+        } else {
+            // Enumeration order is the file system's own; the program does not depend on it.
+            std::vector<std::string> entries;
+            do {
+                std::string entry = data.cFileName;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) entry += "/";
+                else entry += "(" + std::to_string(data.nFileSizeLow) + ")";
+                entries.push_back(entry);
+            } while (FindNextFileA(find, &data) && entries.size() < 50);
+            std::string last = "end error=" + std::to_string(GetLastError());
+            FindClose(find);
+            std::sort(entries.begin(), entries.end());
+            for (const std::string& e : entries) result += e + " ";
+            result += last;
+        }
+        Line("find." + std::to_string(++n), std::string(pattern) + " -> " + result);
+    }
+
+    SetFileAttributesA(At("files\\readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (const char* file : {"files\\a.txt", "files\\B.TXT", "files\\.dot", "files\\sub\\deep.dat",
+                             "files\\readonly.txt"})
+        DeleteFileA(At(file).c_str());
+    RemoveDirectoryA(At("files\\sub").c_str());
+    RemoveDirectoryA(At("files").c_str());
+}
+
+// ---- registry
+
+const char kKey[] = "Software\\ConformanceProbe";
+
+std::string Query(HKEY key, const char* name, DWORD size, bool withData)
+{
+    std::vector<BYTE> data(64, kPoison);
+    DWORD type = 0xFFFF, length = size;
+    LONG result = RegQueryValueExA(key, name, NULL, &type, withData ? data.data() : NULL, &length);
+    std::string out = "result=" + std::to_string(result) + " type=" + std::to_string(type) +
+                      " size=" + std::to_string(length);
+    if (withData && result == ERROR_SUCCESS)
+        out += " \"" + Escaped(reinterpret_cast<char*>(data.data()), std::min<DWORD>(size, length + 1)) + "\"";
+    return out;
+}
+
+void ProbeRegistry()
+{
+    int n = 0;
+    auto line = [&n](const std::string& text) { Line("registry." + std::to_string(++n), text); };
+    HKEY key = NULL, sub = NULL, deep = NULL;
+    DWORD disposition = 0;
+    LONG r = RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, &disposition);
+    line("create key -> " + std::to_string(r) + " disposition=" + std::to_string(disposition));
+    r = RegCreateKeyExA(HKEY_CURRENT_USER, "software\\conformanceprobe", 0, NULL, 0, KEY_ALL_ACCESS, NULL,
+                        &sub, &disposition);
+    line("create it again in other case -> " + std::to_string(r) + " disposition=" + std::to_string(disposition));
+    if (r == ERROR_SUCCESS) RegCloseKey(sub);
+    r = RegCreateKeyExA(key, "Sub\\Deep", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &deep, &disposition);
+    line("create Sub\\Deep in one call -> " + std::to_string(r) + " disposition=" + std::to_string(disposition));
+    if (r == ERROR_SUCCESS) RegCloseKey(deep);
+
+    const char text[] = "C:\\Program Files\\ほしかげ";
+    r = RegSetValueExA(key, "InstPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+    line("set InstPath -> " + std::to_string(r));
+    const char bare[] = {'a', 'b', 'c'};
+    r = RegSetValueExA(key, "Bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(bare), sizeof bare);
+    line("set Bare without terminator -> " + std::to_string(r));
+    DWORD number = 0x12345678;
+    r = RegSetValueExA(key, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    line("set Number -> " + std::to_string(r));
+
+    line("query InstPath 64 -> " + Query(key, "InstPath", 64, true));
+    line("query instpath 64 -> " + Query(key, "instpath", 64, true));
+    line("query InstPath 5 -> " + Query(key, "InstPath", 5, true));
+    line("query InstPath size only -> " + Query(key, "InstPath", 0, false));
+    line("query Bare 64 -> " + Query(key, "Bare", 64, true));
+    line("query Bare 3 -> " + Query(key, "Bare", 3, true));
+    line("query Number 64 -> " + Query(key, "Number", 64, true));
+    line("query Missing -> " + Query(key, "Missing", 64, true));
+
+    char name[64];
+    for (DWORD i = 0; i < 3; ++i) {
+        DWORD length = sizeof name;
+        std::memset(name, kPoison, sizeof name);
+        r = RegEnumKeyExA(key, i, name, &length, NULL, NULL, NULL, NULL);
+        line("enum key " + std::to_string(i) + " -> " + std::to_string(r) +
+             (r == ERROR_SUCCESS ? " " + Escaped(name) + " length=" + std::to_string(length) : ""));
+    }
+
+    r = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\ConformanceProbe\\SUB\\deep", 0, KEY_READ, &deep);
+    line("open SUB\\deep -> " + std::to_string(r));
+    if (r == ERROR_SUCCESS) RegCloseKey(deep);
+    line("delete Sub with a subkey -> " + std::to_string(RegDeleteKeyA(key, "Sub")));
+    line("delete Sub\\Deep -> " + std::to_string(RegDeleteKeyA(key, "Sub\\Deep")));
+    line("delete Sub\\Deep again -> " + std::to_string(RegDeleteKeyA(key, "Sub\\Deep")));
+    line("delete Sub -> " + std::to_string(RegDeleteKeyA(key, "Sub")));
+    line("delete value Number -> " + std::to_string(RegDeleteValueA(key, "Number")));
+    line("delete value Number again -> " + std::to_string(RegDeleteValueA(key, "Number")));
+    line("delete the key with values -> " + std::to_string(RegDeleteKeyA(HKEY_CURRENT_USER, kKey)));
+    if (key) RegCloseKey(key);
+    r = RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key);
+    line("open the deleted key -> " + std::to_string(r));
+    if (r == ERROR_SUCCESS) RegCloseKey(key);
+}
+
+}  // namespace
+
+int main()
+{
+#ifndef _WIN32
+    winsim::Reset();
+#endif
+    char temp[MAX_PATH] = {};
+    DWORD length = GetTempPathA(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) {
+        std::printf("probe: no temporary folder\n");
+        return 1;
+    }
+    ProbeFolder = std::string(temp) + "conformance-probe";
+    CreateDirectoryA(ProbeFolder.c_str(), NULL);
+    ProbeFolder += "\\";
+
+    ProbeProfile();
+    ProbeTexts();
+    ProbeFormats();
+    ProbeFiles();
+    ProbeRegistry();
+
+    RemoveDirectoryA(ProbeFolder.substr(0, ProbeFolder.size() - 1).c_str());
+    return 0;
+}
