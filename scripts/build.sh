@@ -16,7 +16,7 @@ for w in "${what[@]}"; do
   case $w in
     host)  configure host ;;
     asan)  configure host-asan -DSANITIZE=ON ;;
-    win32) [ -x "$top/build/host/bin/fa2" ] || "$0" host
+    win32) { [ -x "$top/build/host/bin/fa2" ] && [ -x "$top/build/host/bin/mkbmp" ]; } || "$0" host
            configure win32 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" \
              -DHOST_TOOLS_DIR="$top/build/host/bin" ;;
     *) echo "build.sh: unknown build '$w' (host, asan, win32)" >&2; exit 2 ;;
