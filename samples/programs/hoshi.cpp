@@ -23,9 +23,14 @@ void Paint(HWND window)
         FillRect(dc, &r, brush);
         DeleteObject(brush);
     }
+    HFONT font = CreateFontA(-40, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "ＭＳ Ｐゴシック");
+    HGDIOBJ previous = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 230, 150));
     DrawTextA(dc, BUILTIN_TITLE_TEXT, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, previous);
+    DeleteObject(font);
     EndPaint(window, &ps);
 }
 
