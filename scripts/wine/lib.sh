@@ -8,6 +8,11 @@
 #   wine_copy_prefix FROM TO      a fresh copy of a template prefix
 #   wine_set_cdrom PREFIX FOLDER  make Q: of PREFIX hold FOLDER (the "disc" in the drive)
 #   wine_stop PREFIX              end the prefix's wineserver and everything running in it
+#   wine_winpath PATH             the Windows path of a Linux file, through drive Z:
+#   wine_run_robot ROBOT SCRIPT TRANSCRIPT REQUESTS SHOTS
+#                                 run the robot in WINEPREFIX and answer its requests until it
+#                                 ends; returns the robot's exit code. A caller that lets the
+#                                 robot insert discs defines wine_insert_disc NAME.
 
 WINE_CDROM_LETTER=${WINE_CDROM_LETTER:-q}
 
@@ -92,4 +97,49 @@ wine_stop() {
   WINEPREFIX=$prefix wineserver -k 2>/dev/null
   WINEPREFIX=$prefix wineserver -w 2>/dev/null
   return 0
+}
+
+wine_winpath() {
+  local p; p=$(realpath -m "$1")
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+# Requests are files N.req in the requests folder, written by the robot; the answer is N.done,
+# "ok" or what went wrong. Served until the robot has ended.
+wine_serve_requests() { # requests folder, screenshot folder, robot pid
+  local requests=$1 shots=$2 robot=$3
+  while kill -0 "$robot" 2>/dev/null; do
+    local req
+    for req in "$requests"/*.req; do
+      [ -e "$req" ] || continue
+      local verb arg answer=ok
+      read -r verb arg <"$req"
+      case $verb in
+        insert|eject)
+          if ! declare -F wine_insert_disc >/dev/null; then answer="no discs to insert here"
+          elif ! wine_insert_disc "${arg:-}" >"$req.log" 2>&1; then answer="failed: $(head -c 300 "$req.log")"
+          fi ;;
+        screenshot)
+          import -display "$DISPLAY" -window root "$shots/$arg.png" 2>"$req.log" \
+            || answer="failed: $(head -c 300 "$req.log")" ;;
+        *) answer="unknown request $verb" ;;
+      esac
+      echo "$answer" >"${req%.req}.tmp" && mv "${req%.req}.tmp" "${req%.req}.done"
+      mv "$req" "$req.served"
+    done
+    sleep 0.1
+  done
+}
+
+wine_run_robot() { # robot.exe, script, transcript, requests folder, screenshot folder
+  local robot=$1 script=$2 transcript=$3 requests=$4 shots=$5
+  mkdir -p "$requests" "$shots"
+  ROBOT_REQUESTS=$(wine_winpath "$requests") wine "$robot" "$(wine_winpath "$script")" \
+    "$(wine_winpath "$transcript")" &
+  local pid=$!
+  wine_serve_requests "$requests" "$shots" "$pid" &
+  local server=$!
+  wait "$pid"; local rc=$?
+  wait "$server"
+  return "$rc"
 }

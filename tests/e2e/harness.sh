@@ -17,11 +17,6 @@ build=${WIN32_BUILD_DIR:-$top/build/win32}
 work=${E2E_WORK_DIR:-$top/build/host/e2e}
 template=$work/template
 
-winpath() { # unix path -> the same file seen through Wine's drive Z:
-  local p; p=$(realpath -m "$1")
-  printf 'Z:%s' "${p//\//\\}"
-}
-
 need_wine() {
   if ! wine_require; then
     echo "SKIPPED: the Wine cases need wine (see the message above)"
@@ -43,38 +38,17 @@ make_template() {
 # Fills the drive folder with a disc: "sample" is the sample disc of the win32 build, any other
 # name a disc of tests/e2e/discs. Those keep SETUP.INI in UTF-8 for reading; the program reads
 # Shift-JIS, as a real disc holds it.
-insert_disc() { # drive folder, disc name
-  local drive=$1 name=$2 from
+# Called for the robot's insert and eject requests; an empty name takes the disc out.
+wine_insert_disc() { # disc name
+  local drive=$case_dir/cdrom name=$1 from
+  find "$drive" -mindepth 1 -delete
+  [ -n "$name" ] || return 0
   if [ "$name" = sample ]; then from=$build/disc; else from=$here/discs/$name; fi
   [ -d "$from" ] || { echo "no disc '$name' ($from)"; return 1; }
-  find "$drive" -mindepth 1 -delete
   cp -R "$from/." "$drive/"
   if [ "$name" != sample ] && [ -f "$drive/SETUP.INI" ]; then
     iconv -f UTF-8 -t CP932 "$from/SETUP.INI" >"$drive/SETUP.INI" || return 1
   fi
-}
-
-# Answers the robot's requests (N.req -> N.done) until the robot has gone.
-serve_requests() { # requests folder, drive folder, screenshot folder, robot pid
-  local requests=$1 drive=$2 shots=$3 robot=$4
-  while kill -0 "$robot" 2>/dev/null; do
-    local req
-    for req in "$requests"/*.req; do
-      [ -e "$req" ] || continue
-      local verb arg answer=ok
-      read -r verb arg <"$req"
-      case $verb in
-        insert) insert_disc "$drive" "$arg" >"$req.log" 2>&1 || answer="failed: $(head -c 300 "$req.log")" ;;
-        eject) find "$drive" -mindepth 1 -delete ;;
-        screenshot) import -display "$DISPLAY" -window root "$shots/$arg.png" 2>"$req.log" \
-                      || answer="failed: $(head -c 300 "$req.log")" ;;
-        *) answer="unknown request $verb" ;;
-      esac
-      echo "$answer" >"${req%.req}.done.tmp" && mv "${req%.req}.done.tmp" "${req%.req}.done"
-      mv "$req" "$req.served"
-    done
-    sleep 0.1
-  done
 }
 
 run_case() {
@@ -86,6 +60,7 @@ run_case() {
   [ -d "$template/drive_c" ] || { echo "FAILED: no template prefix: run the case e2e.prefix first"; exit 1; }
 
   local dir=$work/cases/$name
+  case_dir=$dir
   rm -rf "$dir"; mkdir -p "$dir/requests" "$dir/cdrom" "$dir/shots"
   wine_copy_prefix "$template" "$dir/prefix"
   wine_set_cdrom "$dir/prefix" "$dir/cdrom"
@@ -96,15 +71,11 @@ run_case() {
 
   unset DISPLAY   # each case has its own X server, so screenshots show that case alone
   wine_start_xvfb || exit 1
-  export WINEPREFIX=$dir/prefix ROBOT_REQUESTS SETUP E2E
-  ROBOT_REQUESTS=$(winpath "$dir/requests") SETUP='C:\setup\SETUP.EXE' E2E=$(winpath "$build/e2e")
-  wine "$build/e2e/robot.exe" "$(winpath "$dir/script.txt")" "$(winpath "$dir/transcript.txt")" \
-    >"$dir/robot.log" 2>&1 &
-  local robot=$!
-  serve_requests "$dir/requests" "$dir/cdrom" "$dir/shots" "$robot" &
-  local server=$!
-  wait "$robot"; local robot_rc=$?
-  wait "$server"
+  export WINEPREFIX=$dir/prefix SETUP='C:\setup\SETUP.EXE' E2E
+  E2E=$(wine_winpath "$build/e2e")
+  wine_run_robot "$build/e2e/robot.exe" "$dir/script.txt" "$dir/transcript.txt" "$dir/requests" \
+    "$dir/shots" >"$dir/robot.log" 2>&1
+  local robot_rc=$?
   wine_stop "$dir/prefix"
   wine_stop_xvfb
 
