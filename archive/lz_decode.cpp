@@ -1,6 +1,8 @@
-// The decoder keeps to LZ4's discipline: named ends, every length checked against what remains
-// before it is used, one failure exit. While both ends are far, whole codes are taken from the
-// flag word at once and copies are wide; near either end, one bit and one byte at a time.
+// The decoder keeps to the discipline of fast LZ decoders that trust nothing: named ends, every
+// length checked against what remains before it is used, one failure exit. A code that lies
+// wholly in the current flag word is decoded from the word's bits at once, and copies are wide
+// while the output has room; a code that runs into the next flag word, or one near the end of
+// the input, is taken one bit and one byte at a time in stream order.
 #include "archive/lz_decode.h"
 
 #include <string.h>
@@ -8,229 +10,241 @@
 namespace {
 
 enum {
-  kLongOffsetBase = 256,   // V of the four longer offset forms starts as 256 + B
-  kLongPairBase = 257,     // smallest distance of the long two-byte form
-  kEndValue = 2047,        // N of the end code
-  kFastCodeBits = 19,      // the most flag bits of one code: 0 0, 0 0 0 0, xxxx, 0 0 0 0 1 xxxx
-  kFastCodeBytes = 2,      // the most bytes of one match code: offset B and length B
-  kWideCopy = 32,          // room the wide copies need beyond the bytes they must move
-  kMaxMatch = 282
+    kLongOffsetBase = 256,  // V of the four longer offset forms starts as 256 + B
+    kLongPairBase = 257,    // smallest distance of the long two-byte form
+    kEndValue = 2047,       // N of the end code
+    kMaxCodeBytes = 2,      // the most bytes of one code: offset B and length B
+    kLiteralSlack = 32,     // a literal run (at most 32) is copied as 32 bytes when both have room
+    kMatchSlack = 8,        // wide match copies move 8 bytes at a time
+    kMaxMatch = 282
 };
 
-unsigned LoadWord(const unsigned char *p)
+inline unsigned LoadWord(const unsigned char* p)
 {
-  return (unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24;
+    return (unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24;
 }
 
-// Number of leading 1 bits of a word that has its unused bits cleared.
-unsigned LeadingOnes(unsigned word)
+// Copies a match whose distance and length were checked, with kMatchSlack bytes of room in the
+// output beyond it: the 8-byte steps may write up to 7 bytes past the match, which later codes
+// overwrite.
+inline void CopyMatchWide(unsigned char* op, unsigned distance, unsigned length)
 {
-  return word == 0xFFFFFFFFu ? 32 : (unsigned)__builtin_clz(~word);
-}
-
-// Copies a match whose distance and length were checked; op + length + kWideCopy lies within
-// the output, so the 8-byte steps may run up to 7 bytes past the match.
-void CopyMatchWide(unsigned char *op, unsigned distance, unsigned length)
-{
-  const unsigned char *from = op - distance;
-  unsigned char *const end = op + length;
-  if (distance >= 8) {
-    do {
-      memcpy(op, from, 8);
-      op += 8;
-      from += 8;
-    } while (op < end);
-  } else if (distance == 1) {
-    memset(op, op[-1], length);
-  } else {
-    // The output repeats with period distance, so it repeats with every multiple of it too:
-    // each copy doubles the period it may take from.
-    unsigned period = distance;
-    while (op < end) {
-      unsigned n = period < (unsigned)(end - op) ? period : (unsigned)(end - op);
-      memcpy(op, op - period, n);
-      op += n;
-      period *= 2;
+    const unsigned char* from = op - distance;
+    unsigned char* const end = op + length;
+    if (distance >= 8) {
+        do {
+            memcpy(op, from, 8);
+            op += 8;
+            from += 8;
+        } while (op < end);
+    } else if (distance == 1) {
+        memset(op, op[-1], length);
+    } else {
+        // The output repeats with period distance, and so with every multiple of it: each copy
+        // doubles the period it may take from, and never overlaps itself.
+        unsigned period = distance;
+        while (op < end) {
+            unsigned n = period < (unsigned)(end - op) ? period : (unsigned)(end - op);
+            memcpy(op, op - period, n);
+            op += n;
+            period *= 2;
+        }
     }
-  }
+}
+
+// A whole code other than a literal, decoded from the bits of w (the current word shifted so
+// that the code's first bit, a 0, is bit 31; bits past the word's end read as 0). Reports the
+// bits and bytes it takes; the caller uses the result only when those bits are all in the word.
+struct Code {
+    unsigned used;      // flag bits
+    unsigned bytes;     // stream bytes
+    unsigned distance;
+    unsigned length;    // 0: the end code
+};
+
+inline Code DecodeFromWord(unsigned w, const unsigned char* ip)
+{
+    Code c;
+    if (w & 0x40000000u) {  // 0 1: a two-byte match
+        c.bytes = 1;
+        c.length = 2;
+        if (!(w & 0x20000000u)) {
+            c.used = 3;
+            c.distance = ip[0] + 1u;
+        } else {
+            unsigned n = ip[0] * 8u + ((w >> 26) & 7);
+            c.used = 6;
+            c.distance = n + kLongPairBase;
+            if (n == kEndValue) c.length = 0;
+        }
+        return c;
+    }
+    // 0 0: the offset selector (at most four bits), B, its low bits; then the length code.
+    unsigned sel = w << 2;
+    unsigned zeros = (unsigned)__builtin_clz(sel | 0x08000000u);  // 0 to 4
+    unsigned extra = zeros == 0 ? 1 : zeros;
+    unsigned used = 2 + (zeros < 4 ? zeros + 1 : 4);
+    unsigned v = (zeros == 0 ? 0u : (unsigned)kLongOffsetBase) + ip[0];
+    v = (v << extra) | ((w << used) >> (32 - extra));
+    used += extra;
+    c.distance = v + 1;
+    unsigned lw = w << used;
+    unsigned lzeros = (unsigned)__builtin_clz(lw | 0x04000000u);  // 0 to 5
+    c.bytes = 1;
+    switch (lzeros) {
+    case 0: c.length = 3; used += 1; break;
+    case 1: c.length = 4; used += 2; break;
+    case 2: c.length = 5 + ((lw >> 28) & 1); used += 4; break;
+    case 3: c.length = 7 + ((lw >> 26) & 3); used += 6; break;
+    case 4: c.length = 11 + ((lw >> 23) & 15); used += 9; break;
+    default: c.length = 27 + ip[1]; c.bytes = 2; used += 5; break;
+    }
+    c.used = used;
+    return c;
 }
 
 }  // namespace
 
-int LzDecode(unsigned char *destination, unsigned int capacity,
-             const unsigned char *source, unsigned int sourceSize,
-             unsigned int *decodedSize)
+int LzDecode(unsigned char* destination, unsigned int capacity,
+             const unsigned char* source, unsigned int sourceSize,
+             unsigned int* decodedSize)
 {
-  const unsigned char *ip = source;
-  const unsigned char *const iend = source + sourceSize;
-  unsigned char *op = destination;
-  unsigned char *const oend = destination + capacity;
-  unsigned word = 0;  // the flag word's remaining bits, the next one in bit 31
-  unsigned left = 0;  // how many bits of the word remain
+    const unsigned char* ip = source;
+    const unsigned char* const iend = source + sourceSize;
+    unsigned char* op = destination;
+    unsigned char* const oend = destination + capacity;
+    unsigned word = 0;  // the flag word's remaining bits, the next one in bit 31, zeros below
+    unsigned left = 0;  // how many bits of the word remain
 
-  // A new flag word is read only when its first bit is needed; bytes taken after the last bit
-  // of a word therefore stand in front of the next word.
-#define LZ_TAKE_BIT(bit)                        \
-  do {                                          \
-    if (left == 0) {                            \
-      if (iend - ip < 4) goto fail;             \
-      word = LoadWord(ip);                      \
-      ip += 4;                                  \
-      left = 32;                                \
-    }                                           \
-    (bit) = word >> 31;                         \
-    word <<= 1;                                 \
-    --left;                                     \
-  } while (0)
-#define LZ_TAKE_BYTE(byte)                      \
-  do {                                          \
-    if (ip == iend) goto fail;                  \
-    (byte) = *ip++;                             \
-  } while (0)
-#define LZ_SHIFT_IN(value, count)               \
-  do {                                          \
-    for (int k_ = 0; k_ < (count); ++k_) {      \
-      unsigned b_;                              \
-      LZ_TAKE_BIT(b_);                          \
-      (value) = (value) * 2 + b_;               \
-    }                                           \
-  } while (0)
+    // A new flag word is read only when its first bit is needed; bytes taken after the last bit
+    // of a word therefore stand in front of the next word.
+#define LZ_TAKE_BIT(bit)                            \
+    do {                                            \
+        if (left == 0) {                            \
+            if (iend - ip < 4) goto fail;           \
+            word = LoadWord(ip);                    \
+            ip += 4;                                \
+            left = 32;                              \
+        }                                           \
+        (bit) = word >> 31;                         \
+        word <<= 1;                                 \
+        --left;                                     \
+    } while (0)
+#define LZ_TAKE_BYTE(byte)                          \
+    do {                                            \
+        if (ip == iend) goto fail;                  \
+        (byte) = *ip++;                             \
+    } while (0)
+#define LZ_SHIFT_IN(value, count)                   \
+    do {                                            \
+        for (unsigned k_ = 0; k_ < (count); ++k_) { \
+            unsigned b_;                            \
+            LZ_TAKE_BIT(b_);                        \
+            (value) = (value) * 2 + b_;             \
+        }                                           \
+    } while (0)
 
-  for (;;) {
-    if (left == 0) {
-      if (iend - ip < 4) goto fail;
-      word = LoadWord(ip);
-      ip += 4;
-      left = 32;
-    }
+    for (;;) {
+        if (left == 0) {
+            if (iend - ip < 4) goto fail;
+            word = LoadWord(ip);
+            ip += 4;
+            left = 32;
+        }
 
-    // Every leading 1 bit is a literal: take the whole run at once.
-    unsigned run = LeadingOnes(word);
-    if (run != 0) {
-      if ((unsigned)(iend - ip) < run || (unsigned)(oend - op) < run) goto fail;
-      if (iend - ip >= kWideCopy && oend - op >= kWideCopy)
-        memcpy(op, ip, kWideCopy);
-      else
-        memcpy(op, ip, run);
-      op += run;
-      ip += run;
-      word = run < 32 ? word << run : 0;
-      left -= run;
-      continue;
-    }
+        // Every leading 1 bit is a literal: the whole run at once (the zeros below the word's
+        // remaining bits end it at the word's end).
+        unsigned run = word == 0xFFFFFFFFu ? 32 : (unsigned)__builtin_clz(~word);
+        if (run != 0) {
+            if ((unsigned)(iend - ip) < run || (unsigned)(oend - op) < run) goto fail;
+            if (iend - ip >= kLiteralSlack && oend - op >= kLiteralSlack)
+                memcpy(op, ip, kLiteralSlack);
+            else
+                memcpy(op, ip, run);
+            op += run;
+            ip += run;
+            word = run < 32 ? word << run : 0;
+            left -= run;
+            continue;
+        }
 
-    unsigned distance, length;
-    if (left >= kFastCodeBits && iend - ip >= kFastCodeBytes) {
-      // The whole code lies in this word: decode it from the word's bits directly.
-      unsigned w = word << 1;
-      if (w & 0x80000000u) {
-        unsigned b = *ip++;
-        if (!(w & 0x40000000u)) {
-          distance = b + 1;
-          word <<= 3;
-          left -= 3;
+        unsigned distance, length;
+        Code c;
+        if (iend - ip >= kMaxCodeBytes && (c = DecodeFromWord(word, ip), c.used <= left)) {
+            ip += c.bytes;
+            word = c.used < 32 ? word << c.used : 0;
+            left -= c.used;
+            if (c.length == 0) break;
+            distance = c.distance;
+            length = c.length;
         } else {
-          unsigned n = b * 8 + ((w >> 27) & 7);
-          word <<= 6;
-          left -= 6;
-          if (n == kEndValue) break;
-          distance = n + kLongPairBase;
-        }
-        length = 2;
-      } else {
-        w <<= 1;  // the two 0 bits taken; the offset selector follows
-        unsigned zeros = (unsigned)__builtin_clz(w | 0x08000000u);  // at most 4
-        unsigned used = 2 + (zeros < 4 ? zeros + 1 : 4);
-        w = word << used;
-        unsigned b = *ip++;
-        unsigned extra = zeros == 0 ? 1 : zeros;
-        unsigned v = (zeros == 0 ? b : kLongOffsetBase + b);
-        v = (v << extra) | (w >> (32 - extra));
-        w <<= extra;
-        used += extra;
-        distance = v + 1;
+            // The code runs into the next flag word, or the input is nearly done.
+            unsigned bit, b;
+            word <<= 1;  // the 0 bit seen above
+            --left;
+            LZ_TAKE_BIT(bit);
+            if (bit) {
+                unsigned longForm;
+                LZ_TAKE_BIT(longForm);
+                LZ_TAKE_BYTE(b);
+                if (!longForm) {
+                    distance = b + 1;
+                } else {
+                    unsigned n = b;
+                    LZ_SHIFT_IN(n, 3u);
+                    if (n == kEndValue) break;
+                    distance = n + kLongPairBase;
+                }
+                length = 2;
+            } else {
+                unsigned zeros = 0;
+                for (;;) {
+                    LZ_TAKE_BIT(bit);
+                    if (bit || zeros == 3) break;
+                    ++zeros;
+                }
+                if (!bit) zeros = 4;  // 0 0 0 0 has no closing 1
+                LZ_TAKE_BYTE(b);
+                unsigned v = zeros == 0 ? b : kLongOffsetBase + b;
+                LZ_SHIFT_IN(v, zeros == 0 ? 1u : zeros);
+                distance = v + 1;
 
-        unsigned lzeros = (unsigned)__builtin_clz(w | 0x04000000u);  // at most 5
-        switch (lzeros) {
-          case 0: length = 3; used += 1; break;
-          case 1: length = 4; used += 2; break;
-          case 2: length = 5 + ((w >> 28) & 1); used += 4; break;
-          case 3: length = 7 + ((w >> 26) & 3); used += 6; break;
-          case 4: length = 11 + ((w >> 23) & 15); used += 9; break;
-          default: length = 27 + *ip++; used += 5; break;
+                unsigned lzeros = 0;
+                for (;;) {
+                    LZ_TAKE_BIT(bit);
+                    if (bit || lzeros == 4) break;
+                    ++lzeros;
+                }
+                if (!bit) lzeros = 5;
+                length = 0;
+                switch (lzeros) {
+                case 0: length = 3; break;
+                case 1: length = 4; break;
+                case 2: LZ_SHIFT_IN(length, 1u); length += 5; break;
+                case 3: LZ_SHIFT_IN(length, 2u); length += 7; break;
+                case 4: LZ_SHIFT_IN(length, 4u); length += 11; break;
+                default: LZ_TAKE_BYTE(b); length = 27 + b; break;
+                }
+            }
         }
-        word <<= used;
-        left -= used;
-      }
-    } else {
-      // Near the end of a word or of the input: one part at a time, in stream order.
-      unsigned bit, b;
-      word <<= 1;  // the 0 bit seen above
-      --left;
-      LZ_TAKE_BIT(bit);
-      if (bit) {
-        unsigned longForm;
-        LZ_TAKE_BIT(longForm);
-        LZ_TAKE_BYTE(b);
-        if (!longForm) {
-          distance = b + 1;
+
+        if (distance > (unsigned)(op - destination) || length > (unsigned)(oend - op)) goto fail;
+        if ((unsigned)(oend - op) >= length + kMatchSlack) {
+            CopyMatchWide(op, distance, length);
         } else {
-          unsigned n = b;
-          LZ_SHIFT_IN(n, 3);
-          if (n == kEndValue) break;
-          distance = n + kLongPairBase;
+            // Near the end of the output: byte by byte, exactly the match.
+            const unsigned char* from = op - distance;
+            for (unsigned i = 0; i < length; ++i) op[i] = from[i];
         }
-        length = 2;
-      } else {
-        unsigned zeros = 0;
-        for (;;) {
-          LZ_TAKE_BIT(bit);
-          if (bit || zeros == 3) break;
-          ++zeros;
-        }
-        if (!bit) zeros = 4;  // 0 0 0 0: no closing 1
-        LZ_TAKE_BYTE(b);
-        unsigned v = zeros == 0 ? b : kLongOffsetBase + b;
-        LZ_SHIFT_IN(v, zeros == 0 ? 1 : (int)zeros);
-        distance = v + 1;
-
-        unsigned lzeros = 0;
-        for (;;) {
-          LZ_TAKE_BIT(bit);
-          if (bit || lzeros == 4) break;
-          ++lzeros;
-        }
-        if (!bit) lzeros = 5;
-        length = 0;
-        switch (lzeros) {
-          case 0: length = 3; break;
-          case 1: length = 4; break;
-          case 2: LZ_SHIFT_IN(length, 1); length += 5; break;
-          case 3: LZ_SHIFT_IN(length, 2); length += 7; break;
-          case 4: LZ_SHIFT_IN(length, 4); length += 11; break;
-          default: LZ_TAKE_BYTE(b); length = 27 + b; break;
-        }
-      }
+        op += length;
     }
-
-    if (distance > (unsigned)(op - destination) || length > (unsigned)(oend - op)) goto fail;
-    if ((unsigned)(oend - op) >= kMaxMatch + kWideCopy) {
-      CopyMatchWide(op, distance, length);
-      op += length;
-    } else {
-      // Near the end of the output: byte by byte, exactly the match.
-      const unsigned char *from = op - distance;
-      for (unsigned i = 0; i < length; ++i) op[i] = from[i];
-      op += length;
-    }
-  }
 #undef LZ_TAKE_BIT
 #undef LZ_TAKE_BYTE
 #undef LZ_SHIFT_IN
 
-  *decodedSize = (unsigned)(op - destination);
-  return 1;
+    *decodedSize = (unsigned)(op - destination);
+    return 1;
 
 fail:
-  return 0;
+    return 0;
 }
