@@ -73,6 +73,12 @@ wine_make_prefix() {
   WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1 || { echo "wineboot failed for $prefix" >&2; return 1; }
   WINEPREFIX=$prefix wine reg add 'HKLM\Software\Wine\Drives' /v "$WINE_CDROM_LETTER:" /t REG_SZ \
     /d cdrom /f >/dev/null 2>&1 || { echo "cannot mark $WINE_CDROM_LETTER: as a CD-ROM" >&2; return 1; }
+  # A virtual desktop: Wine then draws the window frames and captions itself, so screenshots
+  # show what a user sees even on an X server without a window manager.
+  WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default \
+    /f >/dev/null 2>&1 &&
+  WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
+    /d 1024x768 /f >/dev/null 2>&1 || { echo "cannot set up the virtual desktop" >&2; return 1; }
   mkdir -p "$prefix/cdrom"
   ln -sfn ../cdrom "$prefix/dosdevices/$WINE_CDROM_LETTER:"
   WINEPREFIX=$prefix wineserver -w
