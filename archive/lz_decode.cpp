@@ -15,7 +15,7 @@ enum {
     kEndValue = 2047,       // N of the end code
     kMaxCodeBytes = 2,      // the most bytes of one code: offset B and length B
     kLiteralSlack = 32,     // a literal run (at most 32) is copied as 32 bytes when both have room
-    kMatchSlack = 8,        // wide match copies move 8 bytes at a time
+    kMatchSlack = 16,       // wide match copies move up to 16 bytes at a time
     kMaxMatch = 282
 };
 
@@ -25,13 +25,19 @@ inline unsigned LoadWord(const unsigned char* p)
 }
 
 // Copies a match whose distance and length were checked, with kMatchSlack bytes of room in the
-// output beyond it: the 8-byte steps may write up to 7 bytes past the match, which later codes
+// output beyond it: the wide steps may write up to 15 bytes past the match, which later codes
 // overwrite.
 inline void CopyMatchWide(unsigned char* op, unsigned distance, unsigned length)
 {
     const unsigned char* from = op - distance;
     unsigned char* const end = op + length;
-    if (distance >= 8) {
+    if (distance >= 16) {
+        do {
+            memcpy(op, from, 16);
+            op += 16;
+            from += 16;
+        } while (op < end);
+    } else if (distance >= 8) {
         do {
             memcpy(op, from, 8);
             op += 8;
@@ -88,16 +94,21 @@ inline Code DecodeFromWord(unsigned w, const unsigned char* ip)
     v = (v << extra) | ((w << used) >> (32 - extra));
     used += extra;
     c.distance = v + 1;
+    // Length code: a prefix of lzeros 0 bits and a 1 (none after five 0 bits), then extra bits;
+    // the bases and extra-bit counts of the six forms are packed one per byte.
     unsigned lw = w << used;
     unsigned lzeros = (unsigned)__builtin_clz(lw | 0x04000000u);  // 0 to 5
     c.bytes = 1;
-    switch (lzeros) {
-    case 0: c.length = 3; used += 1; break;
-    case 1: c.length = 4; used += 2; break;
-    case 2: c.length = 5 + ((lw >> 28) & 1); used += 4; break;
-    case 3: c.length = 7 + ((lw >> 26) & 3); used += 6; break;
-    case 4: c.length = 11 + ((lw >> 23) & 15); used += 9; break;
-    default: c.length = 27 + ip[1]; c.bytes = 2; used += 5; break;
+    if (lzeros < 5) {
+        unsigned prefix = lzeros + 1;
+        unsigned extraBits = (unsigned)(0x0402010000ull >> (8 * lzeros)) & 0xFF;
+        unsigned base = (unsigned)(0x0B07050403ull >> (8 * lzeros)) & 0xFF;
+        c.length = base + (unsigned)(((unsigned long long)(lw << prefix) << extraBits) >> 32);
+        used += prefix + extraBits;
+    } else {
+        c.length = 27 + ip[1];
+        c.bytes = 2;
+        used += 5;
     }
     c.used = used;
     return c;
