@@ -134,6 +134,9 @@ int OpenRegistryKeys();
 // type: a name, or "#n" for an integer type such as RT_RCDATA ("#10").
 void AddResource(const std::string& type, int id, std::vector<uint8_t> bytes, WORD lang = 1041);
 
+// GDI objects the program deleted (DeleteObject), in order.
+const std::vector<HGDIOBJ>& DeletedObjects();
+
 // ---- texts: the program's texts are Shift-JIS; tests compare in UTF-8
 std::string ToUtf8(const std::string& shiftJis);
 std::string ToShiftJis(const std::string& utf8);

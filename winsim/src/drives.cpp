@@ -1,0 +1,182 @@
+// Drives, free space, volume information and the well-known folders.
+#include <cstring>
+#include <stdexcept>
+
+#include "paths.h"
+
+using namespace winsim::detail;
+
+namespace {
+
+// "X:\" or "X:" -> 0..25; anything else (a folder path, a bad letter) -> -1.
+int RootDrive(LPCSTR root)
+{
+    if (root == nullptr) return M().currentDir[0] - 'A';
+    char letter = root[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z' || root[1] != ':') return -1;
+    if (root[2] == '\0' || (root[2] == '\\' && root[3] == '\0') || (root[2] == '/' && root[3] == '\0'))
+        return letter - 'A';
+    return -1;
+}
+
+// Copies text for the calls that return the length copied, or the size needed (terminator
+// included) when the buffer is too small.
+DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size)
+{
+    if (buffer == nullptr || size <= text.size()) return static_cast<DWORD>(text.size() + 1);
+    memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<DWORD>(text.size());
+}
+
+Drive& CheckedDrive(char letter)
+{
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') throw std::invalid_argument("winsim: no drive letter");
+    return M().drives[letter - 'A'];
+}
+
+void SetMedia(Drive& drive, const fs::path& hostFolder)
+{
+    drive.media = hostFolder;
+    if (!hostFolder.empty()) fs::create_directories(hostFolder);
+}
+
+}  // namespace
+
+UINT WINAPI GetDriveTypeA(LPCSTR rootPathName)
+{
+    int drive = RootDrive(rootPathName);
+    if (drive < 0) return DRIVE_NO_ROOT_DIR;
+    return M().drives[drive].type;
+}
+
+DWORD WINAPI GetLogicalDrives()
+{
+    DWORD mask = 0;
+    for (int i = 0; i < 26; ++i)
+        if (M().drives[i].type != DRIVE_NO_ROOT_DIR) mask |= 1u << i;
+    return mask;
+}
+
+BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
+                                PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes)
+{
+    if (auto error = Faulted("GetDiskFreeSpaceExA")) return Fail(*error, FALSE);
+    Location where = Resolve(directoryName ? directoryName : "\\");
+    if (where.error) return Fail(where.error, FALSE);
+    if (!where.exists) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (!where.isDirectory) return Fail(ERROR_DIRECTORY, FALSE);
+    const Drive& drive = *where.driveInfo();
+    if (freeBytesAvailableToCaller) freeBytesAvailableToCaller->QuadPart = drive.freeBytes;
+    if (totalNumberOfBytes) totalNumberOfBytes->QuadPart = drive.totalBytes;
+    if (totalNumberOfFreeBytes) totalNumberOfFreeBytes->QuadPart = drive.freeBytes;
+    return TRUE;
+}
+
+BOOL WINAPI GetVolumeInformationA(LPCSTR rootPathName, LPSTR volumeNameBuffer, DWORD volumeNameSize,
+                                  LPDWORD volumeSerialNumber, LPDWORD maximumComponentLength,
+                                  LPDWORD fileSystemFlags, LPSTR fileSystemNameBuffer, DWORD fileSystemNameSize)
+{
+    if (auto error = Faulted("GetVolumeInformationA")) return Fail(*error, FALSE);
+    int index = RootDrive(rootPathName);
+    if (index < 0 || (rootPathName && rootPathName[2] == '\0')) return Fail(ERROR_INVALID_NAME, FALSE);
+    const Drive& drive = M().drives[index];
+    if (drive.type == DRIVE_NO_ROOT_DIR) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (drive.media.empty()) return Fail(ERROR_NOT_READY, FALSE);
+    const char* system = drive.type == DRIVE_CDROM ? "CDFS" : drive.type == DRIVE_REMOVABLE ? "FAT" : "NTFS";
+    if (volumeNameBuffer && CopyOut(drive.label, volumeNameBuffer, volumeNameSize) > drive.label.size())
+        return Fail(ERROR_BAD_LENGTH, FALSE);
+    if (fileSystemNameBuffer && CopyOut(system, fileSystemNameBuffer, fileSystemNameSize) > strlen(system))
+        return Fail(ERROR_BAD_LENGTH, FALSE);
+    if (volumeSerialNumber) *volumeSerialNumber = drive.serial;
+    if (maximumComponentLength) *maximumComponentLength = 255;
+    if (fileSystemFlags)
+        *fileSystemFlags = drive.readOnly ? FILE_READ_ONLY_VOLUME : FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
+    return TRUE;
+}
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyOut(M().windowsDir, buffer, size); }
+
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size)
+{
+    return CopyOut(M().windowsDir + "\\system32", buffer, size);
+}
+
+DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer) { return CopyOut(M().tempPath, buffer, bufferLength); }
+
+DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size)
+{
+    // As Windows Vista and later: a name that does not fit is cut to size - 1 characters and
+    // terminated, the result is size and the last error says the buffer was too small.
+    const std::string& name = M().moduleFileName;
+    if (fileName == nullptr || size == 0) return Fail(ERROR_INSUFFICIENT_BUFFER, 0u);
+    if (name.size() < size) {
+        memcpy(fileName, name.c_str(), name.size() + 1);
+        return static_cast<DWORD>(name.size());
+    }
+    memcpy(fileName, name.data(), size - 1);
+    fileName[size - 1] = '\0';
+    return Fail(ERROR_INSUFFICIENT_BUFFER, size);
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
+{
+    return CopyOut(M().currentDir, buffer, bufferLength);
+}
+
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR pathName)
+{
+    if (auto error = Faulted("SetCurrentDirectoryA")) return Fail(*error, FALSE);
+    Location where = Resolve(pathName);
+    if (where.error) return Fail(where.error, FALSE);
+    if (!where.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (!where.isDirectory) return Fail(ERROR_DIRECTORY, FALSE);
+    M().currentDir = where.windowsPath();
+    return TRUE;
+}
+
+namespace winsim {
+
+void AddDrive(char letter, UINT type, const fs::path& hostFolder)
+{
+    Drive& drive = CheckedDrive(letter);
+    drive = Drive();
+    drive.type = type;
+    SetMedia(drive, hostFolder);
+    drive.freeBytes = type == DRIVE_CDROM ? 0 : 10ull << 30;
+    drive.totalBytes = type == DRIVE_CDROM ? 650ull << 20 : 100ull << 30;
+    drive.readOnly = type == DRIVE_CDROM;  // a disc cannot be written
+    drive.serial = 0x10000000u + static_cast<DWORD>(&drive - &M().drives[0]);
+}
+
+void SetDriveMedia(char letter, const fs::path& hostFolder) { SetMedia(CheckedDrive(letter), hostFolder); }
+
+void SetFreeSpace(char letter, uint64_t freeBytes, uint64_t totalBytes)
+{
+    Drive& drive = CheckedDrive(letter);
+    drive.freeBytes = freeBytes;
+    drive.totalBytes = totalBytes;
+}
+
+void SetDriveReadOnly(char letter, bool readOnly) { CheckedDrive(letter).readOnly = readOnly; }
+
+void SetVolumeLabel(char letter, const std::string& label) { CheckedDrive(letter).label = label; }
+
+fs::path HostPathOf(const std::string& windowsPath)
+{
+    Location where = Resolve(windowsPath.c_str());
+    if (where.drive < 0 || where.host.empty()) return fs::path();
+    return where.host;
+}
+
+void SetWindowsDirectory(const std::string& path) { M().windowsDir = path; }
+void SetTempPath(const std::string& path) { M().tempPath = path; }
+void SetModuleFileName(const std::string& path) { M().moduleFileName = path; }
+
+void SetCurrentDirectory(const std::string& path)
+{
+    if (!SetCurrentDirectoryA(path.c_str())) throw std::invalid_argument("winsim::SetCurrentDirectory: no such folder: " + path);
+}
+
+}  // namespace winsim

@@ -1,0 +1,590 @@
+// Files and folders: CreateFileA and the handle calls, attributes, times, delete, move, copy and
+// FindFirstFileA enumeration, on the host folders behind the simulated drives.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "paths.h"
+
+using namespace winsim::detail;
+
+namespace {
+
+const DWORD kReadAccess = GENERIC_READ | GENERIC_ALL;
+const DWORD kWriteAccess = GENERIC_WRITE | GENERIC_ALL;
+const DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
+
+DWORD HostError(int error)
+{
+    switch (error) {
+    case ENOENT: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    default: return ERROR_GEN_FAILURE;
+    }
+}
+
+// The checks every call that changes a file shares: the path resolves, the medium is writable.
+DWORD WritableLocation(const Location& where)
+{
+    if (where.error) return where.error;
+    if (where.driveInfo()->readOnly) return ERROR_WRITE_PROTECT;
+    return 0;
+}
+
+// Would a new handle with this access and sharing clash with a handle already open?
+bool SharingClash(const std::string& hostPath, DWORD access, DWORD share)
+{
+    for (const auto& [value, object] : M().handles) {
+        auto* file = dynamic_cast<FileObject*>(object.get());
+        if (file == nullptr || file->hostPath != hostPath) continue;
+        if ((access & kReadAccess) && !(file->share & FILE_SHARE_READ)) return true;
+        if ((access & kWriteAccess) && !(file->share & FILE_SHARE_WRITE)) return true;
+        if ((file->access & kReadAccess) && !(share & FILE_SHARE_READ)) return true;
+        if ((file->access & kWriteAccess) && !(share & FILE_SHARE_WRITE)) return true;
+    }
+    return false;
+}
+
+// Attributes a file is created with: archive, plus hidden/system/temporary as asked.
+void SetCreatedAttributes(const Location& where, DWORD flags)
+{
+    M().attributes[Key(where.host)] = FILE_ATTRIBUTE_ARCHIVE | (flags & kKeptAttributes);
+    SetHostReadOnly(where.host, (flags & FILE_ATTRIBUTE_READONLY) != 0);
+}
+
+FileObject* File(HANDLE handle)
+{
+    FileObject* file = Object<FileObject>(handle);
+    if (file == nullptr) M().lastError = ERROR_INVALID_HANDLE;
+    return file;
+}
+
+int64_t Position(const FileObject& file) { return lseek(file.fd, 0, SEEK_CUR); }
+int64_t Size(const FileObject& file)
+{
+    struct stat info;
+    return fstat(file.fd, &info) == 0 ? info.st_size : 0;
+}
+
+// Moves the file pointer; false (with the last error set) for a position before the start.
+bool Seek(FileObject& file, int64_t distance, DWORD method, int64_t* position)
+{
+    int64_t base = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? Position(file) : Size(file);
+    if (method > FILE_END) return Fail(ERROR_INVALID_PARAMETER, false);
+    int64_t target = base + distance;
+    if (target < 0) return Fail(ERROR_NEGATIVE_SEEK, false);
+    *position = lseek(file.fd, target, SEEK_SET);
+    return true;
+}
+
+struct timespec ToTimespec(const FILETIME* time)
+{
+    struct timespec spec;
+    if (time == nullptr) {
+        spec.tv_sec = 0;
+        spec.tv_nsec = UTIME_OMIT;
+        return spec;
+    }
+    int64_t units = static_cast<int64_t>(FromFileTime(*time)) - 116444736000000000ll;
+    spec.tv_sec = units / 10000000;
+    spec.tv_nsec = (units % 10000000) * 100;
+    if (spec.tv_nsec < 0) {
+        spec.tv_nsec += 1000000000;
+        spec.tv_sec -= 1;
+    }
+    return spec;
+}
+
+FILETIME FromTimespec(const struct timespec& spec)
+{
+    int64_t units = int64_t(spec.tv_sec) * 10000000 + spec.tv_nsec / 100 + 116444736000000000ll;
+    return ToFileTime(static_cast<uint64_t>(units));
+}
+
+// Last-write and last-access times of a host entry; creation is taken as last write (the host
+// keeps no creation time we can set).
+void HostTimes(const fs::path& host, FILETIME* creation, FILETIME* access, FILETIME* write)
+{
+    struct stat info;
+    if (stat(host.c_str(), &info) != 0) memset(&info, 0, sizeof info);
+    if (access) *access = FromTimespec(info.st_atim);
+    if (write) *write = FromTimespec(info.st_mtim);
+    if (creation) *creation = FromTimespec(info.st_mtim);
+}
+
+void MoveAttributes(const fs::path& from, const fs::path& to)
+{
+    auto& table = M().attributes;
+    auto it = table.find(Key(from));
+    if (it == table.end()) {
+        table.erase(Key(to));
+        return;
+    }
+    DWORD value = it->second;
+    table.erase(it);
+    table[Key(to)] = value;
+}
+
+bool CopyHostFile(const Location& from, const Location& to)
+{
+    std::error_code error;
+    if (to.exists) SetHostReadOnly(to.host, false);
+    fs::copy_file(from.host, to.host, fs::copy_options::overwrite_existing, error);
+    if (error) return false;
+    auto stored = M().attributes.find(Key(from.host));
+    M().attributes[Key(to.host)] = stored == M().attributes.end() ? FILE_ATTRIBUTE_ARCHIVE : stored->second;
+    // A copy keeps the attributes, so a file copied off a CD-ROM is read-only too.
+    SetHostReadOnly(to.host, (AttributesOf(from) & FILE_ATTRIBUTE_READONLY) != 0);
+    fs::last_write_time(to.host, fs::last_write_time(from.host, error), error);
+    return true;
+}
+
+}  // namespace
+
+DWORD WINAPI GetFileAttributesA(LPCSTR fileName)
+{
+    if (auto error = Faulted("GetFileAttributesA")) return Fail(*error, INVALID_FILE_ATTRIBUTES);
+    Location where = Resolve(fileName);
+    if (where.error) return Fail(where.error, INVALID_FILE_ATTRIBUTES);
+    if (!where.exists) return Fail(ERROR_FILE_NOT_FOUND, INVALID_FILE_ATTRIBUTES);
+    return AttributesOf(where);
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes)
+{
+    if (auto error = Faulted("SetFileAttributesA")) return Fail(*error, FALSE);
+    Location where = Resolve(fileName);
+    if (DWORD error = WritableLocation(where)) return Fail(error, FALSE);
+    if (!where.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (where.isDirectory) {
+        M().attributes[Key(where.host)] = attributes & (kKeptAttributes | FILE_ATTRIBUTE_READONLY);
+        return TRUE;
+    }
+    M().attributes[Key(where.host)] = attributes & kKeptAttributes;
+    SetHostReadOnly(where.host, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+    return TRUE;
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                          DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE)
+{
+    if (auto error = Faulted("CreateFileA")) return Fail(*error, INVALID_HANDLE_VALUE);
+    if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
+        return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    Location where = Resolve(fileName);
+    if (where.error) return Fail(where.error, INVALID_HANDLE_VALUE);
+    if (where.exists && where.isDirectory) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+
+    bool exists = where.exists;
+    DWORD d = creationDisposition;
+    if (d == CREATE_NEW && exists) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+    if ((d == OPEN_EXISTING || d == TRUNCATE_EXISTING) && !exists) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    if (d == TRUNCATE_EXISTING && !(desiredAccess & kWriteAccess)) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    bool create = !exists;
+    bool truncate = exists && (d == CREATE_ALWAYS || d == TRUNCATE_EXISTING);
+    bool writing = (desiredAccess & kWriteAccess) || create || truncate;
+    if (writing && where.driveInfo()->readOnly) return Fail(ERROR_WRITE_PROTECT, INVALID_HANDLE_VALUE);
+    if (exists && writing && (AttributesOf(where) & FILE_ATTRIBUTE_READONLY))
+        return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    std::string key = Key(where.host);
+    if (exists && SharingClash(key, desiredAccess, shareMode)) return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
+
+    int mode = (desiredAccess & kWriteAccess) ? O_RDWR : O_RDONLY;
+    if (create) mode |= O_CREAT | O_EXCL;
+    uint64_t oldSize = truncate ? HostSize(where.host) : 0;
+    if (truncate) mode |= O_TRUNC;
+    int fd = open(where.host.c_str(), mode | O_CLOEXEC, 0666);
+    if (fd < 0) return Fail(HostError(errno), INVALID_HANDLE_VALUE);
+    if (truncate) Reserve(where.drive, -static_cast<int64_t>(oldSize));
+    if (create || truncate) SetCreatedAttributes(where, flagsAndAttributes);
+
+    auto file = std::make_unique<FileObject>();
+    file->fd = fd;
+    file->hostPath = key;
+    file->drive = static_cast<char>(where.drive);
+    file->access = desiredAccess;
+    file->share = shareMode;
+    file->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    HANDLE handle = AddHandle(std::move(file));
+    // Opening or replacing a file that was there says so, although the call succeeds.
+    M().lastError = (exists && (d == OPEN_ALWAYS || d == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS : NO_ERROR;
+    return handle;
+}
+
+BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED)
+{
+    if (bytesRead) *bytesRead = 0;
+    if (auto error = Faulted("ReadFile")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    if (!(file->access & kReadAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    DWORD total = 0;
+    while (total < bytesToRead) {
+        ssize_t got = read(file->fd, static_cast<char*>(buffer) + total, bytesToRead - total);
+        if (got < 0) return Fail(ERROR_READ_FAULT, FALSE);
+        if (got == 0) break;
+        total += static_cast<DWORD>(got);
+    }
+    if (bytesRead) *bytesRead = total;
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED)
+{
+    if (bytesWritten) *bytesWritten = 0;
+    if (auto error = Faulted("WriteFile")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    if (!(file->access & kWriteAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    int64_t growth = Position(*file) + bytesToWrite - Size(*file);
+    if (growth > 0 && !Reserve(file->drive, growth)) return Fail(ERROR_DISK_FULL, FALSE);
+    DWORD total = 0;
+    while (total < bytesToWrite) {
+        ssize_t put = write(file->fd, static_cast<const char*>(buffer) + total, bytesToWrite - total);
+        if (put <= 0) return Fail(ERROR_WRITE_FAULT, FALSE);
+        total += static_cast<DWORD>(put);
+    }
+    if (bytesWritten) *bytesWritten = total;
+    return TRUE;
+}
+
+DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD moveMethod)
+{
+    if (auto error = Faulted("SetFilePointer")) return Fail(*error, INVALID_SET_FILE_POINTER);
+    FileObject* file = File(handle);
+    if (file == nullptr) return INVALID_SET_FILE_POINTER;
+    int64_t move = distanceHigh ? static_cast<int64_t>((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance))
+                                : int64_t(distance);
+    int64_t position;
+    if (!Seek(*file, move, moveMethod, &position)) return INVALID_SET_FILE_POINTER;
+    if (distanceHigh) *distanceHigh = static_cast<LONG>(position >> 32);
+    M().lastError = NO_ERROR;  // a low part of 0xFFFFFFFF is then no failure
+    return static_cast<DWORD>(position);
+}
+
+BOOL WINAPI SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER newPointer, DWORD moveMethod)
+{
+    if (auto error = Faulted("SetFilePointerEx")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    int64_t position;
+    if (!Seek(*file, distance.QuadPart, moveMethod, &position)) return FALSE;
+    if (newPointer) newPointer->QuadPart = position;
+    return TRUE;
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE handle)
+{
+    if (auto error = Faulted("SetEndOfFile")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    if (!(file->access & kWriteAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    int64_t growth = Position(*file) - Size(*file);
+    if (growth > 0 && !Reserve(file->drive, growth)) return Fail(ERROR_DISK_FULL, FALSE);
+    if (growth < 0) Reserve(file->drive, growth);
+    return ftruncate(file->fd, Position(*file)) == 0 ? TRUE : Fail(ERROR_WRITE_FAULT, FALSE);
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE handle) { return File(handle) ? TRUE : FALSE; }
+
+DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD fileSizeHigh)
+{
+    if (auto error = Faulted("GetFileSize")) return Fail(*error, INVALID_FILE_SIZE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return INVALID_FILE_SIZE;
+    uint64_t size = static_cast<uint64_t>(Size(*file));
+    if (fileSizeHigh) *fileSizeHigh = static_cast<DWORD>(size >> 32);
+    M().lastError = NO_ERROR;  // a size whose low part is 0xFFFFFFFF is then no failure
+    return static_cast<DWORD>(size);
+}
+
+BOOL WINAPI GetFileSizeEx(HANDLE handle, PLARGE_INTEGER fileSize)
+{
+    if (auto error = Faulted("GetFileSizeEx")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    if (fileSize == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    fileSize->QuadPart = Size(*file);
+    return TRUE;
+}
+
+BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite)
+{
+    if (auto error = Faulted("GetFileTime")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    HostTimes(file->hostPath, creation, lastAccess, lastWrite);
+    return TRUE;
+}
+
+BOOL WINAPI SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite)
+{
+    (void)creation;  // the host keeps no creation time; GetFileTime reports the last write
+    if (auto error = Faulted("SetFileTime")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    if (!(file->access & kWriteAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    struct timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+    return futimens(file->fd, times) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED, FALSE);
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle)
+{
+    if (handle == GetCurrentProcess() || handle == GetCurrentThread()) return TRUE;
+    if (auto error = Faulted("CloseHandle")) return Fail(*error, FALSE);
+    Machine& m = M();
+    auto it = m.handles.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == m.handles.end() || dynamic_cast<FindObject*>(it->second.get()))
+        return Fail(ERROR_INVALID_HANDLE, FALSE);
+    auto* file = dynamic_cast<FileObject*>(it->second.get());
+    if (file && m.fixedTime && (file->access & kWriteAccess)) {
+        // With the system clock set by a test, written files carry that clock's time too.
+        FILETIME now = ToFileTime(NowFileTime());
+        struct timespec times[2] = {ToTimespec(nullptr), ToTimespec(&now)};
+        futimens(file->fd, times);
+    }
+    if (file && file->deleteOnClose) {
+        std::string path = file->hostPath;
+        int drive = file->drive;
+        m.handles.erase(it);
+        Reserve(drive, -static_cast<int64_t>(HostSize(path)));
+        std::error_code error;
+        fs::remove(path, error);
+        m.attributes.erase(path);
+        return TRUE;
+    }
+    m.handles.erase(it);
+    return TRUE;
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR fileName)
+{
+    if (auto error = Faulted("DeleteFileA")) return Fail(*error, FALSE);
+    Location where = Resolve(fileName);
+    if (where.error) return Fail(where.error, FALSE);
+    if (!where.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (where.isDirectory) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (where.driveInfo()->readOnly) return Fail(ERROR_WRITE_PROTECT, FALSE);
+    if (AttributesOf(where) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    std::string key = Key(where.host);
+    if (OpenWithout(key, FILE_SHARE_DELETE)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+    uint64_t size = HostSize(where.host);
+    std::error_code error;
+    if (!fs::remove(where.host, error)) return Fail(HostError(error.value()), FALSE);
+    Reserve(where.drive, -static_cast<int64_t>(size));
+    M().attributes.erase(key);
+    return TRUE;
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
+{
+    if (auto error = Faulted("CreateDirectoryA")) return Fail(*error, FALSE);
+    Location where = Resolve(pathName);
+    if (where.error) return Fail(where.error, FALSE);
+    if (where.exists) return Fail(ERROR_ALREADY_EXISTS, FALSE);
+    if (where.driveInfo()->readOnly) return Fail(ERROR_WRITE_PROTECT, FALSE);
+    std::error_code error;
+    if (!fs::create_directory(where.host, error)) return Fail(HostError(error.value()), FALSE);
+    return TRUE;
+}
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR pathName)
+{
+    if (auto error = Faulted("RemoveDirectoryA")) return Fail(*error, FALSE);
+    Location where = Resolve(pathName);
+    if (where.error) return Fail(where.error, FALSE);
+    if (!where.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (!where.isDirectory) return Fail(ERROR_DIRECTORY, FALSE);
+    if (where.parts.empty()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (where.driveInfo()->readOnly) return Fail(ERROR_WRITE_PROTECT, FALSE);
+    if (!fs::is_empty(where.host)) return Fail(ERROR_DIR_NOT_EMPTY, FALSE);
+    std::error_code error;
+    if (!fs::remove(where.host, error)) return Fail(HostError(error.value()), FALSE);
+    M().attributes.erase(Key(where.host));
+    return TRUE;
+}
+
+static BOOL MoveEntry(LPCSTR existingName, LPCSTR newName, DWORD flags)
+{
+    if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return Fail(ERROR_NOT_SUPPORTED, FALSE);  // not simulated
+    Location from = Resolve(existingName);
+    if (from.error) return Fail(from.error, FALSE);
+    if (!from.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    Location to = Resolve(newName);
+    if (DWORD error = WritableLocation(to)) return Fail(error, FALSE);
+    if (from.driveInfo()->readOnly) return Fail(ERROR_WRITE_PROTECT, FALSE);
+    if (from.parts.empty()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    bool sameEntry = to.exists && Key(to.host) == Key(from.host);  // a change of case only
+    if (to.exists && !sameEntry) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS, FALSE);
+        if (to.isDirectory || from.isDirectory) return Fail(ERROR_ACCESS_DENIED, FALSE);
+        if (AttributesOf(to) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED, FALSE);
+        if (OpenWithout(Key(to.host), FILE_SHARE_DELETE)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+    }
+    if (OpenWithout(Key(from.host), FILE_SHARE_DELETE)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+    if (sameEntry) to.host = to.host.parent_path() / to.parts.back();
+
+    std::error_code error;
+    if (from.drive != to.drive) {
+        if (from.isDirectory || !(flags & MOVEFILE_COPY_ALLOWED)) return Fail(ERROR_NOT_SAME_DEVICE, FALSE);
+        int64_t size = static_cast<int64_t>(HostSize(from.host));
+        int64_t replaced = to.exists ? static_cast<int64_t>(HostSize(to.host)) : 0;
+        if (!Reserve(to.drive, size - replaced)) return Fail(ERROR_DISK_FULL, FALSE);
+        if (!CopyHostFile(from, to)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+        fs::remove(from.host, error);
+        Reserve(from.drive, -size);
+        M().attributes.erase(Key(from.host));
+        return TRUE;
+    }
+    if (to.exists && !sameEntry) Reserve(to.drive, -static_cast<int64_t>(HostSize(to.host)));
+    fs::rename(from.host, to.host, error);
+    if (error) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    MoveAttributes(from.host, to.host);
+    return TRUE;
+}
+
+BOOL WINAPI MoveFileA(LPCSTR existingName, LPCSTR newName)
+{
+    if (auto error = Faulted("MoveFileA")) return Fail(*error, FALSE);
+    return MoveEntry(existingName, newName, MOVEFILE_COPY_ALLOWED);
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags)
+{
+    if (auto error = Faulted("MoveFileExA")) return Fail(*error, FALSE);
+    return MoveEntry(existingName, newName, flags);
+}
+
+BOOL WINAPI CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists)
+{
+    if (auto error = Faulted("CopyFileA")) return Fail(*error, FALSE);
+    Location from = Resolve(existingName);
+    if (from.error) return Fail(from.error, FALSE);
+    if (!from.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    if (from.isDirectory) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    Location to = Resolve(newName);
+    if (DWORD error = WritableLocation(to)) return Fail(error, FALSE);
+    if (to.exists) {
+        if (failIfExists) return Fail(ERROR_FILE_EXISTS, FALSE);
+        if (to.isDirectory || (AttributesOf(to) & FILE_ATTRIBUTE_READONLY)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+        if (Key(to.host) == Key(from.host)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+        if (SharingClash(Key(to.host), GENERIC_WRITE, 0)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+    }
+    if (SharingClash(Key(from.host), GENERIC_READ, FILE_SHARE_READ)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+    int64_t growth = static_cast<int64_t>(HostSize(from.host)) - (to.exists ? static_cast<int64_t>(HostSize(to.host)) : 0);
+    if (!Reserve(to.drive, growth)) return Fail(ERROR_DISK_FULL, FALSE);
+    if (!CopyHostFile(from, to)) {
+        Reserve(to.drive, -growth);
+        return Fail(ERROR_ACCESS_DENIED, FALSE);
+    }
+    return TRUE;
+}
+
+// ---- enumeration
+
+namespace {
+
+// Windows' wildcard match: '*' any run, '?' one character (a double-byte character is one),
+// case-insensitive; a pattern ending in ".*" also matches names without an extension.
+bool Matches(const char* pattern, const char* name)
+{
+    if (*pattern == '\0') return *name == '\0';
+    if (*pattern == '*') {
+        if (pattern[1] == '\0') return true;
+        for (const char* rest = name;; rest = CharNextA(rest)) {
+            if (Matches(pattern + 1, rest)) return true;
+            if (*rest == '\0') return false;
+        }
+    }
+    if (*name == '\0') return strcmp(pattern, ".*") == 0 || strcmp(pattern, "*") == 0;
+    size_t patternChar = CharNextA(pattern) - pattern, nameChar = CharNextA(name) - name;
+    if (*pattern == '?') return Matches(pattern + 1, name + nameChar);
+    if (patternChar != nameChar) return false;
+    if (Fold(std::string(pattern, patternChar)) != Fold(std::string(name, nameChar))) return false;
+    return Matches(pattern + patternChar, name + nameChar);
+}
+
+WIN32_FIND_DATAA Entry(const Location& where, const std::string& name)
+{
+    WIN32_FIND_DATAA data;
+    memset(&data, 0, sizeof data);
+    data.dwFileAttributes = AttributesOf(where);
+    HostTimes(where.host, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+    if (!where.isDirectory) {
+        uint64_t size = HostSize(where.host);
+        data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(size);
+    }
+    size_t length = std::min(name.size(), sizeof data.cFileName - 1);
+    memcpy(data.cFileName, name.data(), length);
+    return data;
+}
+
+}  // namespace
+
+HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData)
+{
+    if (auto error = Faulted("FindFirstFileA")) return Fail(*error, INVALID_HANDLE_VALUE);
+    if (fileName == nullptr || findData == nullptr) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    std::vector<std::string> pieces = SplitComponents(fileName, true);
+    std::string pattern = pieces.back();
+    if (pattern.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);  // "C:\DIR\"
+    // The folder: everything before the last component ("X:" alone is that drive's current folder).
+    std::string folder(fileName, strlen(fileName) - pattern.size());
+    if (folder.empty()) folder = ".";
+    Location dir = Resolve(folder.c_str());
+    if (dir.error) return Fail(dir.error, INVALID_HANDLE_VALUE);
+    if (!dir.exists || !dir.isDirectory) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+    if (Resolve(fileName, true).error == ERROR_INVALID_NAME) return Fail(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
+
+    auto find = std::make_unique<FindObject>();
+    if (!dir.parts.empty()) {
+        for (const char* dots : {".", ".."})
+            if (Matches(pattern.c_str(), dots)) find->entries.push_back(Entry(dir, dots));
+    }
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(dir.host, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    // NTFS lists a folder in the order of its upper-cased names.
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return Fold(a) < Fold(b); });
+    for (const std::string& name : names) {
+        if (!Matches(pattern.c_str(), name.c_str())) continue;
+        Location entry = dir;
+        entry.parts.push_back(name);
+        entry.host = dir.host / name;
+        entry.isDirectory = fs::is_directory(entry.host);
+        find->entries.push_back(Entry(entry, name));
+    }
+    if (find->entries.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    *findData = find->entries[0];
+    find->next = 1;
+    M().lastError = NO_ERROR;
+    return AddHandle(std::move(find));
+}
+
+BOOL WINAPI FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA findData)
+{
+    if (auto error = Faulted("FindNextFileA")) return Fail(*error, FALSE);
+    FindObject* find = Object<FindObject>(handle);
+    if (find == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    if (find->next >= find->entries.size()) return Fail(ERROR_NO_MORE_FILES, FALSE);
+    *findData = find->entries[find->next++];
+    return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE handle)
+{
+    if (Object<FindObject>(handle) == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    M().handles.erase(reinterpret_cast<uintptr_t>(handle));
+    return TRUE;
+}

@@ -1,0 +1,176 @@
+// The simulated machine behind winsim's Win32 calls: one object holding every drive, handle,
+// registry key, window, process and record, replaced whole by Reset().
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <winsim/machine.h>
+
+namespace fs = std::filesystem;
+
+namespace winsim::detail {
+
+struct Drive {
+    UINT type = DRIVE_NO_ROOT_DIR;
+    fs::path media;  // empty: no medium in the drive
+    uint64_t freeBytes = 0, totalBytes = 0;
+    bool readOnly = false;
+    std::string label;
+    DWORD serial = 0;
+};
+
+// Anything a kernel HANDLE can stand for.
+struct KernelObject {
+    virtual ~KernelObject() = default;
+};
+
+struct FileObject : KernelObject {
+    int fd = -1;
+    std::string hostPath;
+    char drive = 0;
+    DWORD access = 0, share = 0;
+    bool deleteOnClose = false;
+    ~FileObject() override;
+};
+
+struct FindObject : KernelObject {
+    std::vector<WIN32_FIND_DATAA> entries;
+    size_t next = 0;
+};
+
+struct ProcessObject : KernelObject {
+    size_t record = 0;
+};
+
+struct ThreadObject : KernelObject {
+    size_t record = 0;
+};
+
+struct RegKey {
+    struct Value {
+        std::string name;
+        DWORD type;
+        std::vector<uint8_t> bytes;
+    };
+    std::string name;  // as created
+    bool deleted = false;
+    std::map<std::string, std::shared_ptr<RegKey>> subkeys;  // by folded name: enumeration order
+    std::vector<Value> values;                               // in creation order
+    FILETIME lastWrite{};
+};
+
+struct Window {
+    std::string className, title;
+    int lastShow = -1;
+    bool visible = false;
+    bool alive = true;
+};
+
+struct Fault {
+    long first, last;  // call numbers, inclusive; last < 0: from first on
+    DWORD error;
+};
+
+struct Resource {
+    std::string type;
+    int id;
+    WORD lang;
+    std::vector<uint8_t> bytes;
+};
+
+struct Machine {
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    fs::path root;
+    std::array<Drive, 26> drives;
+    std::string windowsDir = "C:\\WINDOWS", tempPath = "C:\\WINDOWS\\TEMP\\";
+    std::string moduleFileName = "C:\\SETUP.EXE", currentDir = "C:\\";
+    DWORD lastError = 0;
+
+    std::map<uintptr_t, std::unique_ptr<KernelObject>> handles;
+    uintptr_t nextHandle = 0x1000;
+    // Attributes other than read-only (which lives in the host file's write permission), by
+    // host path, for files whose attributes the program set.
+    std::map<std::string, DWORD> attributes;
+
+    std::map<uintptr_t, std::shared_ptr<RegKey>> registryRoots;
+    std::map<uintptr_t, std::shared_ptr<RegKey>> keyHandles;
+    std::map<uintptr_t, REGSAM> keyRights;
+    uintptr_t nextKey = 0x2000;
+
+    std::vector<Window> windows;
+    HWND foreground = nullptr;
+    std::vector<MessageBoxRecord> boxes;
+    std::function<int(const MessageBoxRecord&)> boxHandler;
+    std::deque<int> boxAnswers;
+
+    std::vector<ProcessRecord> processes;
+    std::vector<std::pair<std::string, std::function<void(const ProcessRecord&)>>> programs;
+    int threadPriority = THREAD_PRIORITY_NORMAL;
+    DWORD priorityClass = NORMAL_PRIORITY_CLASS;
+    std::vector<ExitWindowsRecord> exitWindows;
+    std::vector<std::string> debugOutput;
+
+    int comCount = 0;
+    DWORD comMode = 0;
+    std::vector<std::pair<CLSID, std::function<HRESULT(REFIID, void**)>>> comClasses;
+    int liveComObjects = 0;
+
+    std::map<std::string, long> calls;
+    std::map<std::string, std::vector<Fault>> faults;
+
+    DWORD tick = 0;
+    std::optional<uint64_t> fixedTime;  // FILETIME units (UTC) at tick fixedTimeTick
+    DWORD fixedTimeTick = 0;
+    int timeZoneBias = 540;
+
+    std::map<uintptr_t, std::vector<uint8_t>> globals;
+    std::vector<Resource> resources;
+    std::vector<HGDIOBJ> deletedObjects;
+};
+
+Machine& M();
+
+// Counts a call of `function` and says whether an injected fault makes it fail, with which error.
+std::optional<DWORD> Faulted(const char* function);
+
+// Fails a BOOL/handle-style call: sets the last error, returns `result`.
+template <class T>
+T Fail(DWORD error, T result)
+{
+    M().lastError = error;
+    return result;
+}
+
+// Code page 932 text helpers.
+inline bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Upper-cases the single-byte ASCII letters, leaving double-byte characters alone: Windows'
+// case-insensitive comparison of names in the ANSI code page.
+std::string Fold(const std::string& text);
+inline bool SameName(const std::string& a, const std::string& b) { return Fold(a) == Fold(b); }
+
+// Handle table.
+HANDLE AddHandle(std::unique_ptr<KernelObject> object);
+template <class T>
+T* Object(HANDLE handle)
+{
+    auto it = M().handles.find(reinterpret_cast<uintptr_t>(handle));
+    return it == M().handles.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+}
+
+// Current system time in FILETIME units (100 ns since 1601, UTC).
+uint64_t NowFileTime();
+FILETIME ToFileTime(uint64_t value);
+uint64_t FromFileTime(const FILETIME& time);
+
+}  // namespace winsim::detail

@@ -1,0 +1,238 @@
+// Path resolution: Windows paths ("X:\...", "\...", relative, "/" or "\" separators, "." and
+// "..") mapped onto the host folder behind each drive, each component matched
+// case-insensitively against the real entries. Names stay Shift-JIS bytes on the host.
+#include "paths.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace winsim::detail {
+
+std::vector<std::string> SplitComponents(const std::string& text, bool slashToo)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (IsLead(c) && i + 1 < text.size()) {
+            current += text[i];
+            current += text[++i];
+        } else if (c == '\\' || (slashToo && c == '/')) {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += text[i];
+        }
+    }
+    parts.push_back(current);
+    return parts;
+}
+
+Drive* Location::driveInfo() const { return drive < 0 ? nullptr : &M().drives[drive]; }
+
+std::string Location::windowsPath() const
+{
+    std::string path(1, static_cast<char>('A' + drive));
+    path += ":";
+    for (const std::string& part : parts) path += "\\" + part;
+    if (parts.empty()) path += "\\";
+    return path;
+}
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Windows drops trailing dots and spaces from each name ("FILE." is "FILE").
+std::string StripTrailing(const std::string& name)
+{
+    size_t end = name.size();
+    while (end > 0 && (name[end - 1] == '.' || name[end - 1] == ' ')) --end;
+    return name.substr(0, end);
+}
+
+bool ValidName(const std::string& name, bool wildcards)
+{
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsLead(c) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|') return false;
+        if (!wildcards && (c == '*' || c == '?')) return false;
+    }
+    return true;
+}
+
+// Applies the components of a path to the parts so far. False for a name Windows refuses.
+bool Apply(std::vector<std::string>& parts, const std::string& text, bool wildcards)
+{
+    std::vector<std::string> pieces = SplitComponents(text, true);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& piece = pieces[i];
+        bool last = i + 1 == pieces.size();
+        if (piece.empty() || piece == ".") continue;
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        std::string name = StripTrailing(piece);
+        if (name.empty()) continue;
+        if (!ValidName(name, wildcards && last)) return false;
+        parts.push_back(name);
+    }
+    return true;
+}
+
+int DriveIndex(char letter)
+{
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> FindEntry(const fs::path& host, const std::string& name)
+{
+    std::error_code error;
+    if (fs::exists(host / name, error)) return name;  // the host is case-sensitive: exact spelling
+    std::string folded = Fold(name);
+    for (fs::directory_iterator it(host, error), end; !error && it != end; it.increment(error)) {
+        std::string entry = it->path().filename().string();
+        if (Fold(entry) == folded) return entry;
+    }
+    return std::nullopt;
+}
+
+Location Resolve(const char* path, bool wildcards)
+{
+    Location where;
+    Machine& m = M();
+    if (path == nullptr || *path == '\0') {
+        where.error = ERROR_PATH_NOT_FOUND;
+        return where;
+    }
+    std::string text = path;
+    if (text.size() >= MAX_PATH) {
+        where.error = ERROR_FILENAME_EXCED_RANGE;
+        return where;
+    }
+    Location current;
+    current.drive = DriveIndex(m.currentDir[0]);
+    Apply(current.parts, m.currentDir.substr(2), false);
+
+    std::string rest;
+    if (text.size() >= 2 && DriveIndex(text[0]) >= 0 && text[1] == ':') {
+        where.drive = DriveIndex(text[0]);
+        rest = text.substr(2);
+        // "X:name" is relative to the current folder when X: is the current drive.
+        if ((rest.empty() || !IsSeparator(rest[0])) && where.drive == current.drive) where.parts = current.parts;
+    } else if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) {
+        where.error = ERROR_BAD_PATHNAME;  // network paths: no network here
+        return where;
+    } else {
+        where.drive = current.drive;
+        rest = text;
+        if (!IsSeparator(text[0])) where.parts = current.parts;
+    }
+    if (!Apply(where.parts, rest, wildcards)) {
+        where.error = ERROR_INVALID_NAME;
+        return where;
+    }
+
+    const Drive& drive = m.drives[where.drive];
+    if (drive.type == DRIVE_NO_ROOT_DIR) {
+        where.error = ERROR_PATH_NOT_FOUND;
+        return where;
+    }
+    if (drive.media.empty()) {
+        where.error = ERROR_NOT_READY;
+        return where;
+    }
+    where.host = drive.media;
+    if (where.parts.empty()) {
+        where.exists = where.isDirectory = true;
+        return where;
+    }
+    for (size_t i = 0; i < where.parts.size(); ++i) {
+        bool last = i + 1 == where.parts.size();
+        std::optional<std::string> entry;
+        if (!where.error) entry = FindEntry(where.host, where.parts[i]);
+        where.host /= entry ? *entry : where.parts[i];
+        if (entry && !last && !fs::is_directory(where.host)) entry.reset();
+        if (!entry) {
+            if (!last) where.error = ERROR_PATH_NOT_FOUND;
+            continue;
+        }
+        if (last && !where.error) {
+            where.exists = true;
+            where.isDirectory = fs::is_directory(where.host);
+        }
+    }
+    return where;
+}
+
+std::string Key(const fs::path& host) { return host.lexically_normal().string(); }
+
+bool HostReadOnly(const fs::path& host)
+{
+    std::error_code error;
+    fs::perms perms = fs::status(host, error).permissions();
+    return !error && (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
+void SetHostReadOnly(const fs::path& host, bool readOnly)
+{
+    std::error_code error;
+    fs::permissions(host, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    readOnly ? fs::perm_options::remove : fs::perm_options::add, error);
+    if (!readOnly) fs::permissions(host, fs::perms::owner_write, fs::perm_options::add, error);
+}
+
+DWORD AttributesOf(const Location& where)
+{
+    Machine& m = M();
+    auto stored = m.attributes.find(Key(where.host));
+    if (where.isDirectory) {
+        DWORD extra = stored == m.attributes.end() ? 0 : stored->second;
+        return FILE_ATTRIBUTE_DIRECTORY | (extra & ~FILE_ATTRIBUTE_NORMAL);
+    }
+    DWORD attributes = stored == m.attributes.end() ? FILE_ATTRIBUTE_ARCHIVE : stored->second;
+    // Every file on a read-only medium (a CD-ROM) reports itself read-only.
+    if (HostReadOnly(where.host) || where.driveInfo()->readOnly) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (attributes & ~FILE_ATTRIBUTE_NORMAL) attributes &= ~FILE_ATTRIBUTE_NORMAL;
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+bool OpenWithout(const std::string& hostPath, DWORD share)
+{
+    for (const auto& [value, object] : M().handles) {
+        auto* file = dynamic_cast<FileObject*>(object.get());
+        if (file != nullptr && file->hostPath == hostPath && (file->share & share) != share) return true;
+    }
+    return false;
+}
+
+uint64_t HostSize(const fs::path& host)
+{
+    std::error_code error;
+    uint64_t size = fs::file_size(host, error);
+    return error ? 0 : size;
+}
+
+bool Reserve(int drive, int64_t bytes)
+{
+    Drive& d = M().drives[drive];
+    if (bytes > 0) {
+        if (static_cast<uint64_t>(bytes) > d.freeBytes) return false;
+        d.freeBytes -= bytes;
+    } else {
+        d.freeBytes = std::min(d.totalBytes, d.freeBytes + static_cast<uint64_t>(-bytes));
+    }
+    return true;
+}
+
+}  // namespace winsim::detail

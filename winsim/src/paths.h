@@ -1,0 +1,43 @@
+// Windows paths on the simulated drives: parsing, case-insensitive resolution against the host
+// folders, and the attribute and space bookkeeping that the file calls share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "machine_state.h"
+
+namespace winsim::detail {
+
+// Splits text at the given separators, double-byte aware (a Shift-JIS trail byte may be 0x5C).
+std::vector<std::string> SplitComponents(const std::string& text, bool slashToo);
+
+struct Location {
+    DWORD error = 0;                 // set when the path cannot be resolved up to its last part
+    int drive = -1;                  // 0 for A: ... 25 for Z:
+    std::vector<std::string> parts;  // the components below the drive root, "." and ".." applied
+    fs::path host;                   // host path; the last part as given when it does not exist
+    bool exists = false;
+    bool isDirectory = false;
+    Drive* driveInfo() const;
+    std::string windowsPath() const;  // "C:\A\B", the root as "C:\"
+};
+
+// Resolves a Windows path. wildcards: the last component may hold '*' and '?'.
+Location Resolve(const char* path, bool wildcards = false);
+
+// The name in folder `host` that equals `name` case-insensitively (exact spelling preferred).
+std::optional<std::string> FindEntry(const fs::path& host, const std::string& name);
+
+DWORD AttributesOf(const Location& where);
+std::string Key(const fs::path& host);  // key of the attribute table
+bool HostReadOnly(const fs::path& host);
+void SetHostReadOnly(const fs::path& host, bool readOnly);
+// Is any open handle on this host file refusing the given sharing?
+bool OpenWithout(const std::string& hostPath, DWORD share);
+uint64_t HostSize(const fs::path& host);
+// Takes bytes from (positive) or gives them back to (negative) the drive's free space; false
+// when there is not enough.
+bool Reserve(int drive, int64_t bytes);
+
+}  // namespace winsim::detail

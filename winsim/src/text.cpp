@@ -1,0 +1,329 @@
+// Texts in the ANSI code page 932 (Shift-JIS): character stepping, the lstr* calls, wsprintfA,
+// and the conversions the tests use to compare in UTF-8.
+#include <iconv.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "machine_state.h"
+
+using namespace winsim::detail;
+
+LPSTR WINAPI CharNextA(LPCSTR current)
+{
+    if (current == nullptr || *current == '\0') return const_cast<LPSTR>(current);
+    // A lead byte before the terminator is a character of its own: never step over the NUL.
+    if (IsLead(static_cast<unsigned char>(current[0])) && current[1] != '\0') return const_cast<LPSTR>(current + 2);
+    return const_cast<LPSTR>(current + 1);
+}
+
+LPSTR WINAPI CharPrevA(LPCSTR start, LPCSTR current)
+{
+    if (start == nullptr || current <= start) return const_cast<LPSTR>(start);
+    LPCSTR p = start;
+    for (;;) {
+        LPCSTR next = CharNextA(p);
+        if (next >= current || next == p) return const_cast<LPSTR>(p);
+        p = next;
+    }
+}
+
+BOOL WINAPI IsDBCSLeadByte(BYTE testChar) { return IsLead(testChar) ? TRUE : FALSE; }
+
+int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(strlen(text)) : 0; }
+
+namespace {
+
+// Sort weight of a byte: blanks and punctuation before digits before letters (case folded)
+// before everything else, as the word sort of the user locale orders them. Double-byte
+// characters sort by their bytes after all single-byte ones.
+int Weight(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z') return 0x100 + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return 0x100 + (c - 'A');
+    if (c >= '0' && c <= '9') return 0x80 + (c - '0');
+    if (c < 0x80) return c;  // control characters, blanks, punctuation: in code order
+    return 0x200 + c;
+}
+
+int Compare(LPCSTR a, LPCSTR b, bool caseSensitive)
+{
+    a = a ? a : "";
+    b = b ? b : "";
+    int caseDifference = 0;
+    for (size_t i = 0;; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x == 0 || y == 0) {
+            if (x != y) return x == 0 ? -1 : 1;
+            break;
+        }
+        int wx = Weight(x), wy = Weight(y);
+        if (wx != wy) return wx < wy ? -1 : 1;
+        // Same letter in another case: lower case first, but only when nothing else differs.
+        if (x != y && caseDifference == 0) caseDifference = (x > y) ? -1 : 1;
+        if (IsLead(x) && a[i + 1] != '\0' && b[i + 1] != '\0') {
+            ++i;
+            unsigned char tx = static_cast<unsigned char>(a[i]), ty = static_cast<unsigned char>(b[i]);
+            if (tx != ty) return tx < ty ? -1 : 1;
+        }
+    }
+    return caseSensitive ? caseDifference : 0;
+}
+
+}  // namespace
+
+int WINAPI lstrcmpA(LPCSTR a, LPCSTR b) { return Compare(a, b, true); }
+int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) { return Compare(a, b, false); }
+
+LPSTR WINAPI lstrcpyA(LPSTR dst, LPCSTR src)
+{
+    if (dst == nullptr || src == nullptr) return nullptr;
+    return strcpy(dst, src);
+}
+
+LPSTR WINAPI lstrcpynA(LPSTR dst, LPCSTR src, int maxLength)
+{
+    if (dst == nullptr || src == nullptr) return nullptr;
+    if (maxLength <= 0) return dst;
+    int i = 0;
+    for (; i < maxLength - 1 && src[i] != '\0'; ++i) dst[i] = src[i];
+    dst[i] = '\0';
+    return dst;
+}
+
+LPSTR WINAPI lstrcatA(LPSTR dst, LPCSTR src)
+{
+    if (dst == nullptr || src == nullptr) return nullptr;
+    return strcat(dst, src);
+}
+
+// ---- wsprintfA
+
+namespace {
+
+const size_t kFormatLimit = 1024;  // wsprintfA's output, terminator included
+
+struct Output {
+    char* buffer;
+    size_t length = 0;
+    void put(char c)
+    {
+        if (length < kFormatLimit - 1) buffer[length++] = c;
+    }
+    void put(const std::string& text)
+    {
+        for (char c : text) put(c);
+    }
+};
+
+struct Spec {
+    bool left = false, alternate = false, zero = false;
+    int width = 0, precision = -1;
+};
+
+void Pad(Output& out, const Spec& spec, const std::string& body, const std::string& prefix = std::string())
+{
+    size_t length = prefix.size() + body.size();
+    size_t fill = spec.width > 0 && size_t(spec.width) > length ? spec.width - length : 0;
+    if (spec.left) {
+        out.put(prefix + body);
+        out.put(std::string(fill, ' '));
+    } else if (spec.zero) {
+        out.put(prefix + std::string(fill, '0') + body);
+    } else {
+        out.put(std::string(fill, ' ') + prefix + body);
+    }
+}
+
+std::string Digits(uint64_t value, unsigned base, bool upper, int precision)
+{
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string text;
+    while (value != 0) {
+        text.insert(text.begin(), digits[value % base]);
+        value /= base;
+    }
+    if (precision < 0) precision = 1;
+    if (text.size() < size_t(precision)) text.insert(0, precision - text.size(), '0');
+    return text;
+}
+
+std::string WideToUtf8(const wchar_t* text, int limit)
+{
+    std::string out;
+    for (int i = 0; text[i] != 0 && (limit < 0 || i < limit); ++i) {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments)
+{
+    if (buffer == nullptr) return 0;
+    Output out{buffer};
+    va_list args;
+    va_copy(args, arguments);
+    for (const char* p = format ? format : ""; *p != '\0'; ++p) {
+        if (*p != '%') {
+            out.put(*p);
+            continue;
+        }
+        ++p;
+        if (*p == '%') {
+            out.put('%');
+            continue;
+        }
+        Spec spec;
+        for (;; ++p) {
+            if (*p == '-') spec.left = true;
+            else if (*p == '#') spec.alternate = true;
+            else if (*p == '0') spec.zero = true;
+            else break;
+        }
+        while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+        if (*p == '.') {
+            spec.precision = 0;
+            ++p;
+            while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+        }
+        // Size prefixes: l and h change nothing for integers (int and long are both 32 bits);
+        // l and h pick the wide or narrow form of %c and %s; I64 takes a 64-bit integer.
+        bool wide = false, is64 = false;
+        if (*p == 'l') wide = true, ++p;
+        else if (*p == 'h') ++p;
+        else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') is64 = true, p += 3;
+        if (*p == '\0') break;
+        switch (*p) {
+        case 'd':
+        case 'i': {
+            int64_t value = is64 ? va_arg(args, int64_t) : va_arg(args, int32_t);
+            uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+            if (spec.precision >= 0) spec.zero = false;
+            Pad(out, spec, Digits(magnitude, 10, false, spec.precision), value < 0 ? "-" : "");
+            break;
+        }
+        case 'u':
+        case 'x':
+        case 'X': {
+            uint64_t value = is64 ? va_arg(args, uint64_t) : va_arg(args, uint32_t);
+            if (spec.precision >= 0) spec.zero = false;
+            unsigned base = *p == 'u' ? 10 : 16;
+            std::string prefix = (spec.alternate && base == 16 && value != 0) ? (*p == 'X' ? "0X" : "0x") : "";
+            Pad(out, spec, Digits(value, base, *p == 'X', spec.precision), prefix);
+            break;
+        }
+        case 'p': {
+            // A 32-bit program shows eight upper-case hex digits; a wider host pointer shows all.
+            uint64_t value = reinterpret_cast<uintptr_t>(va_arg(args, void*));
+            Pad(out, spec, Digits(value, 16, true, value > 0xFFFFFFFFu ? 16 : 8));
+            break;
+        }
+        case 'c':
+        case 'C': {
+            int value = va_arg(args, int);
+            bool asWide = wide || *p == 'C';
+            std::string text = asWide ? winsim::ToShiftJis(WideToUtf8(std::wstring(1, wchar_t(value)).c_str(), 1))
+                                      : std::string(1, static_cast<char>(value));
+            spec.zero = false;
+            Pad(out, spec, text);
+            break;
+        }
+        case 's':
+        case 'S': {
+            bool asWide = wide || *p == 'S';
+            std::string text;
+            if (asWide) {
+                const wchar_t* value = va_arg(args, const wchar_t*);
+                text = value ? winsim::ToShiftJis(WideToUtf8(value, -1)) : "(null)";
+            } else {
+                const char* value = va_arg(args, const char*);
+                text = value ? value : "(null)";
+            }
+            if (spec.precision >= 0 && text.size() > size_t(spec.precision)) text.resize(spec.precision);
+            spec.zero = false;
+            Pad(out, spec, text);
+            break;
+        }
+        default:
+            out.put(*p);  // an unknown type character stands for itself
+            break;
+        }
+    }
+    va_end(args);
+    buffer[out.length] = '\0';
+    return static_cast<int>(out.length);
+}
+
+int wsprintfA(LPSTR buffer, LPCSTR format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int length = wvsprintfA(buffer, format, args);
+    va_end(args);
+    return length;
+}
+
+// ---- debugger output
+
+void WINAPI OutputDebugStringA(LPCSTR text)
+{
+    if (text) M().debugOutput.push_back(text);
+}
+
+void WINAPI OutputDebugStringW(LPCWSTR text)
+{
+    if (text) M().debugOutput.push_back(WideToUtf8(text, -1));
+}
+
+// ---- conversions for the tests
+
+namespace {
+
+std::string Convert(const std::string& text, const char* to, const char* from)
+{
+    iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("winsim: iconv has no CP932");
+    std::string out;
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char chunk[256];
+    while (inLeft > 0) {
+        char* put = chunk;
+        size_t outLeft = sizeof chunk;
+        size_t result = iconv(converter, &in, &inLeft, &put, &outLeft);
+        out.append(chunk, put - chunk);
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            out += '?';  // a byte that is no character here: mark it and go on
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(converter);
+    return out;
+}
+
+}  // namespace
+
+namespace winsim {
+
+std::string ToUtf8(const std::string& shiftJis) { return Convert(shiftJis, "UTF-8", "CP932"); }
+std::string ToShiftJis(const std::string& utf8) { return Convert(utf8, "CP932", "UTF-8"); }
+
+}  // namespace winsim
