@@ -48,6 +48,7 @@ wine_set_cdrom "$prefix" "$disc"
   echo "watch ${RUN_SAMPLE_SECONDS:-30}"
 } >"$out/script.txt"
 
+export ROBOT_TIME_LIMIT=$(( ${RUN_SAMPLE_SECONDS:-30} + 60 ))
 wine_start_xvfb || exit 1
 export WINEPREFIX=$prefix
 echo "running Q:\\SETUP.EXE $* (display $DISPLAY, prefix $prefix)"

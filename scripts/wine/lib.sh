@@ -140,7 +140,9 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
 wine_run_robot() { # robot.exe, script, transcript, requests folder, screenshot folder
   local robot=$1 script=$2 transcript=$3 requests=$4 shots=$5
   mkdir -p "$requests" "$shots"
-  ROBOT_REQUESTS=$(wine_winpath "$requests") wine "$robot" "$(wine_winpath "$script")" \
+  # Every robot command has its own time-out; this bounds a robot that hangs all the same.
+  ROBOT_REQUESTS=$(wine_winpath "$requests") timeout "${ROBOT_TIME_LIMIT:-150}" \
+    wine "$robot" "$(wine_winpath "$script")" \
     "$(wine_winpath "$transcript")" &
   local pid=$!
   wine_serve_requests "$requests" "$shots" "$pid" &

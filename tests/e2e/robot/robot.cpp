@@ -2,7 +2,7 @@
 //
 //   robot.exe SCRIPT TRANSCRIPT
 //
-// SCRIPT is UTF-8, one command a line (see README.md beside this file); %NAME% is replaced by
+// SCRIPT is UTF-8, one command a line (see tests/e2e/README.md); %NAME% is replaced by
 // the environment variable NAME. TRANSCRIPT is written in UTF-8, one observation a line, and
 // flushed after every line so that a run that hangs still shows how far it got.
 // Requests that only the harness on the Linux side can carry out (a screenshot, a change of
