@@ -26,12 +26,19 @@ known=$here/known-differences.txt
 status=0
 [ "$host_rc" -eq 0 ] || { echo "FAILED: the probe on winsim ended with $host_rc"; tail -5 "$out/winsim.err"; status=1; }
 # Every case of either side, in Wine's order: a case missing on one side is a difference too.
+declare -A wine_says winsim_says accepted_case
+while IFS= read -r line; do wine_says[${line%% *}]=$line; done <"$out/wine.txt"
+while IFS= read -r line; do winsim_says[${line%% *}]=$line; done <"$out/winsim.txt"
+while IFS=$'\t' read -r name reason; do
+  case $name in ''|\#*) continue ;; esac
+  accepted_case[$name]=1
+done <"$known"
 cases=$( (cut -d' ' -f1 "$out/wine.txt"; cut -d' ' -f1 "$out/winsim.txt") | awk '!seen[$0]++')
 differ=0 accepted=0
 for name in $cases; do
-  w=$(grep -m1 "^$name " "$out/wine.txt" || true); s=$(grep -m1 "^$name " "$out/winsim.txt" || true)
+  w=${wine_says[$name]:-} s=${winsim_says[$name]:-}
   [ "$w" = "$s" ] && continue
-  if grep -q "^$name[[:space:]]" "$known" 2>/dev/null; then accepted=$((accepted + 1)); continue; fi
+  if [ -n "${accepted_case[$name]:-}" ]; then accepted=$((accepted + 1)); continue; fi
   differ=$((differ + 1))
   echo "differs: $name"
   echo "  wine:   ${w:-(no such case)}"

@@ -163,11 +163,24 @@ const IniCase kIniCases[] = {
     {"missing.ini", NULL, NULL, "dflt", 1024},
 };
 
+// A name that stays the same when cases are added (known-differences.txt lists names):
+// profile.FILE.SECTION.KEY.SIZE, with "*" for a null section or key and blanks as "_", and the
+// default behind a "~" where two cases differ only in it.
+std::string CaseName(const IniCase& c)
+{
+    std::string name = std::string("profile.") + c.file + "." + (c.section ? c.section : "*") + "." +
+                       (c.key ? c.key : "*") + "." + std::to_string(c.size);
+    if (c.fallback && std::strchr(c.fallback, ' ')) name += std::string("~") + c.fallback;
+    else if (!c.fallback) name += "~null";
+    for (char& ch : name)
+        if (ch == ' ') ch = '_';
+    return name;
+}
+
 void ProbeProfile()
 {
     WriteBytes(At("main.ini"), kMainIni);
     WriteBytes(At("lf.ini"), kLfIni);
-    int n = 0;
     for (const IniCase& c : kIniCases) {
         std::vector<char> buffer(1100, static_cast<char>(kPoison));
         DWORD result = GetPrivateProfileStringA(c.section, c.key, c.fallback, buffer.data(), c.size,
@@ -175,10 +188,10 @@ void ProbeProfile()
         // Show what was written: the text, its terminator, and one byte more for the second
         // terminator of a list.
         size_t shown = std::min<size_t>(c.size, static_cast<size_t>(result) + 2);
-        Line("profile." + std::to_string(++n),
-             std::string(c.file) + " [" + Escaped(c.section) + "] " + Escaped(c.key) + " default=" +
-                 Escaped(c.fallback) + " size=" + std::to_string(c.size) + " -> " +
-                 std::to_string(result) + " \"" + Escaped(buffer.data(), shown) + "\"");
+        Line(CaseName(c), std::string(c.file) + " [" + Escaped(c.section) + "] " + Escaped(c.key) +
+                              " default=" + Escaped(c.fallback) + " size=" + std::to_string(c.size) +
+                              " -> " + std::to_string(result) + " \"" +
+                              Escaped(buffer.data(), shown) + "\"");
     }
     DeleteFileA(At("main.ini").c_str());
     DeleteFileA(At("lf.ini").c_str());
