@@ -40,6 +40,7 @@ for name in $cases; do
   [ "$w" = "$s" ] && continue
   if [ -n "${accepted_case[$name]:-}" ]; then accepted=$((accepted + 1)); continue; fi
   differ=$((differ + 1))
+  [ "$differ" -le 60 ] || continue   # the rest are counted; both outputs stay in $out
   echo "differs: $name"
   echo "  wine:   ${w:-(no such case)}"
   echo "  winsim: ${s:-(no such case)}"

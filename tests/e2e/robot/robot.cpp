@@ -593,9 +593,16 @@ bool Robot::Execute(const std::string& raw)
     if (verb == "click") {
         HWND control = Control(arg(1));
         if (!control) return Fail("no control " + arg(1));
+        // A user cannot click what is greyed out or hidden; the click is then written down as
+        // having done nothing, which is what a case about a disabled button wants to see.
+        if (!IsWindowVisible(control) || !IsWindowEnabled(control)) {
+            Write("click " + arg(1) + " ignored: " + (IsWindowVisible(control) ? "disabled" : "hidden"));
+            return true;
+        }
         Write("click " + arg(1));
-        PostMessageW(current_, WM_COMMAND, MAKEWPARAM(std::atoi(arg(1).c_str()), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(control));
+        // Posted, not sent: the click may open a modal box, and the robot must stay free to
+        // answer it. BM_CLICK also toggles check boxes and radio buttons as a mouse click does.
+        PostMessageW(control, BM_CLICK, 0, 0);
         return true;
     }
     if (verb == "type") {
