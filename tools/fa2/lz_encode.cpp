@@ -1,6 +1,7 @@
 #include "lz_encode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace fa2 {
@@ -45,6 +46,21 @@ struct Match {
   uint32_t length;
   uint32_t distance;
 };
+
+// Length of the common prefix of a and b, at most limit; eight bytes at a time.
+size_t CommonLength(const uint8_t *a, const uint8_t *b, size_t limit)
+{
+  size_t n = 0;
+  while (n + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + static_cast<size_t>(__builtin_ctzll(x ^ y)) / 8;  // little-endian
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
 
 // Binary-tree match finder over the window, one tree per leading byte pair. The trees are
 // ordered by the bytes that follow and by age (newer nodes above older ones), so the search path
@@ -262,18 +278,23 @@ std::vector<Code> ParseOptimal(const uint8_t *data, size_t size)
 
 std::vector<Code> ParseFast(const uint8_t *data, size_t size)
 {
-  constexpr unsigned kHashBits = 15;
-  constexpr size_t kSlots = 2 * kWindow, kSlotMask = kSlots - 1;
-  constexpr unsigned kDepth = 16;
+  // Hash chains over 3-byte prefixes, searched a few links deep and stopped early by a match
+  // long enough; a one-step lazy look keeps a literal when the next position matches longer.
+  // Small tables, so that they stay in the first-level cache: that, not the search, sets the pace.
+  constexpr unsigned kHashBits = 12, kPairBits = 12;
+  constexpr size_t kSlots = kWindow, kSlotMask = kSlots - 1;  // a slot is reused only out of reach
+  constexpr unsigned kDepth = 4;
+  constexpr uint32_t kNice = 48;  // a match this long is taken without looking further
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
   std::vector<uint32_t> head(1u << kHashBits, kNone), chain(kSlots, kNone);
-  std::vector<uint32_t> lastPair(1u << 16, kNone);
+  std::vector<uint32_t> lastPair(1u << kPairBits, kNone);  // latest position of a pair's hash
   auto hash3 = [&](size_t p) {
     uint32_t v = data[p] | data[p + 1] << 8 | data[p + 2] << 16;
     return (v * 2654435761u) >> (32 - kHashBits);
   };
+  auto hash2 = [&](size_t p) { return ((data[p] | data[p + 1] << 8) * 2654435761u) >> (32 - kPairBits); };
   auto insert = [&](size_t p) {
-    if (p + 2 <= size) lastPair[data[p] | data[p + 1] << 8] = static_cast<uint32_t>(p);
+    if (p + 2 <= size) lastPair[hash2(p)] = static_cast<uint32_t>(p);
     if (p + 3 <= size) {
       uint32_t h = hash3(p);
       chain[p & kSlotMask] = head[h];
@@ -285,15 +306,15 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
     Code best{0, 0};
     if (p + 3 > size) return best;
     size_t limit = std::min<size_t>(kMaxMatch, size - p);
+    const uint8_t *b = data + p;
     uint32_t node = head[hash3(p)];
     for (unsigned depth = 0; depth < kDepth && node != kNone && p - node <= kWindow; ++depth) {
-      const uint8_t *a = data + node, *b = data + p;
+      const uint8_t *a = data + node;
       if (a[best.length] == b[best.length] || best.length == 0) {
-        size_t len = 0;
-        while (len < limit && a[len] == b[len]) ++len;
+        size_t len = CommonLength(a, b, limit);
         if (len >= kMinMatch && len > best.length) {
           best = {static_cast<uint32_t>(len), static_cast<uint32_t>(p - node)};
-          if (len == limit) break;
+          if (len == limit || len >= kNice) break;
         }
       }
       uint32_t next = chain[node & kSlotMask];
@@ -303,21 +324,27 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
     return best;
   };
 
+  constexpr unsigned kSkipShift = 5;
   std::vector<Code> codes;
-  size_t i = 0;
+  codes.reserve(size / 4 + 16);
+  size_t i = 0, misses = 0;
   Code pending = longest(0);
   while (i < size) {
-    // The nearest earlier pair, read before i itself becomes the latest.
-    uint32_t pairAt = i + 2 <= size ? lastPair[data[i] | data[i + 1] << 8] : kNone;
+    // The latest earlier position of the pair's hash, read before i itself becomes the latest;
+    // it is a pair only when its bytes say so.
+    uint32_t pairAt = i + 2 <= size ? lastPair[hash2(i)] : kNone;
+    if (pairAt != kNone && (data[pairAt] != data[i] || data[pairAt + 1] != data[i + 1])) pairAt = kNone;
     Code m = pending;
     insert(i);
     if (m.length >= kMinMatch) {
-      Code next = longest(i + 1);
-      if (next.length > m.length) {
-        codes.push_back({1, 0});
-        ++i;
-        pending = next;
-        continue;
+      if (m.length < kNice) {
+        Code next = longest(i + 1);
+        if (next.length > m.length) {
+          codes.push_back({1, 0});
+          ++i;
+          pending = next;
+          continue;
+        }
       }
       codes.push_back(m);
       for (size_t k = 1; k < m.length; ++k) insert(i + k);
@@ -327,9 +354,15 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
       insert(i + 1);
       i += 2;
     } else {
+      // Data that finds no match for a while (compressed or random) is skipped over faster and
+      // faster, as literals that are neither searched nor indexed; a match starts it afresh.
       codes.push_back({1, 0});
       ++i;
+      for (size_t skip = ++misses >> kSkipShift; skip > 0 && i < size; --skip, ++i) codes.push_back({1, 0});
+      pending = longest(i);
+      continue;
     }
+    misses = 0;
     pending = longest(i);
   }
   return codes;
