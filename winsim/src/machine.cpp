@@ -141,7 +141,11 @@ void Reset()
     for (const auto& hook : ResetHooks()) hook();
 }
 
-void OnReset(std::function<void()> hook) { ResetHooks().push_back(std::move(hook)); }
+void OnReset(std::function<void()> hook)
+{
+    if (hook) ResetHooks().push_back(std::move(hook));
+    else ResetHooks().clear();
+}
 
 fs::path HostRoot() { return M().root; }
 

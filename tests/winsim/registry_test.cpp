@@ -1,0 +1,124 @@
+// The registry calls: keys without regard to case, the value size rules, key deletion.
+#include <cstring>
+
+#include "fixture.h"
+
+namespace {
+
+class RegistryTest : public WinsimTest {};
+
+const char kKey[] = "Software\\Sanposoft\\Hoshi";
+
+TEST_F(RegistryTest, QueryFollowsTheSizeRules)
+{
+    winsim::SetRegistryString(HKEY_CURRENT_USER, kKey, "InstPath", "C:\\Games");  // 9 bytes with NUL
+    winsim::SetRegistryValue(HKEY_CURRENT_USER, kKey, "Raw", REG_SZ, {'a', 'b'});  // no terminator
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\sanposoft\\HOSHI", 0, KEY_READ, &key), ERROR_SUCCESS);
+
+    struct Case {
+        const char* name;
+        bool withBuffer;
+        DWORD size;
+        LONG result;
+        DWORD sizeAfter;
+        const char* bytes;  // what the buffer holds after a success
+    };
+    const Case cases[] = {
+        {"InstPath", true, 64, ERROR_SUCCESS, 9, "C:\\Games"},
+        {"instpath", true, 9, ERROR_SUCCESS, 9, "C:\\Games"},
+        {"InstPath", true, 8, ERROR_MORE_DATA, 9, nullptr},  // short: the size needed
+        {"InstPath", false, 0, ERROR_SUCCESS, 9, nullptr},   // no buffer: the size
+        {"Raw", true, 64, ERROR_SUCCESS, 2, "ab"},           // stored without NUL, read without
+        {"Missing", true, 64, ERROR_FILE_NOT_FOUND, 64, nullptr},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        memset(buffer, '#', sizeof buffer);
+        DWORD type = 99, size = c.size;
+        LONG result = RegQueryValueExA(key, c.name, NULL, &type, c.withBuffer ? reinterpret_cast<BYTE*>(buffer) : NULL, &size);
+        EXPECT_EQ(result, c.result) << c.name << " size " << c.size;
+        EXPECT_EQ(size, c.sizeAfter) << c.name << " size " << c.size;
+        if (result != ERROR_FILE_NOT_FOUND) {
+            EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << c.name;
+        }
+        if (c.bytes) {
+            EXPECT_EQ(std::string(buffer, size), std::string(c.bytes, size)) << c.name;
+            EXPECT_EQ(buffer[size], '#') << c.name << ": nothing written past the value";
+        }
+    }
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
+}
+
+TEST_F(RegistryTest, CreateSetEnumerateAndDelete)
+{
+    HKEY key;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, &disposition), ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    DWORD value = 0x01020304;
+    ASSERT_EQ(RegSetValueExA(key, "Version", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "software\\SANPOSOFT\\hoshi", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key,
+                              &disposition), ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    RegCloseKey(key);
+    DWORD type = 0;
+    EXPECT_EQ(winsim::RegistryValue(HKEY_LOCAL_MACHINE, kKey, "VERSION", &type), (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_FALSE(winsim::RegistryValue(HKEY_CURRENT_USER, kKey, "Version"));
+
+    // Subkeys come in the order of their names.
+    winsim::SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Sanposoft\\beta", "", "");
+    HKEY company;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft", 0, KEY_READ, &company), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    char name[32];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        LONG result = RegEnumKeyExA(company, i, name, &size, NULL, NULL, NULL, NULL);
+        if (result == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(result, ERROR_SUCCESS);
+        EXPECT_EQ(size, strlen(name));
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"beta", "Hoshi"}));
+    DWORD small = 4;  // "beta" needs 5 with its NUL
+    EXPECT_EQ(RegEnumKeyExA(company, 0, name, &small, NULL, NULL, NULL, NULL), ERROR_MORE_DATA);
+    // A read-only handle cannot change values.
+    EXPECT_EQ(RegSetValueExA(company, "x", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_ACCESS_DENIED);
+    RegCloseKey(company);
+
+    // A key with subkeys is refused; its leaves go first.
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft\\HOSHI"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft\\Hoshi"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft\\beta"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft"), ERROR_SUCCESS);
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Sanposoft"));
+    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software"));
+}
+
+TEST_F(RegistryTest, ValuesAndHandlesOfDeletedKeys)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, NULL, 0, REG_SZ, reinterpret_cast<const BYTE*>("default"), 8), ERROR_SUCCESS);
+    EXPECT_EQ(winsim::RegistryValue(HKEY_CURRENT_USER, kKey, ""), (std::vector<uint8_t>{'d', 'e', 'f', 'a', 'u', 'l', 't', 0}));
+    EXPECT_EQ(RegDeleteValueA(key, ""), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, ""), ERROR_FILE_NOT_FOUND);
+    HKEY missing;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nobody", 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(missing, nullptr);
+    HKEY open;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &open), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kKey), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(open, "x", NULL, NULL, NULL, &size), ERROR_KEY_DELETED);
+    RegCloseKey(open);
+    RegCloseKey(key);
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// COM apartments, fault injection, Reset, message boxes, windows, processes, time and heap.
+#include <cstring>
+
+#include "fixture.h"
+
+namespace {
+
+class SystemTest : public WinsimTest {};
+
+// {9A5EA990-3034-4D6F-9128-01F3C61022BC}
+const CLSID kClass = {0x9A5EA990, 0x3034, 0x4D6F, {0x91, 0x28, 0x01, 0xF3, 0xC6, 0x10, 0x22, 0xBC}};
+const IID kInterface = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct Counted : IUnknown {
+    ULONG references = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+};
+
+TEST_F(SystemTest, ComApartmentModes)
+{
+    struct Step {
+        const char* what;
+        HRESULT expected;  // for CoUninitialize: the count of initialisations left
+    };
+    const Step steps[] = {
+        {"STA", S_OK}, {"STA", S_FALSE}, {"MTA", RPC_E_CHANGED_MODE}, {"uninit", 1}, {"uninit", 0},
+        {"MTA", S_OK}, {"STA", RPC_E_CHANGED_MODE}, {"MTA", S_FALSE}, {"uninit", 1}, {"uninit", 0},
+        {"uninit", 0},  // one too many changes nothing
+    };
+    for (const Step& s : steps) {
+        if (strcmp(s.what, "uninit") == 0) {
+            CoUninitialize();
+            EXPECT_EQ(winsim::ComInitCount(), s.expected);
+        } else {
+            DWORD mode = strcmp(s.what, "STA") == 0 ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
+            EXPECT_EQ(CoInitializeEx(NULL, mode), s.expected) << s.what;
+        }
+    }
+    EXPECT_EQ(CoInitialize(NULL), S_OK);  // CoInitialize is the single-threaded form
+    EXPECT_EQ(CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE), S_FALSE);
+}
+
+TEST_F(SystemTest, CoCreateInstanceUsesTheRegisteredFactory)
+{
+    IUnknown* object = reinterpret_cast<IUnknown*>(0x1);
+    EXPECT_EQ(CoCreateInstance(kClass, NULL, CLSCTX_INPROC_SERVER, kInterface, reinterpret_cast<void**>(&object)),
+              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(object, nullptr);
+    ASSERT_EQ(CoInitialize(NULL), S_OK);
+    EXPECT_EQ(CoCreateInstance(kClass, NULL, CLSCTX_INPROC_SERVER, kInterface, reinterpret_cast<void**>(&object)),
+              REGDB_E_CLASSNOTREG);
+    Counted instance;
+    winsim::RegisterComClass(kClass, [&](REFIID iid, void** out) { return instance.QueryInterface(iid, out); });
+    ASSERT_EQ(CoCreateInstance(kClass, NULL, CLSCTX_INPROC_SERVER, kInterface, reinterpret_cast<void**>(&object)), S_OK);
+    EXPECT_EQ(object, &instance);
+    EXPECT_EQ(instance.references, 2u);
+}
+
+TEST_F(SystemTest, FaultsHitTheNthCallsFromNow)
+{
+    Put("C:\\x.txt", "x");
+    GetFileAttributesA("C:\\x.txt");  // calls before FailCall do not count
+    winsim::FailCall("GetFileAttributesA", 2, ERROR_ACCESS_DENIED, 2);
+    std::vector<DWORD> errors;
+    for (int i = 0; i < 5; ++i) {
+        SetLastError(0);
+        GetFileAttributesA("C:\\x.txt");
+        errors.push_back(GetLastError());
+    }
+    EXPECT_EQ(errors, (std::vector<DWORD>{0, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 0, 0}));
+    EXPECT_EQ(winsim::CallCount("GetFileAttributesA"), 6);
+
+    // Registry calls return the error; HRESULT calls return it as the result.
+    winsim::FailCall("RegCreateKeyExA", 1, ERROR_ACCESS_DENIED);
+    HKEY key;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\X", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL),
+              ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\X"));
+    winsim::FailCall("CoInitializeEx", 1, static_cast<DWORD>(E_OUTOFMEMORY), -1);  // from now on
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CoInitialize(NULL), E_OUTOFMEMORY);
+
+    winsim::FailCall("CreateProcessA", 1, ERROR_FILE_NOT_FOUND);
+    STARTUPINFOA startup = {};
+    PROCESS_INFORMATION process;
+    char command[] = "GAME.EXE";
+    EXPECT_FALSE(CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(winsim::Processes().empty());
+}
+
+TEST_F(SystemTest, ResetGivesAFreshMachine)
+{
+    int hooks = 0;
+    winsim::OnReset([&] { ++hooks; });
+    fs::path oldRoot = winsim::HostRoot();
+    Put("C:\\left.txt", "x");
+    HANDLE file = CreateFileA("C:\\left.txt", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\X", "v", "x");
+    winsim::AddDrive('Q', DRIVE_CDROM, Folder("disc"));
+    MessageBoxA(NULL, "text", "caption", MB_OK);
+    winsim::FailCall("GetFileAttributesA", 1, ERROR_ACCESS_DENIED, -1);
+    CoInitialize(NULL);
+    winsim::SetTick(5000);
+    winsim::SetModuleFileName("D:\\OTHER.EXE");
+
+    winsim::Reset();
+    winsim::OnReset(nullptr);  // keeps the hook list valid once `hooks` is gone
+    EXPECT_EQ(hooks, 1);
+    EXPECT_FALSE(fs::exists(oldRoot));
+    EXPECT_NE(winsim::HostRoot(), oldRoot);
+    EXPECT_EQ(winsim::OpenHandles(), 0);
+    EXPECT_EQ(GetFileAttributesA("C:\\left.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));  // no fault left
+    EXPECT_EQ(GetFileAttributesA("C:\\WINDOWS\\TEMP"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\X"));
+    EXPECT_EQ(GetDriveTypeA("Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_EQ(CoInitialize(NULL), S_OK);
+    EXPECT_EQ(GetTickCount(), 0u);
+    char name[MAX_PATH];
+    GetModuleFileNameA(NULL, name, sizeof name);
+    EXPECT_STREQ(name, "C:\\SETUP.EXE");
+    ULARGE_INTEGER free, total;
+    ASSERT_TRUE(GetDiskFreeSpaceExA("C:\\", &free, &total, NULL));
+    EXPECT_EQ(free.QuadPart, 10ull << 30);
+    EXPECT_EQ(total.QuadPart, 100ull << 30);
+}
+
+TEST_F(SystemTest, MessageBoxesAreRecordedAndAnswered)
+{
+    struct Case {
+        UINT style;
+        int answer;
+    };
+    const Case defaults[] = {
+        {MB_OK | MB_ICONERROR, IDOK},     {MB_OKCANCEL, IDOK}, {MB_YESNO, IDYES},  {MB_YESNOCANCEL, IDYES},
+        {MB_ABORTRETRYIGNORE, IDABORT},   {MB_RETRYCANCEL, IDRETRY},
+    };
+    for (const Case& c : defaults) EXPECT_EQ(MessageBoxA(NULL, "t", "c", c.style), c.answer) << c.style;
+
+    winsim::Reset();
+    winsim::AnswerMessageBoxes({IDNO, IDCANCEL});
+    int handled = 0;
+    winsim::OnMessageBox([&](const winsim::MessageBoxRecord& box) {
+        ++handled;
+        return box.style == MB_YESNO ? IDNO : IDOK;
+    });
+    HWND owner = winsim::AddTopLevelWindow("Owner", "");
+    EXPECT_EQ(MessageBoxA(owner, "ディスクを入れて下さい", "セットアップ", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxA(NULL, "second", NULL, MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBoxA(NULL, "third", "c", MB_YESNO), IDNO);
+    EXPECT_EQ(handled, 1);
+    const std::vector<winsim::MessageBoxRecord>& boxes = winsim::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].owner, owner);
+    EXPECT_EQ(winsim::ToUtf8(boxes[0].caption), u8"セットアップ");
+    EXPECT_EQ(winsim::ToUtf8(boxes[0].text), u8"ディスクを入れて下さい");
+    EXPECT_EQ(boxes[1].caption, "Error");  // no caption: Windows shows "Error"
+    EXPECT_EQ(boxes[1].answer, IDCANCEL);
+    // An answer that is no button of the box is a mistake of the test.
+    winsim::AnswerMessageBoxes({IDYES});
+    EXPECT_THROW(MessageBoxA(NULL, "t", "c", MB_OK), std::invalid_argument);
+}
+
+TEST_F(SystemTest, WindowsAreFoundByClassOrAtomAndTitle)
+{
+    HWND dialog = winsim::AddTopLevelWindow("#32770", "ほしかげ 修正セットアップ");
+    HWND game = winsim::AddTopLevelWindow("HOSHI_CLASS", "ほしかげ");
+    EXPECT_EQ(FindWindowA(MAKEINTATOM(0x8002), "ほしかげ 修正セットアップ"), dialog);
+    EXPECT_EQ(FindWindowA("#32770", NULL), dialog);
+    EXPECT_EQ(FindWindowA("hoshi_class", "ほしかげ"), game);
+    EXPECT_EQ(FindWindowA(NULL, "ほしかげ"), game);
+    EXPECT_EQ(FindWindowA("HOSHI_CLASS", "ほか"), nullptr);
+    EXPECT_EQ(FindWindowA(MAKEINTATOM(0x8002), "ほしかげ"), nullptr);
+
+    EXPECT_TRUE(IsWindow(game));
+    EXPECT_EQ(ShowWindow(game, SW_HIDE), TRUE);  // it was visible
+    EXPECT_FALSE(winsim::WindowInfo(game).visible);
+    EXPECT_EQ(winsim::WindowInfo(game).lastShowCommand, SW_HIDE);
+    EXPECT_TRUE(SetForegroundWindow(game));
+    EXPECT_EQ(winsim::ForegroundWindow(), game);
+    EXPECT_TRUE(DestroyWindow(game));
+    EXPECT_FALSE(IsWindow(game));
+    EXPECT_EQ(winsim::ForegroundWindow(), nullptr);
+    EXPECT_EQ(FindWindowA("HOSHI_CLASS", NULL), nullptr);
+    EXPECT_FALSE(ShowWindow(game, SW_SHOW));
+}
+
+TEST_F(SystemTest, ProcessesAreRecordedAndStartTheirPrograms)
+{
+    std::vector<std::string> started;
+    winsim::OnProgramStart("C:\\WINDOWS\\DELSUP.BAT", [&](const winsim::ProcessRecord& p) { started.push_back(p.commandLine); });
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process;
+    char command[] = "\"c:\\windows\\delsup.bat\" /x";
+    ASSERT_TRUE(CreateProcessA(NULL, command, NULL, NULL, FALSE, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, NULL, "\\",
+                               &startup, &process));
+    EXPECT_TRUE(started.empty());  // suspended: nothing runs yet
+    EXPECT_TRUE(SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE));
+    EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS));
+    EXPECT_EQ(ResumeThread(process.hThread), 1u);
+    EXPECT_EQ(started, std::vector<std::string>{command});
+    EXPECT_TRUE(CloseHandle(process.hThread));
+    EXPECT_TRUE(CloseHandle(process.hProcess));
+
+    const winsim::ProcessRecord& record = winsim::Processes().at(0);
+    EXPECT_EQ(record.commandLine, command);
+    EXPECT_EQ(record.currentDirectory, "\\");
+    EXPECT_EQ(record.showWindow, SW_HIDE);
+    EXPECT_TRUE(record.startedSuspended);
+    EXPECT_TRUE(record.resumed);
+    EXPECT_EQ(record.priorityClass, IDLE_PRIORITY_CLASS);
+    EXPECT_EQ(record.threadPriority, THREAD_PRIORITY_IDLE);
+    EXPECT_EQ(winsim::CurrentThreadPriority(), THREAD_PRIORITY_TIME_CRITICAL);
+    EXPECT_EQ(winsim::CurrentPriorityClass(), static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+    EXPECT_EQ(winsim::OpenHandles(), 0);
+
+    startup.dwFlags = 0;
+    char game[] = "C:\\GAME.EXE";
+    ASSERT_TRUE(CreateProcessA(NULL, game, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process));
+    EXPECT_EQ(winsim::Processes().at(1).showWindow, SW_SHOWDEFAULT);
+    EXPECT_EQ(winsim::Processes().at(1).priorityClass, NORMAL_PRIORITY_CLASS);
+
+    EXPECT_TRUE(ExitWindowsEx(EWX_REBOOT, 0));
+    ASSERT_EQ(winsim::ExitWindowsCalls().size(), 1u);
+    EXPECT_EQ(winsim::ExitWindowsCalls()[0].flags, static_cast<UINT>(EWX_REBOOT));
+    try {
+        ExitProcess(3);
+        FAIL() << "ExitProcess returned";
+    } catch (const winsim::ProcessExit& exit) {
+        EXPECT_EQ(exit.code, 3);
+    }
+}
+
+TEST_F(SystemTest, ClockAndTimes)
+{
+    winsim::SetTick(1000);
+    Sleep(250);
+    EXPECT_EQ(timeGetTime(), 1250u);
+    EXPECT_EQ(GetTickCount(), 1250u);
+
+    SYSTEMTIME utc = {2009, 12, 0, 31, 20, 30, 15, 500};
+    winsim::SetSystemTime(utc);
+    SYSTEMTIME local;
+    GetLocalTime(&local);  // Japan: nine hours ahead, into the next year
+    EXPECT_EQ(local.wYear, 2010);
+    EXPECT_EQ(local.wMonth, 1);
+    EXPECT_EQ(local.wDay, 1);
+    EXPECT_EQ(local.wHour, 5);
+    EXPECT_EQ(local.wDayOfWeek, 5);  // a Friday
+    EXPECT_EQ(local.wMilliseconds, 500);
+
+    FILETIME time, back;
+    SYSTEMTIME epoch = {1601, 1, 0, 1, 0, 0, 0, 0};
+    ASSERT_TRUE(SystemTimeToFileTime(&epoch, &time));
+    EXPECT_EQ(time.dwLowDateTime | time.dwHighDateTime, 0u);
+    ASSERT_TRUE(SystemTimeToFileTime(&utc, &time));
+    FileTimeToLocalFileTime(&time, &back);
+    SYSTEMTIME again;
+    ASSERT_TRUE(FileTimeToSystemTime(&back, &again));
+    EXPECT_EQ(again.wHour, 5);
+    SYSTEMTIME bad = {2009, 2, 0, 29, 0, 0, 0, 0};
+    EXPECT_FALSE(SystemTimeToFileTime(&bad, &time));
+
+    // Files written under the set clock carry its time.
+    HANDLE file = CreateFileA("C:\\stamp.txt", GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    CloseHandle(file);
+    WIN32_FIND_DATAA entry;
+    FindClose(FindFirstFileA("C:\\stamp.txt", &entry));
+    ASSERT_TRUE(FileTimeToSystemTime(&entry.ftLastWriteTime, &again));
+    EXPECT_EQ(again.wYear, 2009);
+    EXPECT_EQ(again.wMinute, 30);
+}
+
+TEST_F(SystemTest, HeapResourcesAndObjects)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
+    ASSERT_NE(block, nullptr);
+    auto* bytes = static_cast<unsigned char*>(GlobalLock(block));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[15], 0);
+    EXPECT_EQ(GlobalSize(block), 16u);
+    EXPECT_FALSE(GlobalUnlock(block));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    EXPECT_EQ(GlobalFree(block), block);
+
+    winsim::AddResource("UPDATE", 102, {1, 2, 3});
+    winsim::AddResource("#10", 5, {9});
+    HRSRC update = FindResourceA(NULL, MAKEINTRESOURCEA(102), "update");
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(SizeofResource(NULL, update), 3u);
+    auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(NULL, update)));
+    EXPECT_EQ(data[2], 3);
+    EXPECT_NE(FindResourceA(NULL, MAKEINTRESOURCEA(5), RT_RCDATA), nullptr);
+    EXPECT_EQ(FindResourceA(NULL, MAKEINTRESOURCEA(103), "UPDATE"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(FindResourceA(NULL, MAKEINTRESOURCEA(102), "OTHER"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(0x1234);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_EQ(winsim::DeletedObjects(), std::vector<HGDIOBJ>{bitmap});
+
+    OutputDebugStringA("narrow\n");
+    OutputDebugStringW(L"ワイド 0x%x\n");
+    EXPECT_EQ(winsim::DebugOutput(), (std::vector<std::string>{"narrow\n", u8"ワイド 0x%x\n"}));
+}
+
+}  // namespace
