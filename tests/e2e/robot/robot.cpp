@@ -634,6 +634,13 @@ bool Robot::Execute(const std::string& raw)
         if (!CopyFileW(Wide(arg(1)).c_str(), to.c_str(), FALSE)) return Fail("cannot copy " + arg(1));
         return true;
     }
+    if (verb == "attrib") {   // readonly or normal
+        DWORD attributes = arg(2) == "readonly" ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileAttributesW(Wide(arg(1)).c_str(), attributes))
+            return Fail("cannot set the attributes of " + arg(1));
+        Write("attrib " + arg(1) + " " + arg(2));
+        return true;
+    }
     if (verb == "exists") {
         Write("exists " + arg(1) + ": " + (FileExists(arg(1)) ? "yes" : "no"));
         return true;
