@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "archive/fa_archive.h"
 #include "builtin_title.h"
 #include "common/text.h"
 #include "config/ini.h"
@@ -70,4 +71,7 @@ void InitProcessState()
     SilentMissingKeys = 0;
     ListDiscNumber = 0;
     memset(&SetupConfig, 0, sizeof SetupConfig);
+
+    CurrentArchive = NULL;
+    CurrentArchiveImage = NULL;
 }
