@@ -77,6 +77,10 @@ const char kMainIni[] =
     "HalfQuote=\"open only\r\n"
     "EndQuote=close only\"\r\n"
     "InnerQuote=\"a\"b\"\r\n"
+    "Single='single quoted'\r\n"
+    "EmptyQuotes=\"\"\r\n"
+    "OneQuote=\"\r\n"
+    "SpaceKey  x=inner blank in the key\r\n"
     "Empty=\r\n"
     "Blank=   \r\n"
     "NoEquals\r\n"
@@ -123,6 +127,11 @@ const IniCase kIniCases[] = {
     {"main.ini", "SETUP", "HalfQuote", "", 1024},
     {"main.ini", "SETUP", "EndQuote", "", 1024},
     {"main.ini", "SETUP", "InnerQuote", "", 1024},
+    {"main.ini", "SETUP", "Single", "", 1024},
+    {"main.ini", "SETUP", "EmptyQuotes", "dflt", 1024},
+    {"main.ini", "SETUP", "OneQuote", "dflt", 1024},
+    {"main.ini", "SETUP", "SpaceKey  x", "dflt", 1024},
+    {"main.ini", "SETUP", " CompanyName ", "dflt", 1024},
     {"main.ini", "SETUP", "Empty", "dflt", 1024},
     {"main.ini", "SETUP", "Blank", "dflt", 1024},
     {"main.ini", "SETUP", "NoEquals", "dflt", 1024},

@@ -363,7 +363,8 @@ bool Robot::Run(const std::string& rest)
     if (words.empty()) return Fail("run: no program");
     std::string args;
     size_t start = rest.find_first_not_of(" \t");
-    size_t end = rest[start] == '"' ? rest.find('"', start + 1) + 1 : rest.find_first_of(" \t", start);
+    size_t end = rest[start] == '"' ? rest.find('"', start + 1) : rest.find_first_of(" \t", start);
+    if (end != std::string::npos && rest[start] == '"') ++end;   // past the closing quote
     if (end != std::string::npos && end < rest.size()) args = rest.substr(end);
     std::wstring commandLine = L"\"" + Wide(words[0]) + L"\"" + Wide(args);
 
