@@ -72,7 +72,9 @@ TEST_F(FinishTest, RestartQuestionOnlyAfterASuccessfulRunThatAskedForIt)
             EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_YESNO));
         }
         ASSERT_EQ(winsim::ExitWindowsCalls().size(), c.restarted ? 1u : 0u);
-        if (c.restarted) EXPECT_EQ(winsim::ExitWindowsCalls()[0].flags, static_cast<UINT>(EWX_REBOOT));
+        if (c.restarted) {
+            EXPECT_EQ(winsim::ExitWindowsCalls()[0].flags, static_cast<UINT>(EWX_REBOOT));
+        }
     }
 }
 

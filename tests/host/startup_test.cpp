@@ -145,7 +145,9 @@ TEST_F(StartupTest, RunningSetupOrGameIsBroughtToTheFront)
         HWND window = winsim::AddTopLevelWindow(c.className, c.title);
         EXPECT_EQ(RunSetup(""), c.found ? 1 : 0) << c.className << " " << c.title;
         EXPECT_EQ(winsim::ForegroundWindow() == window, c.found) << c.className << " " << c.title;
-        if (c.found) EXPECT_EQ(winsim::WindowInfo(window).lastShowCommand, SW_SHOW);
+        if (c.found) {
+            EXPECT_EQ(winsim::WindowInfo(window).lastShowCommand, SW_SHOW);
+        }
         EXPECT_TRUE(winsim::MessageBoxes().empty());
     }
 }
