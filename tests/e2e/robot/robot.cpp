@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -231,8 +232,16 @@ private:
 
     bool Exited() const { return process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
 
+    // Forgets windows that have gone, so that a new one given a recycled handle is still news.
+    void ForgetClosed()
+    {
+        for (auto it = seen_.begin(); it != seen_.end();)
+            it = IsWindow(*it) ? std::next(it) : seen_.erase(it);
+    }
+
     HWND NewBox()
     {
+        ForgetClosed();
         for (HWND window : TopLevelWindows())
             if (!seen_.count(window) && IsWindowVisible(window) && !OwnWindow(window) &&
                 IsMessageBox(window))
