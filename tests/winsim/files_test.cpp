@@ -17,7 +17,7 @@ long AttributesOrError(const char* path)
 TEST_F(FilesTest, PathsResolveCaseInsensitivelyWithEitherSeparator)
 {
     Put("C:\\Games\\Hoshi\\DATA.BIN", "1234");
-    fs::create_directories(Folder("q"));
+    Put("C:\\Games\\ｈｏｓｈｉ.txt", "");
     winsim::AddDrive('Q', DRIVE_CDROM, fs::path());  // no disc
     ASSERT_TRUE(SetCurrentDirectoryA("c:\\GAMES"));
 
@@ -39,6 +39,9 @@ TEST_F(FilesTest, PathsResolveCaseInsensitivelyWithEitherSeparator)
         {"C:\\Games\\Hoshi\\nothing", -ERROR_FILE_NOT_FOUND},
         {"C:\\Games\\Missing\\DATA.BIN", -ERROR_PATH_NOT_FOUND},
         {"C:\\Games\\Hoshi\\DATA.BIN\\x", -ERROR_PATH_NOT_FOUND},  // a file is no folder
+        {"C:\\Games\\Hoshi\\DATA.BIN\\", -ERROR_PATH_NOT_FOUND},
+        {"C:\\Games\\Hoshi\\", FILE_ATTRIBUTE_DIRECTORY},
+        {"C:\\Games\\ＨＯＳＨＩ.TXT", FILE_ATTRIBUTE_ARCHIVE},  // full-width letters have cases too
         {"Z:\\x", -ERROR_PATH_NOT_FOUND},
         {"Q:\\SETUP.INI", -ERROR_NOT_READY},
         {"C:\\a|b", -ERROR_INVALID_NAME},

@@ -61,6 +61,8 @@ TEST_F(ProfileTest, ValuesFollowWindowsRules)
         {"Setup", "Empty", "dflt", 64, ""},                 // present but empty: no default
         {"Setup", "Twice", "", 64, "first"},                // the first key wins
         {"Setup", "Hidden", "dflt", 64, "dflt"},            // ';' lines are comments
+        {"Setup", "NoEquals", "dflt", 64, "dflt"},          // a line without '=' is no key
+        {" Setup ", " Title ", "", 64, "ほしかげ"},         // names asked for lose their blanks too
         {"Setup", "Path", "", 64, "C:\\表\\x"},             // Shift-JIS bytes pass unchanged
         {"Setup", "Later", "dflt", 64, "dflt"},             // only the first such section counts
         {"other", "Key", "", 64, "other value"},            // blanks inside [ ] dropped
@@ -97,9 +99,9 @@ TEST_F(ProfileTest, NullKeyListsKeysAndNullSectionListsSections)
     EXPECT_EQ(length, 8u);
     EXPECT_EQ(std::string(buffer, 10), std::string("Title\0Qu\0\0", 10));
 
-    memset(buffer, '#', sizeof buffer);
-    EXPECT_EQ(GetPrivateProfileStringA("Nothing", NULL, "dflt", buffer, sizeof buffer, kIni), 0u);
-    EXPECT_EQ(std::string(buffer, 2), std::string("\0\0", 2));
+    // No such section, or one without keys: the default, as for a missing key.
+    EXPECT_EQ(GetPrivateProfileStringA("Nothing", NULL, "dflt", buffer, sizeof buffer, kIni), 4u);
+    EXPECT_STREQ(buffer, "dflt");
 }
 
 TEST_F(ProfileTest, MissingFileGivesTheDefault)

@@ -44,6 +44,8 @@ TEST(CodePage932, ComparisonAndCopies)
         {"SETUP", "SETUP", 0, 0},  {"setup", "SETUP", -1, 0}, {"abc", "abd", -1, -1}, {"B", "a", 1, 1},
         {"a_b", "aab", -1, -1},    {"9", "a", -1, -1},       {"ab", "abc", -1, -1},  {"ほしかげ", "ほしかげ", 0, 0},
         {"ほし", "ほしかげ", -1, -1}, {"", "", 0, 0},
+        {"ＡＢＣ", "ａｂｃ", 1, 0},  // full-width letters have cases too
+        {"ＡＢＣ", "ＡＢＤ", -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(lstrcmpA(c.a, c.b), c.exact) << c.a << " " << c.b;

@@ -77,13 +77,25 @@ std::optional<DWORD> Faulted(const char* function)
     return std::nullopt;
 }
 
+unsigned FoldDoubleByte(unsigned c)
+{
+    unsigned lead = c >> 8, trail = c & 0xFF;
+    if (lead == 0x82 && trail >= 0x81 && trail <= 0x9A) return c - 0x21;  // full-width a-z
+    if (lead == 0x83 && trail >= 0xBF && trail <= 0xD6) return c - 0x20;  // Greek
+    if (lead == 0x84 && trail >= 0x70 && trail <= 0x91 && trail != 0x7F)  // Cyrillic, 0x7F is no trail
+        return (lead << 8) | (0x40 + trail - 0x70 - (trail > 0x7F ? 1 : 0));
+    return c;
+}
+
 std::string Fold(const std::string& text)
 {
     std::string folded = text;
     for (size_t i = 0; i < folded.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(folded[i]);
         if (IsLead(c) && i + 1 < folded.size()) {
-            ++i;  // the trail byte may look like a letter; it is part of another character
+            // The trail byte may look like a letter; it is part of another character.
+            unsigned upper = FoldDoubleByte((unsigned(c) << 8) | static_cast<unsigned char>(folded[i + 1]));
+            folded[++i] = static_cast<char>(upper & 0xFF);
         } else if (c >= 'a' && c <= 'z') {
             folded[i] = static_cast<char>(c - 'a' + 'A');
         }

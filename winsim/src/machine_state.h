@@ -154,7 +154,10 @@ T Fail(DWORD error, T result)
 
 // Code page 932 text helpers.
 inline bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-// Upper-cases the single-byte ASCII letters, leaving double-byte characters alone: Windows'
+// Upper-cases a double-byte character (lead << 8 | trail) that is a full-width Latin, Greek or
+// Cyrillic letter; any other is returned as it is.
+unsigned FoldDoubleByte(unsigned c);
+// Upper-cases the single-byte ASCII letters and the double-byte letters that have cases, leaving double-byte characters alone: Windows'
 // case-insensitive comparison of names in the ANSI code page.
 std::string Fold(const std::string& text);
 inline bool SameName(const std::string& a, const std::string& b) { return Fold(a) == Fold(b); }

@@ -172,6 +172,11 @@ Location Resolve(const char* path, bool wildcards)
             where.isDirectory = fs::is_directory(where.host);
         }
     }
+    // "FILE\" names a folder; a file of that name is no folder on the way.
+    if (where.exists && !where.isDirectory && IsSeparator(text.back())) {
+        where.exists = false;
+        where.error = ERROR_PATH_NOT_FOUND;
+    }
     return where;
 }
 

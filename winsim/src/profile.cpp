@@ -14,7 +14,6 @@ namespace {
 
 struct Entry {
     std::string key, value;
-    bool hasValue;
 };
 
 struct Section {
@@ -84,11 +83,8 @@ bool ReadProfile(LPCSTR fileName, std::vector<Section>& sections)
         }
         if (current == nullptr) continue;  // lines before the first section belong to none
         size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            current->entries.push_back(Entry{line, "", false});
-        } else {
-            current->entries.push_back(Entry{Trim(line.substr(0, equals)), Unquote(Trim(line.substr(equals + 1))), true});
-        }
+        if (equals == std::string::npos) continue;  // a line without '=' is no entry at all
+        current->entries.push_back(Entry{Trim(line.substr(0, equals)), Unquote(Trim(line.substr(equals + 1)))});
     }
     return true;
 }
@@ -158,16 +154,19 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
         for (const Section& s : sections) names.push_back(s.name);
         return CopyList(names, buffer, size);
     }
-    const Section* found = FindSection(sections, section);
+    // The names asked for are compared without their surrounding blanks, as the file's are.
+    const Section* found = FindSection(sections, Trim(section));
     if (key == nullptr) {
         std::vector<std::string> names;
         if (found)
             for (const Entry& entry : found->entries) names.push_back(entry.key);
-        return CopyList(names, buffer, size);
+        // A section that is missing or holds no keys gives the default instead of a list.
+        if (!names.empty()) return CopyList(names, buffer, size);
+        return CopyValue(TrimmedDefault(defaultValue), buffer, size);
     }
     if (found) {
         for (const Entry& entry : found->entries)
-            if (SameName(entry.key, key)) {
+            if (SameName(entry.key, Trim(key))) {
                 M().lastError = NO_ERROR;
                 return CopyValue(entry.value, buffer, size);
             }

@@ -183,7 +183,10 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, 
     if (LONG error = Lookup(key, &open)) return error;
     if (!Allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     RegKey::Value* value = FindValue(*open.key, valueName);
-    if (value == nullptr) return ERROR_FILE_NOT_FOUND;
+    if (value == nullptr) {
+        if (type) *type = REG_NONE;  // as Wine answers; the size is left alone
+        return ERROR_FILE_NOT_FOUND;
+    }
     // Text values come back as stored: no terminator is added to one stored without.
     return CopyData(*value, type, data, dataSize);
 }

@@ -34,16 +34,25 @@ int WINAPI lstrlenA(LPCSTR text) { return text ? static_cast<int>(strlen(text)) 
 
 namespace {
 
-// Sort weight of a byte: blanks and punctuation before digits before letters (case folded)
-// before everything else, as the word sort of the user locale orders them. Double-byte
-// characters sort by their bytes after all single-byte ones.
-int Weight(unsigned char c)
+// One character of code page 932 text: a byte, or a lead byte and its trail as lead << 8 | trail.
+unsigned NextChar(const char*& p)
+{
+    unsigned c = static_cast<unsigned char>(*p++);
+    if (IsLead(static_cast<unsigned char>(c)) && *p != '\0') c = (c << 8) | static_cast<unsigned char>(*p++);
+    return c;
+}
+
+// Sort weight of a character: blanks and punctuation before digits before letters (case folded)
+// before everything else, as the word sort of the user locale orders them; double-byte
+// characters after all single-byte ones, their letters folded like the single-byte ones.
+unsigned Weight(unsigned c)
 {
     if (c >= 'a' && c <= 'z') return 0x100 + (c - 'a');
     if (c >= 'A' && c <= 'Z') return 0x100 + (c - 'A');
     if (c >= '0' && c <= '9') return 0x80 + (c - '0');
     if (c < 0x80) return c;  // control characters, blanks, punctuation: in code order
-    return 0x200 + c;
+    if (c < 0x100) return 0x200 + c;
+    return 0x10000 + FoldDoubleByte(c);
 }
 
 int Compare(LPCSTR a, LPCSTR b, bool caseSensitive)
@@ -51,21 +60,15 @@ int Compare(LPCSTR a, LPCSTR b, bool caseSensitive)
     a = a ? a : "";
     b = b ? b : "";
     int caseDifference = 0;
-    for (size_t i = 0;; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x == 0 || y == 0) {
-            if (x != y) return x == 0 ? -1 : 1;
-            break;
-        }
-        int wx = Weight(x), wy = Weight(y);
+    while (*a != '\0' || *b != '\0') {
+        if (*a == '\0') return -1;
+        if (*b == '\0') return 1;
+        unsigned x = NextChar(a), y = NextChar(b);
+        unsigned wx = Weight(x), wy = Weight(y);
         if (wx != wy) return wx < wy ? -1 : 1;
-        // Same letter in another case: lower case first, but only when nothing else differs.
-        if (x != y && caseDifference == 0) caseDifference = (x > y) ? -1 : 1;
-        if (IsLead(x) && a[i + 1] != '\0' && b[i + 1] != '\0') {
-            ++i;
-            unsigned char tx = static_cast<unsigned char>(a[i]), ty = static_cast<unsigned char>(b[i]);
-            if (tx != ty) return tx < ty ? -1 : 1;
-        }
+        // The same letter in another case: lower case first, but only when nothing else differs
+        // (lower-case letters have the higher codes, single- and double-byte alike).
+        if (x != y && caseDifference == 0) caseDifference = x > y ? -1 : 1;
     }
     return caseSensitive ? caseDifference : 0;
 }
