@@ -196,7 +196,6 @@ public:
 private:
     std::ofstream transcript_;
     HANDLE process_ = nullptr;
-    DWORD processId_ = 0;
     HWND current_ = nullptr;              // window that text/click/type act on
     std::set<HWND> seen_;                  // boxes and windows already written down
     std::vector<HWND> made_;               // windows the robot opened itself
@@ -288,7 +287,7 @@ private:
     }
 
     bool Request(const std::string& text);
-    bool Run(const std::string& rest);
+    bool Run(const std::string& rest, bool tracked);
     bool WaitExit(DWORD seconds);
     bool Box(const std::string& answer, DWORD seconds);
     bool WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD seconds);
@@ -363,10 +362,10 @@ bool Robot::Request(const std::string& text)
     return Fail("the harness did not answer: " + text);
 }
 
-bool Robot::Run(const std::string& rest)
+// Starts a program. Unless tracked, it is only started (another program that a case needs,
+// such as a game already running); the tracked one is what wait-exit, watch and kill act on.
+bool Robot::Run(const std::string& rest, bool tracked)
 {
-    if (process_) CloseHandle(process_);
-    process_ = nullptr;
     // The program's name is quoted on its command line; the arguments go on unchanged.
     std::vector<std::string> words = Words(rest);
     if (words.empty()) return Fail("run: no program");
@@ -385,8 +384,13 @@ bool Robot::Run(const std::string& rest)
                         &startup, &info))
         return Fail("cannot start " + words[0] + " (error " + std::to_string(GetLastError()) + ")");
     CloseHandle(info.hThread);
+    if (!tracked) {
+        CloseHandle(info.hProcess);
+        Write("start " + Utf8(commandLine));
+        return true;
+    }
+    if (process_) CloseHandle(process_);
     process_ = info.hProcess;
-    processId_ = info.dwProcessId;
     Write("run " + Utf8(commandLine));
     return true;
 }
@@ -572,7 +576,8 @@ bool Robot::Execute(const std::string& raw)
     const std::string& verb = w[0];
     auto arg = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
 
-    if (verb == "run") return Run(line.substr(line.find("run") + 3));
+    if (verb == "run") return Run(line.substr(line.find("run") + 3), true);
+    if (verb == "start") return Run(line.substr(line.find("start") + 5), false);
     if (verb == "wait-exit") return WaitExit(Seconds(w, 1, 30));
     if (verb == "box") return Box(arg(1).empty() ? "OK" : arg(1), Seconds(w, 2, 30));
     if (verb == "press") {   // answers the box left open by "box -"
