@@ -4,9 +4,11 @@
 #   wine_env                      the environment every Wine run needs (32-bit, Japanese, quiet)
 #   wine_require                  fail with a clear message when wine is not installed
 #   wine_start_xvfb               start a private X server when DISPLAY is not set
-#   wine_make_prefix DIR          a new 32-bit prefix with drive Q: reported as a CD-ROM
+#   wine_make_prefix DIR          a new 32-bit prefix with drive Q: reported as a CD-ROM (and P:
+#                                 too when WINE_SECOND_CDROM=p is set)
 #   wine_copy_prefix FROM TO      a fresh copy of a template prefix
-#   wine_set_cdrom PREFIX FOLDER  make Q: of PREFIX hold FOLDER (the "disc" in the drive)
+#   wine_set_cdrom PREFIX FOLDER [LETTER]
+#                                 make Q: (or LETTER:) of PREFIX hold FOLDER (the "disc")
 #   wine_stop PREFIX              end the prefix's wineserver and everything running in it
 #   wine_winpath PATH             the Windows path of a Linux file, through drive Z:
 #   wine_run_robot ROBOT SCRIPT TRANSCRIPT REQUESTS SHOTS
@@ -71,16 +73,19 @@ wine_make_prefix() {
   wine_env
   rm -rf "$prefix"; mkdir -p "$prefix"
   WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1 || { echo "wineboot failed for $prefix" >&2; return 1; }
-  WINEPREFIX=$prefix wine reg add 'HKLM\Software\Wine\Drives' /v "$WINE_CDROM_LETTER:" /t REG_SZ \
-    /d cdrom /f >/dev/null 2>&1 || { echo "cannot mark $WINE_CDROM_LETTER: as a CD-ROM" >&2; return 1; }
+  local letter
+  for letter in $WINE_CDROM_LETTER ${WINE_SECOND_CDROM:-}; do
+    WINEPREFIX=$prefix wine reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /t REG_SZ \
+      /d cdrom /f >/dev/null 2>&1 || { echo "cannot mark $letter: as a CD-ROM" >&2; return 1; }
+    mkdir -p "$prefix/cdrom-$letter"
+    ln -sfn "../cdrom-$letter" "$prefix/dosdevices/$letter:"
+  done
   # A virtual desktop: Wine then draws the window frames and captions itself, so screenshots
   # show what a user sees even on an X server without a window manager.
   WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default \
     /f >/dev/null 2>&1 &&
   WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
     /d 1024x768 /f >/dev/null 2>&1 || { echo "cannot set up the virtual desktop" >&2; return 1; }
-  mkdir -p "$prefix/cdrom"
-  ln -sfn ../cdrom "$prefix/dosdevices/$WINE_CDROM_LETTER:"
   WINEPREFIX=$prefix wineserver -w
 }
 
@@ -93,9 +98,9 @@ wine_copy_prefix() {
 # Points Q: of the prefix at a folder. The folder is the disc: changing what it holds while a
 # program runs is taking out and inserting a disc.
 wine_set_cdrom() {
-  local prefix=$1 folder=$2
+  local prefix=$1 folder=$2 letter=${3:-$WINE_CDROM_LETTER}
   mkdir -p "$folder"
-  ln -sfn "$(cd "$folder" && pwd)" "$prefix/dosdevices/$WINE_CDROM_LETTER:"
+  ln -sfn "$(cd "$folder" && pwd)" "$prefix/dosdevices/${letter,,}:"
 }
 
 wine_stop() {

@@ -6,5 +6,5 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: $0 PREFIX [FOLDER]" >&2; exit 2; }
 prefix=$1
-if [ $# -eq 2 ]; then wine_set_cdrom "$prefix" "$2"; else wine_set_cdrom "$prefix" "$prefix/cdrom"; fi
+if [ $# -eq 2 ]; then wine_set_cdrom "$prefix" "$2"; else wine_set_cdrom "$prefix" "$prefix/cdrom-$WINE_CDROM_LETTER"; fi
 echo "Q: holds $(readlink "$prefix/dosdevices/$WINE_CDROM_LETTER:")"

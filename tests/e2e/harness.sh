@@ -29,18 +29,23 @@ make_template() {
   need_wine
   echo "making the template prefix in $template"
   local started=$SECONDS
-  wine_make_prefix "$template.new" || exit 1
+  WINE_SECOND_CDROM=p wine_make_prefix "$template.new" || exit 1
   rm -rf "$template" && mv "$template.new" "$template"
-  # The q: link moved with the folder; it is relative, so it still names template/cdrom.
   echo "template prefix ready in $((SECONDS - started)) s"
 }
 
 # Fills the drive folder with a disc: "sample" is the sample disc of the win32 build, any other
 # name a disc of tests/e2e/discs. Those keep SETUP.INI in UTF-8 for reading; the program reads
 # Shift-JIS, as a real disc holds it.
-# Called for the robot's insert and eject requests; an empty name takes the disc out.
-wine_insert_disc() { # disc name
-  local drive=$case_dir/cdrom name=$1 from
+# Called for the robot's insert and eject requests: "NAME [LETTER]" or "[LETTER]"; without a
+# name the drive is emptied. The drive is Q: unless the letter names the second one, P:.
+wine_insert_disc() { # "disc name and drive letter"
+  local name letter from
+  read -r name letter <<<"$1"
+  if [ -z "$letter" ] && [ "${#name}" -eq 1 ]; then letter=$name name=; fi
+  letter=${letter:-q}; letter=${letter,,}
+  case $letter in p|q) ;; *) echo "no CD-ROM drive $letter: (P: and Q: are)"; return 1 ;; esac
+  local drive=$case_dir/cdrom-$letter
   find "$drive" -mindepth 1 -delete
   [ -n "$name" ] || return 0
   if [ "$name" = sample ]; then from=$build/disc; else from=$here/discs/$name; fi
@@ -61,9 +66,10 @@ run_case() {
 
   local dir=$work/cases/$name
   case_dir=$dir
-  rm -rf "$dir"; mkdir -p "$dir/requests" "$dir/cdrom" "$dir/shots"
+  rm -rf "$dir"; mkdir -p "$dir/requests" "$dir/shots"
   wine_copy_prefix "$template" "$dir/prefix"
-  wine_set_cdrom "$dir/prefix" "$dir/cdrom"
+  wine_set_cdrom "$dir/prefix" "$dir/cdrom-p" p
+  wine_set_cdrom "$dir/prefix" "$dir/cdrom-q" q
   mkdir -p "$dir/prefix/drive_c/setup"
   cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
   sed -n '/^--- expect$/q;p' "$file" >"$dir/script.txt"
