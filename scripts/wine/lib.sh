@@ -144,6 +144,8 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
 
 wine_run_robot() { # robot.exe, script, transcript, requests folder, screenshot folder
   local robot=$1 script=$2 transcript=$3 requests=$4 shots=$5
+  # Requests are numbered from 1 in every run: answers left from an earlier run must go.
+  rm -rf "$requests"
   mkdir -p "$requests" "$shots"
   # Every robot command has its own time-out; this bounds a robot that hangs all the same.
   ROBOT_REQUESTS=$(wine_winpath "$requests") timeout "${ROBOT_TIME_LIMIT:-150}" \
