@@ -121,4 +121,26 @@ TEST_F(RegistryTest, ValuesAndHandlesOfDeletedKeys)
     RegCloseKey(key);
 }
 
+TEST_F(RegistryTest, AFailedKeyRefusesChangesButNotReads)
+{
+    winsim::SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Sanposoft", "Kept", "x");
+    winsim::FailRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\sanposoft");
+    HKEY key;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kKey));
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft", 0, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Kept", NULL, NULL, NULL, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft"), ERROR_ACCESS_DENIED);
+    // Keys beside it are not affected.
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft2", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
 }  // namespace

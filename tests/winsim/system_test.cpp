@@ -320,4 +320,42 @@ TEST_F(SystemTest, HeapResourcesAndObjects)
     EXPECT_EQ(winsim::DebugOutput(), (std::vector<std::string>{"narrow\n", u8"ワイド 0x%x\n"}));
 }
 
+int WINAPI FakeDirectXSetup(HWND, LPSTR root, DWORD flags) { return static_cast<int>(strlen(root) + flags); }
+
+TEST_F(SystemTest, LibrariesAreLoadedByNameAndLookedUp)
+{
+    EXPECT_EQ(LoadLibraryA("dsetup.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    winsim::AddLibrary("DSETUP.DLL", {{"DirectXSetupA", reinterpret_cast<void*>(&FakeDirectXSetup)}});
+    HMODULE library = LoadLibraryA("C:\\WINDOWS\\system32\\dsetup");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(winsim::LibraryReferences("dsetup.dll"), 1);
+    using Setup = int(WINAPI*)(HWND, LPSTR, DWORD);
+    auto setup = reinterpret_cast<Setup>(reinterpret_cast<void*>(GetProcAddress(library, "DirectXSetupA")));
+    ASSERT_NE(setup, nullptr);
+    char root[] = "Q:\\directx";
+    EXPECT_EQ(setup(NULL, root, 0x10000), 0x10000 + 10);
+    EXPECT_EQ(GetProcAddress(library, "directxsetupa"), nullptr);  // export names keep their case
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(library));
+    EXPECT_EQ(winsim::LibraryReferences("dsetup.dll"), 0);
+    EXPECT_FALSE(FreeLibrary(library));
+
+    // kernel32's free-space calls, looked up by name, and the cluster form.
+    winsim::SetFreeSpace('C', 8192, 1ull << 50);
+    HMODULE kernel = LoadLibraryA("kernel32.dll");
+    using FreeSpaceEx = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+    auto freeSpace = reinterpret_cast<FreeSpaceEx>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
+    ASSERT_NE(freeSpace, nullptr);
+    ULARGE_INTEGER available;
+    ASSERT_TRUE(freeSpace("C:\\", &available, NULL, NULL));
+    EXPECT_EQ(available.QuadPart, 8192u);
+    FreeLibrary(kernel);
+    DWORD sectors, bytes, freeClusters, totalClusters;
+    ASSERT_TRUE(GetDiskFreeSpaceA("C:\\", &sectors, &bytes, &freeClusters, &totalClusters));
+    EXPECT_EQ(sectors * bytes, 4096u);
+    EXPECT_EQ(freeClusters, 2u);
+    EXPECT_EQ(totalClusters, 0xFFFFFFFFu);  // more clusters than 32 bits count
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // Drives, free space, volume information and the well-known folders.
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -71,6 +72,25 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesA
     if (freeBytesAvailableToCaller) freeBytesAvailableToCaller->QuadPart = drive.freeBytes;
     if (totalNumberOfBytes) totalNumberOfBytes->QuadPart = drive.totalBytes;
     if (totalNumberOfFreeBytes) totalNumberOfFreeBytes->QuadPart = drive.freeBytes;
+    return TRUE;
+}
+
+// The cluster form: 4096-byte clusters (8 sectors of 512 bytes), counts capped at 32 bits.
+BOOL WINAPI GetDiskFreeSpaceA(LPCSTR rootPathName, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
+                              LPDWORD numberOfFreeClusters, LPDWORD totalNumberOfClusters)
+{
+    if (auto error = Faulted("GetDiskFreeSpaceA")) return Fail(*error, FALSE);
+    bool current = rootPathName == nullptr || strcmp(rootPathName, "\\") == 0;  // the current drive's root
+    int index = RootDrive(current ? nullptr : rootPathName);
+    if (index < 0) return Fail(ERROR_INVALID_NAME, FALSE);
+    const Drive& drive = M().drives[index];
+    if (drive.type == DRIVE_NO_ROOT_DIR) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+    if (drive.media.empty()) return Fail(ERROR_NOT_READY, FALSE);
+    auto clusters = [](uint64_t bytes) { return static_cast<DWORD>(std::min<uint64_t>(bytes / 4096, 0xFFFFFFFFu)); };
+    if (sectorsPerCluster) *sectorsPerCluster = 8;
+    if (bytesPerSector) *bytesPerSector = 512;
+    if (numberOfFreeClusters) *numberOfFreeClusters = clusters(drive.freeBytes);
+    if (totalNumberOfClusters) *totalNumberOfClusters = clusters(drive.totalBytes);
     return TRUE;
 }
 

@@ -50,6 +50,12 @@ Machine::Machine() : root(MakeTemporaryRoot())
     registryRoots[reinterpret_cast<uintptr_t>(HKEY_CURRENT_USER)] = std::make_shared<RegKey>();
     registryRoots[reinterpret_cast<uintptr_t>(HKEY_LOCAL_MACHINE)] = std::make_shared<RegKey>();
     registryRoots[reinterpret_cast<uintptr_t>(HKEY_USERS)] = std::make_shared<RegKey>();
+    for (auto& [value, key] : registryRoots) key->root = value;
+    auto kernel32 = [](std::initializer_list<std::pair<std::string, void*>> exports) {
+        return Library{"KERNEL32.DLL", exports, 1};  // mapped into every process
+    };
+    libraries.push_back(kernel32({{"GetDiskFreeSpaceExA", reinterpret_cast<void*>(&GetDiskFreeSpaceExA)},
+                                  {"GetDiskFreeSpaceA", reinterpret_cast<void*>(&GetDiskFreeSpaceA)}}));
 }
 
 Machine::~Machine()

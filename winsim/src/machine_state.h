@@ -60,6 +60,8 @@ struct RegKey {
         std::vector<uint8_t> bytes;
     };
     std::string name;  // as created
+    std::string path;  // folded, from the root: "SOFTWARE\\X"
+    uintptr_t root = 0;
     bool deleted = false;
     std::map<std::string, std::shared_ptr<RegKey>> subkeys;  // by folded name: enumeration order
     std::vector<Value> values;                               // in creation order
@@ -85,6 +87,12 @@ struct Resource {
     std::vector<uint8_t> bytes;
 };
 
+struct Library {
+    std::string name;  // folded file name, "DSETUP.DLL"
+    std::vector<std::pair<std::string, void*>> exports;
+    int references = 0;
+};
+
 struct Machine {
     Machine();
     ~Machine();
@@ -106,6 +114,7 @@ struct Machine {
     std::map<uintptr_t, std::shared_ptr<RegKey>> registryRoots;
     std::map<uintptr_t, std::shared_ptr<RegKey>> keyHandles;
     std::map<uintptr_t, REGSAM> keyRights;
+    std::vector<std::pair<std::string, DWORD>> deniedKeys;  // "root:PATH" of the key, error
     uintptr_t nextKey = 0x2000;
 
     std::vector<Window> windows;
@@ -137,6 +146,7 @@ struct Machine {
     std::map<uintptr_t, std::vector<uint8_t>> globals;
     std::vector<Resource> resources;
     std::vector<HGDIOBJ> deletedObjects;
+    std::vector<Library> libraries;
 };
 
 Machine& M();

@@ -74,12 +74,32 @@ std::shared_ptr<RegKey> Walk(std::shared_ptr<RegKey> key, const std::vector<std:
         {
             slot = std::make_shared<RegKey>();
             slot->name = part;
+            slot->path = key->path.empty() ? Fold(part) : key->path + "\\" + Fold(part);
+            slot->root = key->root;
             slot->lastWrite = ToFileTime(NowFileTime());
             if (created) *created = true;
         }
         key = slot;
     }
     return key;
+}
+
+// The error a test set for changes to this key (given by its root and folded path), or 0.
+DWORD Denied(uintptr_t root, const std::string& path)
+{
+    std::string id = std::to_string(root) + ":" + path;
+    for (const auto& [denied, error] : M().deniedKeys)
+        if (id == denied || id.compare(0, denied.size() + 1, denied + "\\") == 0) return error;
+    return 0;
+}
+
+DWORD Denied(const RegKey& key) { return Denied(key.root, key.path); }
+
+std::string PathBelow(const RegKey& key, const std::vector<std::string>& parts)
+{
+    std::string path = key.path;
+    for (const std::string& part : parts) path += (path.empty() ? "" : "\\") + Fold(part);
+    return path;
 }
 
 RegKey::Value* FindValue(RegKey& key, LPCSTR name)
@@ -154,6 +174,8 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY 
     if (LONG error = SplitKey(subKey, &parts)) return error;
     std::shared_ptr<RegKey> found = Walk(base.key, parts, false, nullptr);
     if (!found) return ERROR_FILE_NOT_FOUND;
+    if (desired & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY))
+        if (DWORD error = Denied(*found)) return static_cast<LONG>(error);
     *result = NewHandle(found, desired);
     return ERROR_SUCCESS;
 }
@@ -168,6 +190,7 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
     if (LONG error = Lookup(key, &base)) return error;
     std::vector<std::string> parts;
     if (LONG error = SplitKey(subKey, &parts)) return error;
+    if (DWORD error = Denied(base.key->root, PathBelow(*base.key, parts))) return static_cast<LONG>(error);
     if (!Walk(base.key, parts, false, nullptr) && !Allowed(key, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     bool created = false;
     std::shared_ptr<RegKey> found = Walk(base.key, parts, true, &created);
@@ -198,6 +221,7 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const 
     if (LONG error = Lookup(key, &open)) return error;
     if (!Allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (data == nullptr && dataSize != 0) return ERROR_INVALID_PARAMETER;
+    if (DWORD error = Denied(*open.key)) return static_cast<LONG>(error);
     Store(*open.key, valueName ? valueName : "", type, data, dataSize);
     return ERROR_SUCCESS;
 }
@@ -208,6 +232,7 @@ LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName)
     OpenKey open;
     if (LONG error = Lookup(key, &open)) return error;
     if (!Allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (DWORD error = Denied(*open.key)) return static_cast<LONG>(error);
     RegKey::Value* value = FindValue(*open.key, valueName);
     if (value == nullptr) return ERROR_FILE_NOT_FOUND;
     open.key->values.erase(open.key->values.begin() + (value - open.key->values.data()));
@@ -228,6 +253,7 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey)
     if (!parent) return ERROR_FILE_NOT_FOUND;
     auto it = parent->subkeys.find(Fold(last));
     if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
+    if (DWORD error = Denied(*it->second)) return static_cast<LONG>(error);
     // This call removes one key only; a key with subkeys is refused.
     if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;
     it->second->deleted = true;
@@ -301,6 +327,15 @@ std::optional<std::vector<uint8_t>> RegistryValue(HKEY root, const std::string& 
 }
 
 bool RegistryKeyExists(HKEY root, const std::string& subKey) { return TestKey(root, subKey, false) != nullptr; }
+
+void FailRegistryKey(HKEY root, const std::string& subKey, DWORD error)
+{
+    OpenKey base;
+    if (Lookup(root, &base) != ERROR_SUCCESS) throw std::invalid_argument("winsim: not a registry root");
+    std::vector<std::string> parts;
+    SplitKey(subKey.c_str(), &parts);
+    M().deniedKeys.emplace_back(std::to_string(base.key->root) + ":" + PathBelow(*base.key, parts), error);
+}
 
 int OpenRegistryKeys() { return static_cast<int>(M().keyHandles.size()); }
 

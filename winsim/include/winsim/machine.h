@@ -127,8 +127,20 @@ void SetRegistryValue(HKEY root, const std::string& subKey, const std::string& n
 std::optional<std::vector<uint8_t>> RegistryValue(HKEY root, const std::string& subKey,
                                                   const std::string& name, DWORD* type = nullptr);
 bool RegistryKeyExists(HKEY root, const std::string& subKey);
+// Changes to this key and every key below it fail with `error` (ERROR_ACCESS_DENIED: a user
+// without rights to HKLM): creating it, opening it for writing, setting and deleting values,
+// deleting it. Reading stays possible. The test API above is not affected.
+void FailRegistryKey(HKEY root, const std::string& subKey, DWORD error = ERROR_ACCESS_DENIED);
 // Open registry handles not yet closed (roots excluded).
 int OpenRegistryKeys();
+
+// ---- libraries (LoadLibraryA / GetProcAddress / FreeLibrary)
+// Makes a library loadable by name (matched without regard to case or folder, ".dll" implied)
+// with these exports, for example {{"DirectXSetupA", reinterpret_cast<void*>(&FakeSetup)}}.
+// "kernel32.dll" is always there with GetDiskFreeSpaceExA and GetDiskFreeSpaceA.
+void AddLibrary(const std::string& name, std::vector<std::pair<std::string, void*>> exports);
+// References the program holds on a library (LoadLibraryA minus FreeLibrary).
+int LibraryReferences(const std::string& name);
 
 // ---- resources of the running module (FindResourceA / LoadResource / LockResource)
 // type: a name, or "#n" for an integer type such as RT_RCDATA ("#10").
