@@ -100,6 +100,9 @@ static FaArchive* FaLoadArchiveFile(const char* path)
              memcmp(&header.magic, kFaMagic, sizeof kFaMagic) == 0 &&
              header.directoryOffset <= fileSize &&
              SetFilePointer(file, (LONG)header.directoryOffset, NULL, FILE_BEGIN) == header.directoryOffset;
+    // A plain directory that the file cannot hold is refused before its block is taken.
+    if (ok && !(header.flags & kFaDirectoryCompressed))
+        ok = header.entryCount <= (fileSize - header.directoryOffset) / kFaEntrySize;
     if (ok) archive = FaAllocateArchive(&header);
     ok = archive != NULL && FaReadDirectory(file, archive, fileSize) && FaEntriesSound(archive, fileSize);
     CloseHandle(file);
@@ -117,18 +120,17 @@ static FaArchive* FaLoadArchiveImage(const BYTE* image, DWORD imageSize)
     FaHeader header;
     memcpy(&header, image, sizeof header);
     if (header.directoryOffset > imageSize) return NULL;
-    FaArchive* archive = FaAllocateArchive(&header);
-    if (archive == NULL) return NULL;
     const BYTE* directory = image + header.directoryOffset;
     DWORD available = imageSize - header.directoryOffset;
-    int ok;
-    if (header.flags & kFaDirectoryCompressed) {
+    int compressed = (header.flags & kFaDirectoryCompressed) != 0;
+    if (!compressed && header.entryCount > available / kFaEntrySize) return NULL;
+    FaArchive* archive = FaAllocateArchive(&header);
+    if (archive == NULL) return NULL;
+    int ok = 1;
+    if (compressed)
         ok = FaDecodeDirectory(archive, directory, available);
-    } else {
-        DWORD size = header.entryCount * kFaEntrySize;
-        ok = size <= available;
-        if (ok) memcpy(FaEntries(archive), directory, size);
-    }
+    else
+        memcpy(FaEntries(archive), directory, header.entryCount * kFaEntrySize);
     if (!ok || !FaEntriesSound(archive, imageSize)) {
         GlobalFree(archive);
         return NULL;

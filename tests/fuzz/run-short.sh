@@ -11,6 +11,20 @@ cmake -S "$top/tests/fuzz" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMP
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build "$build" -j 2 >/dev/null || { cmake --build "$build" -j 2; exit 1; }
 
+# Seeds for the archive loader, when a host build's fa2 is there to pack them.
+seeds=$build/corpus/fuzz_archive
+if [ -x "$top/build/host/bin/fa2" ] && [ -z "$(ls -A "$seeds" 2>/dev/null)" ]; then
+  mkdir -p "$seeds"
+  tmp=$(mktemp -d)
+  printf '[UPDATE]\r\nUpdateFile00=a.txt\r\n' > "$tmp/UPDATE.INI"
+  printf 'abcabcabcabcabc' > "$tmp/a.txt"
+  head -c 300 "$top/tests/fuzz/fuzz_archive.cpp" > "$tmp/b.txt"
+  "$top/build/host/bin/fa2" pack "$seeds/plain.fa2" "$tmp/UPDATE.INI" "$tmp/a.txt" >/dev/null
+  "$top/build/host/bin/fa2" pack --compress-directory "$seeds/dir.fa2" "$tmp/a.txt" "$tmp/b.txt" >/dev/null
+  "$top/build/host/bin/fa2" pack --store "$seeds/stored.fa2" "$tmp/b.txt" >/dev/null
+  rm -rf "$tmp"
+fi
+
 status=0
 for exe in "$build"/fuzz_*; do
   [ -x "$exe" ] && [ -f "$exe" ] || continue
