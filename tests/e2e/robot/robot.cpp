@@ -105,14 +105,6 @@ int ButtonId(const std::string& name)
     return std::atoi(name.c_str());
 }
 
-// A message box is a top-level dialog holding the message text control, id 0xFFFF.
-const int kBoxTextId = 0xFFFF;
-
-bool IsMessageBox(HWND window)
-{
-    return ClassOf(window) == L"#32770" && GetDlgItem(window, kBoxTextId) != nullptr;
-}
-
 BOOL CALLBACK Collect(HWND window, LPARAM list)
 {
     reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
@@ -138,6 +130,21 @@ bool OwnWindow(HWND window)
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     return process == GetCurrentProcessId();
+}
+
+// A message box is a top-level dialog holding the message text control, id 0xFFFF, and
+// nothing but static controls and buttons. The second test keeps a dialog whose labels carry
+// the id -1 (also 0xFFFF) from being taken for a box: such a dialog has other controls too.
+const int kBoxTextId = 0xFFFF;
+
+bool IsMessageBox(HWND window)
+{
+    if (ClassOf(window) != L"#32770" || GetDlgItem(window, kBoxTextId) == nullptr) return false;
+    for (HWND child : Children(window)) {
+        std::wstring cls = ClassOf(child);
+        if (_wcsicmp(cls.c_str(), L"Static") != 0 && _wcsicmp(cls.c_str(), L"Button") != 0) return false;
+    }
+    return true;
 }
 
 struct BoxInfo {
