@@ -164,6 +164,7 @@ const IniCase kIniCases[] = {
     {"main.ini", "SETUP", NULL, "", 3},
     {"main.ini", "Empty Section", NULL, "dflt", 1024},
     {"main.ini", "NoSuchSection", NULL, "dflt", 1024},
+    {"main.ini", "Big", "Long", "", 1024},
     {"lf.ini", "S", "key", "", 1024},
     {"lf.ini", "S", "last", "", 1024},
     {"missing.ini", "S", "key", "dflt", 1024},
@@ -186,7 +187,8 @@ std::string CaseName(const IniCase& c)
 
 void ProbeProfile()
 {
-    WriteBytes(At("main.ini"), kMainIni);
+    // A value longer than the 1024-byte texts the program reads lists into.
+    WriteBytes(At("main.ini"), kMainIni + std::string("[Big]\r\nLong=") + std::string(1500, 'v') + "\r\n");
     WriteBytes(At("lf.ini"), kLfIni);
     for (const IniCase& c : kIniCases) {
         std::vector<char> buffer(1100, static_cast<char>(kPoison));
@@ -195,10 +197,11 @@ void ProbeProfile()
         // Show what was written: the text, its terminator, and one byte more for the second
         // terminator of a list.
         size_t shown = std::min<size_t>(c.size, static_cast<size_t>(result) + 2);
+        std::string text = Escaped(buffer.data(), shown);
+        if (text.size() > 400) text = text.substr(0, 20) + "..." + text.substr(text.size() - 20);
         Line(CaseName(c), std::string(c.file) + " [" + Escaped(c.section) + "] " + Escaped(c.key) +
                               " default=" + Escaped(c.fallback) + " size=" + std::to_string(c.size) +
-                              " -> " + std::to_string(result) + " \"" +
-                              Escaped(buffer.data(), shown) + "\"");
+                              " -> " + std::to_string(result) + " \"" + text + "\"");
     }
     DeleteFileA(At("main.ini").c_str());
     DeleteFileA(At("lf.ini").c_str());
