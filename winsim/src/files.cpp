@@ -365,50 +365,68 @@ BOOL WINAPI CloseHandle(HANDLE handle)
     return TRUE;
 }
 
+DWORD winsim::detail::DeleteFileEntry(LPCSTR fileName)
+{
+    Location where = Resolve(fileName);
+    if (where.error) return where.error;
+    if (!where.exists) return ERROR_FILE_NOT_FOUND;
+    if (where.isDirectory) return ERROR_ACCESS_DENIED;
+    if (where.driveInfo()->readOnly) return ERROR_WRITE_PROTECT;
+    if (AttributesOf(where) & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    std::string key = Key(where.host);
+    if (OpenWithout(key, FILE_SHARE_DELETE)) return ERROR_SHARING_VIOLATION;
+    uint64_t size = HostSize(where.host);
+    std::error_code error;
+    if (!fs::remove(where.host, error)) return HostError(error.value());
+    Reserve(where.drive, -static_cast<int64_t>(size));
+    M().attributes.erase(key);
+    return 0;
+}
+
 BOOL WINAPI DeleteFileA(LPCSTR fileName)
 {
     if (auto error = Faulted("DeleteFileA")) return Fail(*error, FALSE);
-    Location where = Resolve(fileName);
-    if (where.error) return Fail(where.error, FALSE);
-    if (!where.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
-    if (where.isDirectory) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    if (where.driveInfo()->readOnly) return Fail(ERROR_WRITE_PROTECT, FALSE);
-    if (AttributesOf(where) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    std::string key = Key(where.host);
-    if (OpenWithout(key, FILE_SHARE_DELETE)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
-    uint64_t size = HostSize(where.host);
-    std::error_code error;
-    if (!fs::remove(where.host, error)) return Fail(HostError(error.value()), FALSE);
-    Reserve(where.drive, -static_cast<int64_t>(size));
-    M().attributes.erase(key);
+    if (DWORD error = DeleteFileEntry(fileName)) return Fail(error, FALSE);
     return TRUE;
+}
+
+DWORD winsim::detail::MakeDirectory(LPCSTR pathName)
+{
+    Location where = Resolve(pathName);
+    if (where.error) return where.error;
+    if (where.exists) return ERROR_ALREADY_EXISTS;
+    if (where.driveInfo()->readOnly) return ERROR_WRITE_PROTECT;
+    std::error_code error;
+    if (!fs::create_directory(where.host, error)) return HostError(error.value());
+    return 0;
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
 {
     if (auto error = Faulted("CreateDirectoryA")) return Fail(*error, FALSE);
-    Location where = Resolve(pathName);
-    if (where.error) return Fail(where.error, FALSE);
-    if (where.exists) return Fail(ERROR_ALREADY_EXISTS, FALSE);
-    if (where.driveInfo()->readOnly) return Fail(ERROR_WRITE_PROTECT, FALSE);
-    std::error_code error;
-    if (!fs::create_directory(where.host, error)) return Fail(HostError(error.value()), FALSE);
+    if (DWORD error = MakeDirectory(pathName)) return Fail(error, FALSE);
     return TRUE;
+}
+
+DWORD winsim::detail::RemoveDirectoryEntry(LPCSTR pathName)
+{
+    Location where = Resolve(pathName);
+    if (where.error) return where.error;
+    if (!where.exists) return ERROR_FILE_NOT_FOUND;
+    if (!where.isDirectory) return ERROR_DIRECTORY;
+    if (where.parts.empty()) return ERROR_ACCESS_DENIED;
+    if (where.driveInfo()->readOnly) return ERROR_WRITE_PROTECT;
+    if (!fs::is_empty(where.host)) return ERROR_DIR_NOT_EMPTY;
+    std::error_code error;
+    if (!fs::remove(where.host, error)) return HostError(error.value());
+    M().attributes.erase(Key(where.host));
+    return 0;
 }
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR pathName)
 {
     if (auto error = Faulted("RemoveDirectoryA")) return Fail(*error, FALSE);
-    Location where = Resolve(pathName);
-    if (where.error) return Fail(where.error, FALSE);
-    if (!where.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
-    if (!where.isDirectory) return Fail(ERROR_DIRECTORY, FALSE);
-    if (where.parts.empty()) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    if (where.driveInfo()->readOnly) return Fail(ERROR_WRITE_PROTECT, FALSE);
-    if (!fs::is_empty(where.host)) return Fail(ERROR_DIR_NOT_EMPTY, FALSE);
-    std::error_code error;
-    if (!fs::remove(where.host, error)) return Fail(HostError(error.value()), FALSE);
-    M().attributes.erase(Key(where.host));
+    if (DWORD error = RemoveDirectoryEntry(pathName)) return Fail(error, FALSE);
     return TRUE;
 }
 
@@ -463,38 +481,42 @@ BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags)
     return MoveEntry(existingName, newName, flags);
 }
 
+DWORD winsim::detail::CopyFileEntry(LPCSTR existingName, LPCSTR newName, bool failIfExists)
+{
+    Location from = Resolve(existingName);
+    if (from.error) return from.error;
+    if (!from.exists) return ERROR_FILE_NOT_FOUND;
+    if (from.isDirectory) return ERROR_ACCESS_DENIED;
+    Location to = Resolve(newName);
+    if (DWORD error = WritableLocation(to)) return error;
+    if (to.exists) {
+        if (failIfExists) return ERROR_FILE_EXISTS;
+        if (to.isDirectory || (AttributesOf(to) & FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
+        if (Key(to.host) == Key(from.host)) return ERROR_SHARING_VIOLATION;
+        if (SharingClash(Key(to.host), GENERIC_WRITE, 0)) return ERROR_SHARING_VIOLATION;
+    }
+    if (SharingClash(Key(from.host), GENERIC_READ, FILE_SHARE_READ)) return ERROR_SHARING_VIOLATION;
+    int64_t growth = static_cast<int64_t>(HostSize(from.host)) - (to.exists ? static_cast<int64_t>(HostSize(to.host)) : 0);
+    if (!Reserve(to.drive, growth)) return ERROR_DISK_FULL;
+    if (!CopyHostFile(from, to)) {
+        Reserve(to.drive, -growth);
+        return ERROR_ACCESS_DENIED;
+    }
+    return 0;
+}
+
 BOOL WINAPI CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists)
 {
     if (auto error = Faulted("CopyFileA")) return Fail(*error, FALSE);
-    Location from = Resolve(existingName);
-    if (from.error) return Fail(from.error, FALSE);
-    if (!from.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
-    if (from.isDirectory) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    Location to = Resolve(newName);
-    if (DWORD error = WritableLocation(to)) return Fail(error, FALSE);
-    if (to.exists) {
-        if (failIfExists) return Fail(ERROR_FILE_EXISTS, FALSE);
-        if (to.isDirectory || (AttributesOf(to) & FILE_ATTRIBUTE_READONLY)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-        if (Key(to.host) == Key(from.host)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
-        if (SharingClash(Key(to.host), GENERIC_WRITE, 0)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
-    }
-    if (SharingClash(Key(from.host), GENERIC_READ, FILE_SHARE_READ)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
-    int64_t growth = static_cast<int64_t>(HostSize(from.host)) - (to.exists ? static_cast<int64_t>(HostSize(to.host)) : 0);
-    if (!Reserve(to.drive, growth)) return Fail(ERROR_DISK_FULL, FALSE);
-    if (!CopyHostFile(from, to)) {
-        Reserve(to.drive, -growth);
-        return Fail(ERROR_ACCESS_DENIED, FALSE);
-    }
+    if (DWORD error = CopyFileEntry(existingName, newName, failIfExists != FALSE)) return Fail(error, FALSE);
     return TRUE;
 }
 
 // ---- enumeration
 
-namespace {
-
 // Windows' wildcard match: '*' any run, '?' one character (a double-byte character is one),
 // case-insensitive; a pattern ending in ".*" also matches names without an extension.
-bool Matches(const char* pattern, const char* name)
+bool winsim::detail::Matches(const char* pattern, const char* name)
 {
     if (*pattern == '\0') return *name == '\0';
     if (*pattern == '*') {
@@ -511,6 +533,8 @@ bool Matches(const char* pattern, const char* name)
     if (Fold(std::string(pattern, patternChar)) != Fold(std::string(name, nameChar))) return false;
     return Matches(pattern + patternChar, name + nameChar);
 }
+
+namespace {
 
 WIN32_FIND_DATAA Entry(const Location& where, const std::string& name)
 {

@@ -147,6 +147,8 @@ struct Machine {
     std::vector<Resource> resources;
     std::vector<HGDIOBJ> deletedObjects;
     std::vector<Library> libraries;
+    std::vector<winsim::ShellOperationRecord> shellOperations;
+    std::vector<std::pair<long, int>> shellCancels;  // call number of SHFileOperationA, items before
 };
 
 Machine& M();

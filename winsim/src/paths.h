@@ -40,4 +40,14 @@ uint64_t HostSize(const fs::path& host);
 // when there is not enough.
 bool Reserve(int drive, int64_t bytes);
 
+// Windows' wildcard match of a name ('*', '?', case-insensitive, "*.*" matching any name).
+bool Matches(const char* pattern, const char* name);
+
+// The file operations without fault injection, for the calls built on them (the shell's copy
+// and delete): 0 or the error.
+DWORD CopyFileEntry(LPCSTR existingName, LPCSTR newName, bool failIfExists);
+DWORD DeleteFileEntry(LPCSTR fileName);
+DWORD MakeDirectory(LPCSTR pathName);
+DWORD RemoveDirectoryEntry(LPCSTR pathName);
+
 }  // namespace winsim::detail

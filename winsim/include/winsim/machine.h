@@ -72,6 +72,23 @@ struct WindowState {
 WindowState WindowInfo(HWND window);
 HWND ForegroundWindow();
 
+// ---- shell file operations (SHFileOperationA)
+struct ShellOperationRecord {
+    HWND owner;
+    UINT function;                  // FO_COPY, FO_DELETE ...
+    std::vector<std::string> from;  // the source list
+    std::vector<std::string> to;    // the destination list (empty for a delete)
+    WORD flags;
+    int result;
+    bool aborted;     // fAnyOperationsAborted
+    bool errorShown;  // the shell showed its error window (the failure without FOF_NOERRORUI)
+};
+const std::vector<ShellOperationRecord>& ShellOperations();
+// The user presses Cancel in the progress window of the nth shell operation from now, after
+// `afterItems` files and folders were done: the operation stops, the result is ERROR_CANCELLED
+// and fAnyOperationsAborted is set.
+void CancelShellOperation(int nth, int afterItems = 0);
+
 // ---- processes
 struct ProcessRecord {
     std::string applicationName, commandLine, currentDirectory;

@@ -564,6 +564,39 @@ typedef IUnknown* LPUNKNOWN;
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 
+// ---------------------------------------------------------------------------------------------
+// Shell file operations
+#define FO_MOVE 0x1
+#define FO_COPY 0x2
+#define FO_DELETE 0x3
+#define FO_RENAME 0x4
+
+#define FOF_MULTIDESTFILES 0x1
+#define FOF_CONFIRMMOUSE 0x2
+#define FOF_SILENT 0x4
+#define FOF_RENAMEONCOLLISION 0x8
+#define FOF_NOCONFIRMATION 0x10
+#define FOF_WANTMAPPINGHANDLE 0x20
+#define FOF_ALLOWUNDO 0x40
+#define FOF_FILESONLY 0x80
+#define FOF_SIMPLEPROGRESS 0x100
+#define FOF_NOCONFIRMMKDIR 0x200
+#define FOF_NOERRORUI 0x400
+#define FOF_NOCOPYSECURITYATTRIBS 0x800
+
+typedef WORD FILEOP_FLAGS;
+
+typedef struct _SHFILEOPSTRUCTA {
+    HWND hwnd;
+    UINT wFunc;
+    LPCSTR pFrom;  // a list: each name ends with a NUL, the list with one more
+    LPCSTR pTo;
+    FILEOP_FLAGS fFlags;
+    BOOL fAnyOperationsAborted;
+    LPVOID hNameMappings;
+    LPCSTR lpszProgressTitle;
+} SHFILEOPSTRUCTA, *LPSHFILEOPSTRUCTA;
+
 // Resource types
 #define RT_BITMAP MAKEINTRESOURCEA(2)
 #define RT_DIALOG MAKEINTRESOURCEA(5)
@@ -722,6 +755,9 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL memory);
 LPVOID WINAPI GlobalLock(HGLOBAL memory);
 BOOL WINAPI GlobalUnlock(HGLOBAL memory);
 SIZE_T WINAPI GlobalSize(HGLOBAL memory);
+
+// shell32
+int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA operation);
 
 // libraries
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
