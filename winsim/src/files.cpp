@@ -87,25 +87,25 @@ bool Seek(FileObject& file, int64_t distance, DWORD method, int64_t* position)
 
 struct timespec ToTimespec(const FILETIME* time)
 {
-    struct timespec spec;
+    struct timespec value;
     if (time == nullptr) {
-        spec.tv_sec = 0;
-        spec.tv_nsec = UTIME_OMIT;
-        return spec;
+        value.tv_sec = 0;
+        value.tv_nsec = UTIME_OMIT;
+        return value;
     }
     int64_t units = static_cast<int64_t>(FromFileTime(*time)) - 116444736000000000ll;
-    spec.tv_sec = units / 10000000;
-    spec.tv_nsec = (units % 10000000) * 100;
-    if (spec.tv_nsec < 0) {
-        spec.tv_nsec += 1000000000;
-        spec.tv_sec -= 1;
+    value.tv_sec = units / 10000000;
+    value.tv_nsec = (units % 10000000) * 100;
+    if (value.tv_nsec < 0) {
+        value.tv_nsec += 1000000000;
+        value.tv_sec -= 1;
     }
-    return spec;
+    return value;
 }
 
-FILETIME FromTimespec(const struct timespec& spec)
+FILETIME FromTimespec(const struct timespec& value)
 {
-    int64_t units = int64_t(spec.tv_sec) * 10000000 + spec.tv_nsec / 100 + 116444736000000000ll;
+    int64_t units = int64_t(value.tv_sec) * 10000000 + value.tv_nsec / 100 + 116444736000000000ll;
     return ToFileTime(static_cast<uint64_t>(units));
 }
 

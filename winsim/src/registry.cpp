@@ -11,23 +11,22 @@ namespace {
 
 struct OpenKey {
     std::shared_ptr<RegKey> key;
-    REGSAM access;
 };
 
-// The key behind a handle: a predefined root (full access) or an open handle.
+// The key behind a handle: a predefined root or an open handle (whose rights Allowed checks).
 LONG Lookup(HKEY handle, OpenKey* out)
 {
     Machine& m = M();
     uintptr_t value = reinterpret_cast<uintptr_t>(handle);
     auto root = m.registryRoots.find(value);
     if (root != m.registryRoots.end()) {
-        *out = OpenKey{root->second, KEY_ALL_ACCESS};
+        *out = OpenKey{root->second};
         return ERROR_SUCCESS;
     }
     auto it = m.keyHandles.find(value);
     if (it == m.keyHandles.end()) return ERROR_INVALID_HANDLE;
     if (it->second->deleted) return ERROR_KEY_DELETED;
-    *out = OpenKey{it->second, KEY_ALL_ACCESS};
+    *out = OpenKey{it->second};
     return ERROR_SUCCESS;
 }
 

@@ -119,19 +119,19 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Field {
     bool left = false, alternate = false, zero = false;
     int width = 0, precision = -1;
 };
 
-void Pad(Output& out, const Spec& spec, const std::string& body, const std::string& prefix = std::string())
+void Pad(Output& out, const Field& field, const std::string& body, const std::string& prefix = std::string())
 {
     size_t length = prefix.size() + body.size();
-    size_t fill = spec.width > 0 && size_t(spec.width) > length ? spec.width - length : 0;
-    if (spec.left) {
+    size_t fill = field.width > 0 && size_t(field.width) > length ? field.width - length : 0;
+    if (field.left) {
         out.put(prefix + body);
         out.put(std::string(fill, ' '));
-    } else if (spec.zero) {
+    } else if (field.zero) {
         out.put(prefix + std::string(fill, '0') + body);
     } else {
         out.put(std::string(fill, ' ') + prefix + body);
@@ -193,18 +193,18 @@ int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments)
             out.put('%');
             continue;
         }
-        Spec spec;
+        Field field;
         for (;; ++p) {
-            if (*p == '-') spec.left = true;
-            else if (*p == '#') spec.alternate = true;
-            else if (*p == '0') spec.zero = true;
+            if (*p == '-') field.left = true;
+            else if (*p == '#') field.alternate = true;
+            else if (*p == '0') field.zero = true;
             else break;
         }
-        while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9') field.width = field.width * 10 + (*p++ - '0');
         if (*p == '.') {
-            spec.precision = 0;
+            field.precision = 0;
             ++p;
-            while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+            while (*p >= '0' && *p <= '9') field.precision = field.precision * 10 + (*p++ - '0');
         }
         // Size prefixes: l and h change nothing for integers (int and long are both 32 bits);
         // l and h pick the wide or narrow form of %c and %s; I64 takes a 64-bit integer.
@@ -218,24 +218,24 @@ int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments)
         case 'i': {
             int64_t value = is64 ? va_arg(args, int64_t) : va_arg(args, int32_t);
             uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-            if (spec.precision >= 0) spec.zero = false;
-            Pad(out, spec, Digits(magnitude, 10, false, spec.precision), value < 0 ? "-" : "");
+            if (field.precision >= 0) field.zero = false;
+            Pad(out, field, Digits(magnitude, 10, false, field.precision), value < 0 ? "-" : "");
             break;
         }
         case 'u':
         case 'x':
         case 'X': {
             uint64_t value = is64 ? va_arg(args, uint64_t) : va_arg(args, uint32_t);
-            if (spec.precision >= 0) spec.zero = false;
+            if (field.precision >= 0) field.zero = false;
             unsigned base = *p == 'u' ? 10 : 16;
-            std::string prefix = (spec.alternate && base == 16 && value != 0) ? (*p == 'X' ? "0X" : "0x") : "";
-            Pad(out, spec, Digits(value, base, *p == 'X', spec.precision), prefix);
+            std::string prefix = (field.alternate && base == 16 && value != 0) ? (*p == 'X' ? "0X" : "0x") : "";
+            Pad(out, field, Digits(value, base, *p == 'X', field.precision), prefix);
             break;
         }
         case 'p': {
             // A 32-bit program shows eight upper-case hex digits; a wider host pointer shows all.
             uint64_t value = reinterpret_cast<uintptr_t>(va_arg(args, void*));
-            Pad(out, spec, Digits(value, 16, true, value > 0xFFFFFFFFu ? 16 : 8));
+            Pad(out, field, Digits(value, 16, true, value > 0xFFFFFFFFu ? 16 : 8));
             break;
         }
         case 'c':
@@ -244,8 +244,8 @@ int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments)
             bool asWide = wide || *p == 'C';
             std::string text = asWide ? winsim::ToShiftJis(WideToUtf8(std::wstring(1, wchar_t(value)).c_str(), 1))
                                       : std::string(1, static_cast<char>(value));
-            spec.zero = false;
-            Pad(out, spec, text);
+            field.zero = false;
+            Pad(out, field, text);
             break;
         }
         case 's':
@@ -259,9 +259,9 @@ int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments)
                 const char* value = va_arg(args, const char*);
                 text = value ? value : "(null)";
             }
-            if (spec.precision >= 0 && text.size() > size_t(spec.precision)) text.resize(spec.precision);
-            spec.zero = false;
-            Pad(out, spec, text);
+            if (field.precision >= 0 && text.size() > size_t(field.precision)) text.resize(field.precision);
+            field.zero = false;
+            Pad(out, field, text);
             break;
         }
         default:
