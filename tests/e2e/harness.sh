@@ -34,11 +34,11 @@ make_template() {
   echo "template prefix ready in $((SECONDS - started)) s"
 }
 
-# Fills the drive folder with a disc: "sample" is the sample disc of the win32 build, any other
-# name a disc of tests/e2e/discs. Those keep SETUP.INI in UTF-8 for reading; the program reads
-# Shift-JIS, as a real disc holds it.
-# Called for the robot's insert and eject requests: "NAME [LETTER]" or "[LETTER]"; without a
-# name the drive is emptied. The drive is Q: unless the letter names the second one, P:.
+# The robot's insert and eject requests: "NAME [LETTER]" or "[LETTER]"; without a name the
+# drive is emptied. The drive is Q: unless the letter names the second one, P:. The disc
+# "sample" is the sample disc of the win32 build, any other name a disc of tests/e2e/discs.
+# Those keep SETUP.INI in UTF-8 with LF for reading; the drive gets it in Shift-JIS with CR LF,
+# as a real disc holds it.
 wine_insert_disc() { # "disc name and drive letter"
   local name letter from
   read -r name letter <<<"$1"
@@ -52,7 +52,7 @@ wine_insert_disc() { # "disc name and drive letter"
   [ -d "$from" ] || { echo "no disc '$name' ($from)"; return 1; }
   cp -R "$from/." "$drive/"
   if [ "$name" != sample ] && [ -f "$drive/SETUP.INI" ]; then
-    iconv -f UTF-8 -t CP932 "$from/SETUP.INI" >"$drive/SETUP.INI" || return 1
+    iconv -f UTF-8 -t CP932 "$from/SETUP.INI" | sed 's/$/\r/' >"$drive/SETUP.INI" || return 1
   fi
 }
 
