@@ -14,9 +14,13 @@ enum {
     kLongPairBase = 257,    // smallest distance of the long two-byte form
     kEndValue = 2047,       // N of the end code
     kMaxCodeBytes = 2,      // the most bytes of one code: offset B and length B
-    kLiteralSlack = 32,     // a literal run (at most 32) is copied as 32 bytes when both have room
+    kLiteralSlack = 32,     // the fast loop copies a literal run (at most 32) as 32 bytes
     kMatchSlack = 16,       // wide match copies move up to 16 bytes at a time
-    kMaxMatch = 282
+    // Room the fast loop needs: a flag word, a literal run copied whole and a code's two bytes
+    // in the input; the literal copy, then the longest match and its slack in the output.
+    kMaxMatch = 282,
+    kFastInput = 4 + kLiteralSlack + kMaxCodeBytes,
+    kFastOutput = kLiteralSlack + kMaxMatch + kMatchSlack
 };
 
 inline unsigned LoadWord(const unsigned char* p)
@@ -156,6 +160,34 @@ int LzDecode(unsigned char* destination, unsigned int capacity,
     } while (0)
 
     for (;;) {
+        // Fast loop, while both ends are far: a run of literals (perhaps none), copied as 32
+        // bytes at once, then one other code; no bound but the distance needs checking here.
+        while (iend - ip >= kFastInput && oend - op >= kFastOutput) {
+            if (left == 0) {
+                word = LoadWord(ip);
+                ip += 4;
+                left = 32;
+            }
+            unsigned run = word == 0xFFFFFFFFu ? 32 : (unsigned)__builtin_clz(~word);
+            memcpy(op, ip, kLiteralSlack);
+            op += run;
+            ip += run;
+            left -= run;
+            word = (unsigned)((unsigned long long)word << run);
+            if (left == 0) continue;
+            Code c = DecodeFromWord(word, ip);
+            if (c.used > left) goto careful;  // the code runs into the next flag word
+            ip += c.bytes;
+            word <<= c.used;  // c.used < 32: at most 19, or at most left when left < 32
+            left -= c.used;
+            if (c.length == 0) goto done;
+            if (c.distance > (unsigned)(op - destination)) goto fail;
+            CopyMatchWide(op, c.distance, c.length);
+            op += c.length;
+        }
+
+    careful:
+        // Near either end, or a code across two flag words: one step with every check.
         if (left == 0) {
             if (iend - ip < 4) goto fail;
             word = LoadWord(ip);
@@ -168,13 +200,10 @@ int LzDecode(unsigned char* destination, unsigned int capacity,
         unsigned run = word == 0xFFFFFFFFu ? 32 : (unsigned)__builtin_clz(~word);
         if (run != 0) {
             if ((unsigned)(iend - ip) < run || (unsigned)(oend - op) < run) goto fail;
-            if (iend - ip >= kLiteralSlack && oend - op >= kLiteralSlack)
-                memcpy(op, ip, kLiteralSlack);
-            else
-                memcpy(op, ip, run);
+            memcpy(op, ip, run);
             op += run;
             ip += run;
-            word = run < 32 ? word << run : 0;
+            word = (unsigned)((unsigned long long)word << run);
             left -= run;
             continue;
         }
@@ -183,7 +212,7 @@ int LzDecode(unsigned char* destination, unsigned int capacity,
         Code c;
         if (iend - ip >= kMaxCodeBytes && (c = DecodeFromWord(word, ip), c.used <= left)) {
             ip += c.bytes;
-            word = c.used < 32 ? word << c.used : 0;
+            word <<= c.used;
             left -= c.used;
             if (c.length == 0) break;
             distance = c.distance;
@@ -249,6 +278,7 @@ int LzDecode(unsigned char* destination, unsigned int capacity,
         }
         op += length;
     }
+done:
 #undef LZ_TAKE_BIT
 #undef LZ_TAKE_BYTE
 #undef LZ_SHIFT_IN
