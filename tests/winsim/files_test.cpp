@@ -335,6 +335,14 @@ TEST_F(FilesTest, DrivesAndWellKnownFolders)
     EXPECT_EQ(GetCurrentDirectoryA(sizeof buffer, buffer), 15u);
     EXPECT_STREQ(buffer, "C:\\windows\\temp");
 
+    // Special folders exist once asked for with creation.
+    EXPECT_FALSE(SHGetSpecialFolderPathA(NULL, buffer, CSIDL_LOCAL_APPDATA, FALSE));
+    ASSERT_TRUE(SHGetSpecialFolderPathA(NULL, buffer, CSIDL_LOCAL_APPDATA, TRUE));
+    EXPECT_STREQ(buffer, "C:\\Users\\User\\AppData\\Local");
+    EXPECT_EQ(GetFileAttributesA(buffer), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    winsim::SetSpecialFolder(CSIDL_LOCAL_APPDATA, "");
+    EXPECT_FALSE(SHGetSpecialFolderPathA(NULL, buffer, CSIDL_LOCAL_APPDATA, TRUE));
+
     DWORD serial = 0;
     char system[16];
     EXPECT_FALSE(GetVolumeInformationA("Q:\\", NULL, 0, &serial, NULL, NULL, system, sizeof system));

@@ -112,6 +112,21 @@ TEST(Wsprintf, OutputStopsAt1024BytesWithTheTerminator)
     EXPECT_EQ(got.first.back(), ' ');
 }
 
+TEST(Conversions, CodePageCalls)
+{
+    WCHAR wide[8];
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "表x", -1, NULL, 0), 3);  // with the terminator
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "表x", -1, wide, 8), 3);
+    EXPECT_EQ(wide[0], L'表');
+    EXPECT_EQ(wide[2], L'\0');
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "表x", -1, wide, 2), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    char text[8];
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, L"表x", -1, text, sizeof text, NULL, NULL), 4);
+    EXPECT_STREQ(text, "表x");
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, L"表x", 2, NULL, 0, NULL, NULL), 3);
+}
+
 TEST(Conversions, ShiftJisAndUtf8)
 {
     EXPECT_EQ(winsim::ToShiftJis(u8"表"), "\x95\x5C");

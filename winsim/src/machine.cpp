@@ -51,6 +51,12 @@ Machine::Machine() : root(MakeTemporaryRoot())
     registryRoots[reinterpret_cast<uintptr_t>(HKEY_LOCAL_MACHINE)] = std::make_shared<RegKey>();
     registryRoots[reinterpret_cast<uintptr_t>(HKEY_USERS)] = std::make_shared<RegKey>();
     for (auto& [value, key] : registryRoots) key->root = value;
+    const std::string profile = "C:\\Users\\User\\AppData\\";
+    specialFolders = {{CSIDL_LOCAL_APPDATA, profile + "Local"},
+                      {CSIDL_APPDATA, profile + "Roaming"},
+                      {CSIDL_PROGRAMS, profile + "Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+                      {CSIDL_COMMON_PROGRAMS, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+                      {CSIDL_PROGRAM_FILES, "C:\\Program Files"}};
     auto kernel32 = [](std::initializer_list<std::pair<std::string, void*>> exports) {
         return Library{"KERNEL32.DLL", exports, 1};  // mapped into every process
     };

@@ -148,6 +148,7 @@ struct Machine {
     std::vector<HGDIOBJ> deletedObjects;
     std::vector<Library> libraries;
     std::vector<winsim::ShellOperationRecord> shellOperations;
+    std::map<int, std::string> specialFolders;
     std::vector<std::pair<long, int>> shellCancels;  // call number of SHFileOperationA, items before
 };
 

@@ -194,7 +194,28 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op)
     return record.result;
 }
 
+BOOL WINAPI SHGetSpecialFolderPathA(HWND, LPSTR path, int csidl, BOOL create)
+{
+    if (auto error = Faulted("SHGetSpecialFolderPathA")) return Fail(*error, FALSE);
+    if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    Machine& m = M();
+    csidl &= ~CSIDL_FLAG_CREATE;
+    std::string folder = csidl == CSIDL_WINDOWS ? m.windowsDir : csidl == CSIDL_SYSTEM ? m.windowsDir + "\\system32" : "";
+    auto known = m.specialFolders.find(csidl);
+    if (known != m.specialFolders.end()) folder = known->second;
+    if (folder.empty() || folder.size() >= MAX_PATH) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+    Location where = Resolve(folder.c_str());
+    if (!where.exists) {
+        if (!create) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
+        if (DWORD error = MakeChain(where)) return Fail(error, FALSE);
+    }
+    memcpy(path, folder.c_str(), folder.size() + 1);
+    return TRUE;
+}
+
 namespace winsim {
+
+void SetSpecialFolder(int csidl, const std::string& path) { detail::M().specialFolders[csidl] = path; }
 
 const std::vector<ShellOperationRecord>& ShellOperations() { return detail::M().shellOperations; }
 

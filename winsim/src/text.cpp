@@ -295,10 +295,11 @@ void WINAPI OutputDebugStringW(LPCWSTR text)
     if (text) M().debugOutput.push_back(WideToUtf8(text, -1));
 }
 
-// ---- conversions for the tests
+// ---- conversions
 
 namespace {
 
+// Converts with iconv; a byte sequence that is no character becomes '?'.
 std::string Convert(const std::string& text, const char* to, const char* from)
 {
     iconv_t converter = iconv_open(to, from);
@@ -322,7 +323,50 @@ std::string Convert(const std::string& text, const char* to, const char* from)
     return out;
 }
 
+// The iconv name of a Windows code page; null for one that is not simulated.
+const char* CodePageName(UINT codePage)
+{
+    if (codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP || codePage == 932) return "CP932";
+    if (codePage == CP_UTF8) return "UTF-8";
+    return nullptr;
+}
+
 }  // namespace
+
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR wide, int wideLength)
+{
+    const char* name = CodePageName(codePage);
+    if (name == nullptr || text == nullptr || wideLength < 0) return Fail(ERROR_INVALID_PARAMETER, 0);
+    // A length of -1 takes the whole text with its terminator.
+    std::string bytes = length < 0 ? std::string(text, strlen(text) + 1) : std::string(text, length);
+    std::string utf32 = Convert(bytes, "UTF-32LE", name);
+    size_t count = utf32.size() / 4;
+    if (wideLength == 0) return static_cast<int>(count);
+    if (wide == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
+    if (count > static_cast<size_t>(wideLength)) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* c = reinterpret_cast<const unsigned char*>(utf32.data()) + 4 * i;
+        wide[i] = static_cast<WCHAR>(c[0] | (c[1] << 8) | (c[2] << 16) | (uint32_t(c[3]) << 24));
+    }
+    return static_cast<int>(count);
+}
+
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPSTR text, int length, LPCSTR,
+                               LPBOOL usedDefaultChar)
+{
+    const char* name = CodePageName(codePage);
+    if (name == nullptr || wide == nullptr || length < 0) return Fail(ERROR_INVALID_PARAMETER, 0);
+    size_t count = wideLength < 0 ? wcslen(wide) + 1 : static_cast<size_t>(wideLength);
+    std::string utf8 = WideToUtf8(std::wstring(wide, count).c_str(), static_cast<int>(count));
+    if (count > 0 && wide[count - 1] == 0) utf8 += '\0';  // the terminator WideToUtf8 stops at
+    std::string bytes = Convert(utf8, name, "UTF-8");
+    if (usedDefaultChar) *usedDefaultChar = FALSE;
+    if (length == 0) return static_cast<int>(bytes.size());
+    if (text == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
+    if (bytes.size() > static_cast<size_t>(length)) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
+    memcpy(text, bytes.data(), bytes.size());
+    return static_cast<int>(bytes.size());
+}
 
 namespace winsim {
 

@@ -48,6 +48,13 @@ void SetWindowsDirectory(const std::string& path);
 void SetTempPath(const std::string& path);
 void SetModuleFileName(const std::string& path);
 void SetCurrentDirectory(const std::string& path);
+// The folder SHGetSpecialFolderPathA gives for a CSIDL value. Defaults (the folders themselves
+// are made only when the program asks for it): CSIDL_LOCAL_APPDATA
+// C:\Users\User\AppData\Local, CSIDL_APPDATA ...\AppData\Roaming, CSIDL_PROGRAMS its
+// Microsoft\Windows\Start Menu\Programs, CSIDL_COMMON_PROGRAMS
+// C:\ProgramData\Microsoft\Windows\Start Menu\Programs, CSIDL_PROGRAM_FILES
+// C:\Program Files, CSIDL_WINDOWS the Windows folder. An empty path: the call fails.
+void SetSpecialFolder(int csidl, const std::string& path);
 
 // ---- message boxes
 struct MessageBoxRecord {

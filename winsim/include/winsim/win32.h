@@ -597,6 +597,30 @@ typedef struct _SHFILEOPSTRUCTA {
     LPCSTR lpszProgressTitle;
 } SHFILEOPSTRUCTA, *LPSHFILEOPSTRUCTA;
 
+// Special folders
+#define CSIDL_DESKTOP 0x0000
+#define CSIDL_PROGRAMS 0x0002
+#define CSIDL_PERSONAL 0x0005
+#define CSIDL_STARTMENU 0x000B
+#define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_COMMON_STARTMENU 0x0016
+#define CSIDL_COMMON_PROGRAMS 0x0017
+#define CSIDL_APPDATA 0x001A
+#define CSIDL_LOCAL_APPDATA 0x001C
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_WINDOWS 0x0024
+#define CSIDL_SYSTEM 0x0025
+#define CSIDL_PROGRAM_FILES 0x0026
+#define CSIDL_FLAG_CREATE 0x8000
+
+// Code pages
+#define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_THREAD_ACP 3
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x1
+#define MB_ERR_INVALID_CHARS 0x8
+
 // Resource types
 #define RT_BITMAP MAKEINTRESOURCEA(2)
 #define RT_DIALOG MAKEINTRESOURCEA(5)
@@ -758,6 +782,12 @@ SIZE_T WINAPI GlobalSize(HGLOBAL memory);
 
 // shell32
 int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA operation);
+BOOL WINAPI SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
+
+// code page conversions (the ANSI code page is 932)
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR text, int length,
+                               LPCSTR defaultChar, LPBOOL usedDefaultChar);
 
 // libraries
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
