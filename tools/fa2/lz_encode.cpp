@@ -135,23 +135,26 @@ class BitWriter {
  public:
   explicit BitWriter(std::vector<uint8_t> &out) : out_(out) {}
 
-  void Bit(unsigned bit)
+  void Bit(unsigned bit) { Bits(bit & 1, 1); }
+  // The count low bits of value, most significant first.
+  void Bits(uint32_t value, unsigned count)
   {
-    if (used_ == 32) {
-      // The decoder reads a new word when it needs its first bit, at the bytes that follow.
-      Flush();
-      wordAt_ = out_.size();
-      out_.resize(out_.size() + 4);
-      used_ = 0;
-      word_ = 0;
-      haveWord_ = true;
+    while (count) {
+      if (used_ == 32) {
+        // The decoder reads a new word when it needs its first bit, at the bytes that follow.
+        Flush();
+        wordAt_ = out_.size();
+        out_.resize(out_.size() + 4);
+        used_ = 0;
+        word_ = 0;
+        haveWord_ = true;
+      }
+      unsigned take = std::min(count, 32 - used_);
+      uint32_t part = static_cast<uint32_t>((uint64_t(value) >> (count - take)) & ((uint64_t(1) << take) - 1));
+      word_ |= static_cast<uint32_t>(uint64_t(part) << (32 - used_ - take));
+      used_ += take;
+      count -= take;
     }
-    word_ |= static_cast<uint32_t>(bit & 1) << (31 - used_);
-    ++used_;
-  }
-  void Bits(unsigned value, unsigned count)
-  {
-    while (count) Bit(value >> --count);
   }
   void Byte(unsigned value) { out_.push_back(static_cast<uint8_t>(value)); }
   void Flush()
@@ -168,63 +171,53 @@ class BitWriter {
   bool haveWord_ = false;
 };
 
+// Flag bits are written in as few pieces as the bytes between them allow.
 void WriteMatch(BitWriter &w, uint32_t distance, uint32_t length)
 {
   if (length == 2) {
-    w.Bit(0);
-    w.Bit(1);
     if (distance <= 256) {
-      w.Bit(0);
+      w.Bits(0b010, 3);
       w.Byte(distance - 1);
     } else {
       uint32_t n = distance - 257;
-      w.Bit(1);
+      w.Bits(0b011, 3);
       w.Byte(n >> 3);
       w.Bits(n & 7, 3);
     }
     return;
   }
-  w.Bit(0);
-  w.Bit(0);
+  // 0 0 and the offset selector; B; the offset's low bits, followed by the length code.
   uint32_t v = distance - 1;
+  unsigned selector, selectorBits, low, lowBits, byte;
   if (v < 512) {
-    w.Bit(1);
-    w.Byte(v >> 1);
-    w.Bits(v & 1, 1);
+    selector = 0b001, selectorBits = 3, byte = v >> 1, low = v & 1, lowBits = 1;
   } else if (v < 1024) {
-    w.Bits(1, 2);
-    w.Byte((v - 512) >> 1);
-    w.Bits(v & 1, 1);
+    selector = 0b0001, selectorBits = 4, byte = (v - 512) >> 1, low = v & 1, lowBits = 1;
   } else if (v < 2048) {
-    w.Bits(1, 3);
-    w.Byte((v - 1024) >> 2);
-    w.Bits(v & 3, 2);
+    selector = 0b00001, selectorBits = 5, byte = (v - 1024) >> 2, low = v & 3, lowBits = 2;
   } else if (v < 4096) {
-    w.Bits(1, 4);
-    w.Byte((v - 2048) >> 3);
-    w.Bits(v & 7, 3);
+    selector = 0b000001, selectorBits = 6, byte = (v - 2048) >> 3, low = v & 7, lowBits = 3;
   } else {
-    w.Bits(0, 4);
-    w.Byte((v - 4096) >> 4);
-    w.Bits(v & 15, 4);
+    selector = 0, selectorBits = 6, byte = (v - 4096) >> 4, low = v & 15, lowBits = 4;
   }
+  unsigned code, codeBits;
   if (length == 3) {
-    w.Bit(1);
+    code = 1, codeBits = 1;
   } else if (length == 4) {
-    w.Bits(1, 2);
+    code = 1, codeBits = 2;
   } else if (length <= 6) {
-    w.Bits(1, 3);
-    w.Bits(length - 5, 1);
+    code = 0b0010 | (length - 5), codeBits = 4;
   } else if (length <= 10) {
-    w.Bits(1, 4);
-    w.Bits(length - 7, 2);
+    code = 0b000100 | (length - 7), codeBits = 6;
   } else if (length <= 26) {
-    w.Bits(1, 5);
-    w.Bits(length - 11, 4);
+    code = 0b000010000 | (length - 11), codeBits = 9;
   } else {
-    w.Bits(0, 5);
-    w.Byte(length - 27);
+    code = 0, codeBits = 5;
   }
+  w.Bits(selector, selectorBits);
+  w.Byte(byte);
+  w.Bits(low << codeBits | code, lowBits + codeBits);
+  if (length >= 27) w.Byte(length - 27);
 }
 
 }  // namespace
@@ -383,9 +376,7 @@ std::vector<uint8_t> WriteStream(const uint8_t *data, size_t size, const std::ve
     }
     at += c.length;
   }
-  w.Bit(0);
-  w.Bit(1);
-  w.Bit(1);
+  w.Bits(0b011, 3);  // the end code: a long two-byte form with N = 2047
   w.Byte(0xFF);
   w.Bits(7, 3);
   w.Flush();
