@@ -101,6 +101,14 @@ TEST(Wsprintf, FormatsByWindowsRules)
     }
 }
 
+TEST(Wsprintf, WideFormTakesWideStringsAndNarrowOnesWithH)
+{
+    wchar_t buffer[64];
+    int length = wsprintfW(buffer, L"Error Code = 0x%x %s %hs %c", 0x80041002u, L"ワイド", "表", L'字');
+    EXPECT_EQ(std::wstring(buffer), L"Error Code = 0x80041002 ワイド 表 字");
+    EXPECT_EQ(length, static_cast<int>(wcslen(buffer)));
+}
+
 TEST(Wsprintf, OutputStopsAt1024BytesWithTheTerminator)
 {
     std::string text(2000, 'x');

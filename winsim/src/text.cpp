@@ -100,56 +100,9 @@ LPSTR WINAPI lstrcatA(LPSTR dst, LPCSTR src)
     return strcat(dst, src);
 }
 
-// ---- wsprintfA
+// ---- wsprintfA and wsprintfW
 
 namespace {
-
-const size_t kFormatLimit = 1024;  // wsprintfA's output, terminator included
-
-struct Output {
-    char* buffer;
-    size_t length = 0;
-    void put(char c)
-    {
-        if (length < kFormatLimit - 1) buffer[length++] = c;
-    }
-    void put(const std::string& text)
-    {
-        for (char c : text) put(c);
-    }
-};
-
-struct Field {
-    bool left = false, alternate = false, zero = false;
-    int width = 0, precision = -1;
-};
-
-void Pad(Output& out, const Field& field, const std::string& body, const std::string& prefix = std::string())
-{
-    size_t length = prefix.size() + body.size();
-    size_t fill = field.width > 0 && size_t(field.width) > length ? field.width - length : 0;
-    if (field.left) {
-        out.put(prefix + body);
-        out.put(std::string(fill, ' '));
-    } else if (field.zero) {
-        out.put(prefix + std::string(fill, '0') + body);
-    } else {
-        out.put(std::string(fill, ' ') + prefix + body);
-    }
-}
-
-std::string Digits(uint64_t value, unsigned base, bool upper, int precision)
-{
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string text;
-    while (value != 0) {
-        text.insert(text.begin(), digits[value % base]);
-        value /= base;
-    }
-    if (precision < 0) precision = 1;
-    if (text.size() < size_t(precision)) text.insert(0, precision - text.size(), '0');
-    return text;
-}
 
 std::string WideToUtf8(const wchar_t* text, int limit)
 {
@@ -175,103 +128,201 @@ std::string WideToUtf8(const wchar_t* text, int limit)
     return out;
 }
 
-}  // namespace
+std::wstring ToWide(const std::string& shiftJis);
 
-int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments)
+template <class C>
+using Text = std::basic_string<C>;
+
+// Texts in the form of the call: ASCII digits, and strings of the other width converted.
+Text<char> Widen(const std::string& ascii, char) { return ascii; }
+Text<wchar_t> Widen(const std::string& ascii, wchar_t) { return Text<wchar_t>(ascii.begin(), ascii.end()); }
+Text<char> FromNarrow(const char* text, char) { return text; }
+Text<wchar_t> FromNarrow(const char* text, wchar_t) { return ToWide(text); }
+Text<char> FromWide(const wchar_t* text, char) { return winsim::ToShiftJis(WideToUtf8(text, -1)); }
+Text<wchar_t> FromWide(const wchar_t* text, wchar_t) { return text; }
+
+const size_t kFormatLimit = 1024;  // characters of output, terminator included
+
+template <class C>
+struct Output {
+    C* buffer;
+    size_t length = 0;
+    void put(C c)
+    {
+        if (length < kFormatLimit - 1) buffer[length++] = c;
+    }
+    void put(const Text<C>& text)
+    {
+        for (C c : text) put(c);
+    }
+};
+
+struct Field {
+    bool left = false, alternate = false, zero = false;
+    int width = 0, precision = -1;
+};
+
+template <class C>
+void Pad(Output<C>& out, const Field& field, const Text<C>& body, const Text<C>& prefix = Text<C>())
+{
+    size_t length = prefix.size() + body.size();
+    size_t fill = field.width > 0 && size_t(field.width) > length ? field.width - length : 0;
+    if (field.left) {
+        out.put(prefix + body);
+        out.put(Text<C>(fill, C(' ')));
+    } else if (field.zero) {
+        out.put(prefix + Text<C>(fill, C('0')) + body);
+    } else {
+        out.put(Text<C>(fill, C(' ')) + prefix + body);
+    }
+}
+
+std::string Digits(uint64_t value, unsigned base, bool upper, int precision)
+{
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string text;
+    while (value != 0) {
+        text.insert(text.begin(), digits[value % base]);
+        value /= base;
+    }
+    if (precision < 0) precision = 1;
+    if (text.size() < size_t(precision)) text.insert(0, precision - text.size(), '0');
+    return text;
+}
+
+// Reads flags, width and precision after a '%'.
+template <class C>
+Field ReadField(const C*& p)
+{
+    Field field;
+    for (;; ++p) {
+        if (*p == '-') field.left = true;
+        else if (*p == '#') field.alternate = true;
+        else if (*p == '0') field.zero = true;
+        else break;
+    }
+    while (*p >= '0' && *p <= '9') field.width = field.width * 10 + (*p++ - '0');
+    if (*p == '.') {
+        field.precision = 0;
+        ++p;
+        while (*p >= '0' && *p <= '9') field.precision = field.precision * 10 + (*p++ - '0');
+    }
+    return field;
+}
+
+// One conversion; p is at its type character. `other` is set by the size prefix that picks
+// the string width the call does not use by itself (l in wsprintfA, h in wsprintfW).
+template <class C>
+void FormatOne(Output<C>& out, Field field, C type, bool other, bool is64, va_list& args)
+{
+    const C none = C();
+    bool wideCall = sizeof(C) > 1;
+    switch (type) {
+    case 'd':
+    case 'i': {
+        int64_t value = is64 ? va_arg(args, int64_t) : va_arg(args, int32_t);
+        uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+        if (field.precision >= 0) field.zero = false;
+        Pad(out, field, Widen(Digits(magnitude, 10, false, field.precision), none), Widen(value < 0 ? "-" : "", none));
+        break;
+    }
+    case 'u':
+    case 'x':
+    case 'X': {
+        uint64_t value = is64 ? va_arg(args, uint64_t) : va_arg(args, uint32_t);
+        if (field.precision >= 0) field.zero = false;
+        unsigned base = type == 'u' ? 10 : 16;
+        std::string prefix = (field.alternate && base == 16 && value != 0) ? (type == 'X' ? "0X" : "0x") : "";
+        Pad(out, field, Widen(Digits(value, base, type == 'X', field.precision), none), Widen(prefix, none));
+        break;
+    }
+    case 'p': {
+        // A 32-bit program shows eight upper-case hex digits; a wider host pointer shows all.
+        uint64_t value = reinterpret_cast<uintptr_t>(va_arg(args, void*));
+        Pad(out, field, Widen(Digits(value, 16, true, value > 0xFFFFFFFFu ? 16 : 8), none));
+        break;
+    }
+    case 'c':
+    case 'C': {
+        int value = va_arg(args, int);
+        bool wide = (wideCall != other) != (type == 'C');
+        wchar_t wideChar[2] = {static_cast<wchar_t>(value), 0};
+        char narrowChar[2] = {static_cast<char>(value), 0};
+        field.zero = false;
+        Pad(out, field, wide ? FromWide(wideChar, none) : FromNarrow(narrowChar, none));
+        break;
+    }
+    case 's':
+    case 'S': {
+        bool wide = (wideCall != other) != (type == 'S');
+        Text<C> text;
+        if (wide) {
+            const wchar_t* value = va_arg(args, const wchar_t*);
+            text = value ? FromWide(value, none) : Widen("(null)", none);
+        } else {
+            const char* value = va_arg(args, const char*);
+            text = value ? FromNarrow(value, none) : Widen("(null)", none);
+        }
+        if (field.precision >= 0 && text.size() > size_t(field.precision)) text.resize(field.precision);
+        field.zero = false;
+        Pad(out, field, text);
+        break;
+    }
+    default:
+        out.put(type);  // an unknown type character stands for itself
+        break;
+    }
+}
+
+// Windows' formatting: flags - # 0, width, precision, l h I64, types d i u x X p c C s S;
+// no floating point; output cut at 1024 characters with the terminator; the result is the
+// number of characters stored before the terminator.
+template <class C>
+int Format(C* buffer, const C* format, va_list arguments)
 {
     if (buffer == nullptr) return 0;
-    Output out{buffer};
+    Output<C> out{buffer};
     va_list args;
     va_copy(args, arguments);
-    for (const char* p = format ? format : ""; *p != '\0'; ++p) {
+    for (const C* p = format; p != nullptr && *p != 0; ++p) {
         if (*p != '%') {
             out.put(*p);
             continue;
         }
         ++p;
         if (*p == '%') {
-            out.put('%');
+            out.put(*p);
             continue;
         }
-        Field field;
-        for (;; ++p) {
-            if (*p == '-') field.left = true;
-            else if (*p == '#') field.alternate = true;
-            else if (*p == '0') field.zero = true;
-            else break;
-        }
-        while (*p >= '0' && *p <= '9') field.width = field.width * 10 + (*p++ - '0');
-        if (*p == '.') {
-            field.precision = 0;
+        Field field = ReadField(p);
+        bool is64 = false, other = false;
+        if (*p == 'l' || *p == 'h') {
+            other = (*p == 'l') == (sizeof(C) == 1);
             ++p;
-            while (*p >= '0' && *p <= '9') field.precision = field.precision * 10 + (*p++ - '0');
+        } else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+            is64 = true;
+            p += 3;
         }
-        // Size prefixes: l and h change nothing for integers (int and long are both 32 bits);
-        // l and h pick the wide or narrow form of %c and %s; I64 takes a 64-bit integer.
-        bool wide = false, is64 = false;
-        if (*p == 'l') wide = true, ++p;
-        else if (*p == 'h') ++p;
-        else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') is64 = true, p += 3;
-        if (*p == '\0') break;
-        switch (*p) {
-        case 'd':
-        case 'i': {
-            int64_t value = is64 ? va_arg(args, int64_t) : va_arg(args, int32_t);
-            uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-            if (field.precision >= 0) field.zero = false;
-            Pad(out, field, Digits(magnitude, 10, false, field.precision), value < 0 ? "-" : "");
-            break;
-        }
-        case 'u':
-        case 'x':
-        case 'X': {
-            uint64_t value = is64 ? va_arg(args, uint64_t) : va_arg(args, uint32_t);
-            if (field.precision >= 0) field.zero = false;
-            unsigned base = *p == 'u' ? 10 : 16;
-            std::string prefix = (field.alternate && base == 16 && value != 0) ? (*p == 'X' ? "0X" : "0x") : "";
-            Pad(out, field, Digits(value, base, *p == 'X', field.precision), prefix);
-            break;
-        }
-        case 'p': {
-            // A 32-bit program shows eight upper-case hex digits; a wider host pointer shows all.
-            uint64_t value = reinterpret_cast<uintptr_t>(va_arg(args, void*));
-            Pad(out, field, Digits(value, 16, true, value > 0xFFFFFFFFu ? 16 : 8));
-            break;
-        }
-        case 'c':
-        case 'C': {
-            int value = va_arg(args, int);
-            bool asWide = wide || *p == 'C';
-            std::string text = asWide ? winsim::ToShiftJis(WideToUtf8(std::wstring(1, wchar_t(value)).c_str(), 1))
-                                      : std::string(1, static_cast<char>(value));
-            field.zero = false;
-            Pad(out, field, text);
-            break;
-        }
-        case 's':
-        case 'S': {
-            bool asWide = wide || *p == 'S';
-            std::string text;
-            if (asWide) {
-                const wchar_t* value = va_arg(args, const wchar_t*);
-                text = value ? winsim::ToShiftJis(WideToUtf8(value, -1)) : "(null)";
-            } else {
-                const char* value = va_arg(args, const char*);
-                text = value ? value : "(null)";
-            }
-            if (field.precision >= 0 && text.size() > size_t(field.precision)) text.resize(field.precision);
-            field.zero = false;
-            Pad(out, field, text);
-            break;
-        }
-        default:
-            out.put(*p);  // an unknown type character stands for itself
-            break;
-        }
+        if (*p == 0) break;
+        FormatOne(out, field, *p, other, is64, args);
     }
     va_end(args);
-    buffer[out.length] = '\0';
+    buffer[out.length] = 0;
     return static_cast<int>(out.length);
+}
+
+}  // namespace
+
+int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments) { return Format(buffer, format, arguments); }
+int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list arguments) { return Format(buffer, format, arguments); }
+
+int wsprintfW(LPWSTR buffer, LPCWSTR format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int length = wvsprintfW(buffer, format, args);
+    va_end(args);
+    return length;
 }
 
 int wsprintfA(LPSTR buffer, LPCSTR format, ...)
@@ -321,6 +372,17 @@ std::string Convert(const std::string& text, const char* to, const char* from)
     }
     iconv_close(converter);
     return out;
+}
+
+std::wstring ToWide(const std::string& shiftJis)
+{
+    std::string utf32 = Convert(shiftJis, "UTF-32LE", "CP932");
+    std::wstring wide;
+    for (size_t i = 0; i + 3 < utf32.size(); i += 4) {
+        const unsigned char* c = reinterpret_cast<const unsigned char*>(utf32.data()) + i;
+        wide += static_cast<wchar_t>(c[0] | (c[1] << 8) | (c[2] << 16) | (uint32_t(c[3]) << 24));
+    }
+    return wide;
 }
 
 // The iconv name of a Windows code page; null for one that is not simulated.

@@ -718,6 +718,8 @@ LPSTR WINAPI lstrcpynA(LPSTR dst, LPCSTR src, int maxLength);
 LPSTR WINAPI lstrcatA(LPSTR dst, LPCSTR src);
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
+int wsprintfW(LPWSTR buffer, LPCWSTR format, ...);
+int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list arguments);
 
 // user32: windows
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
