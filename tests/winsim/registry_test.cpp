@@ -29,7 +29,8 @@ TEST_F(RegistryTest, QueryFollowsTheSizeRules)
         {"instpath", true, 9, ERROR_SUCCESS, 9, "C:\\Games"},
         {"InstPath", true, 8, ERROR_MORE_DATA, 9, nullptr},  // short: the size needed
         {"InstPath", false, 0, ERROR_SUCCESS, 9, nullptr},   // no buffer: the size
-        {"Raw", true, 64, ERROR_SUCCESS, 2, "ab"},           // stored without NUL, read without
+        {"Raw", true, 64, ERROR_SUCCESS, 2, "ab"},           // stored without NUL: one added, not counted
+        {"Raw", true, 2, ERROR_SUCCESS, 2, "ab"},            // no room for it: none
         {"Missing", true, 64, ERROR_FILE_NOT_FOUND, 64, nullptr},
     };
     for (const Case& c : cases) {
@@ -44,7 +45,8 @@ TEST_F(RegistryTest, QueryFollowsTheSizeRules)
         }
         if (c.bytes) {
             EXPECT_EQ(std::string(buffer, size), std::string(c.bytes, size)) << c.name;
-            EXPECT_EQ(buffer[size], '#') << c.name << ": nothing written past the value";
+            char after = (std::string(c.name) == "Raw" && c.size > 2) ? '\0' : '#';
+            EXPECT_EQ(buffer[size], after) << c.name << " size " << c.size << ": what follows the value";
         }
     }
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);

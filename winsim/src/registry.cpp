@@ -137,6 +137,10 @@ LONG CopyData(const RegKey::Value& value, LPDWORD type, LPBYTE data, LPDWORD dat
         return ERROR_MORE_DATA;
     }
     if (needed) memcpy(data, value.bytes.data(), needed);
+    // A text stored without its terminator gets one after it when the buffer has room; the
+    // size reported stays that of the stored bytes. Without room the text stays unterminated.
+    bool text = value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ;
+    if (text && *dataSize > needed && (needed == 0 || value.bytes.back() != 0)) data[needed] = 0;
     *dataSize = needed;
     return ERROR_SUCCESS;
 }
@@ -209,7 +213,6 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, 
         if (type) *type = REG_NONE;  // as Wine answers; the size is left alone
         return ERROR_FILE_NOT_FOUND;
     }
-    // Text values come back as stored: no terminator is added to one stored without.
     return CopyData(*value, type, data, dataSize);
 }
 
