@@ -204,7 +204,7 @@ TEST_F(SystemTest, ProcessesAreRecordedAndStartTheirPrograms)
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process;
-    char command[] = "\"c:\\windows\\delsup.bat\" /x";
+    char command[] = "\"c:/windows/system32/../delsup.bat\" /x";  // the same file, spelt otherwise
     ASSERT_TRUE(CreateProcessA(NULL, command, NULL, NULL, FALSE, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, NULL, "\\",
                                &startup, &process));
     EXPECT_TRUE(started.empty());  // suspended: nothing runs yet

@@ -3,7 +3,7 @@
 // ExitProcess.
 #include <cstring>
 
-#include "machine_state.h"
+#include "paths.h"
 
 using namespace winsim::detail;
 
@@ -46,13 +46,23 @@ std::string FirstToken(const std::string& commandLine)
     return commandLine.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// A program's path as Windows would resolve it (current folder, "..", either separator, any
+// case), so that a registered program is found however the command line spells it.
+std::string Canonical(const std::string& path)
+{
+    Location where = Resolve(path.c_str());
+    bool resolved = where.drive >= 0 && where.error != ERROR_INVALID_NAME && where.error != ERROR_BAD_PATHNAME &&
+                    where.error != ERROR_FILENAME_EXCED_RANGE;
+    return Fold(resolved ? where.windowsPath() : path);
+}
+
 void RunProgram(size_t record)
 {
     Machine& m = M();
     winsim::ProcessRecord process = m.processes[record];
     std::string exe = process.applicationName.empty() ? FirstToken(process.commandLine) : process.applicationName;
     for (const auto& [path, program] : m.programs)
-        if (SameName(path, exe)) {
+        if (Canonical(path) == Canonical(exe)) {
             auto run = program;
             run(process);
             return;
