@@ -1,8 +1,8 @@
 // The decoder keeps to the discipline of fast LZ decoders that trust nothing: named ends, every
-// length checked against what remains before it is used, one failure exit. A code that lies
-// wholly in the current flag word is decoded from the word's bits at once, and copies are wide
-// while the output has room; a code that runs into the next flag word, or one near the end of
-// the input, is taken one bit and one byte at a time in stream order.
+// length checked against what remains before it is used, one failure exit. While both ends are
+// far, a code is decoded from the flag word's bits at once (from two words when it runs into the
+// next one) and copies are wide; near the ends it goes one step at a time with every check, a
+// code across two words one bit and one byte at a time in stream order.
 #include "archive/lz_decode.h"
 
 #include <string.h>
@@ -16,10 +16,10 @@ enum {
     kMaxCodeBytes = 2,      // the most bytes of one code: offset B and length B
     kLiteralSlack = 32,     // the fast loop copies a literal run (at most 32) as 32 bytes
     kMatchSlack = 16,       // wide match copies move up to 16 bytes at a time
-    // Room the fast loop needs: a flag word, a literal run copied whole and a code's two bytes
-    // in the input; the literal copy, then the longest match and its slack in the output.
+    // Room the fast loop needs: a flag word, a literal run copied whole, and a code's two bytes
+    // with the next flag word between them in the input; the literal copy, then the longest match and its slack in the output.
     kMaxMatch = 282,
-    kFastInput = 4 + kLiteralSlack + kMaxCodeBytes,
+    kFastInput = 4 + kLiteralSlack + 4 + kMaxCodeBytes,
     kFastOutput = kLiteralSlack + kMaxMatch + kMatchSlack
 };
 
@@ -67,22 +67,24 @@ inline void CopyMatchWide(unsigned char* op, unsigned distance, unsigned length)
 // bits and bytes it takes; the caller uses the result only when those bits are all in the word.
 struct Code {
     unsigned used;      // flag bits
+    unsigned byteAt;    // flag bits taken before the first byte (the offset's or the pair's B)
     unsigned bytes;     // stream bytes
     unsigned distance;
     unsigned length;    // 0: the end code
 };
 
-inline Code DecodeFromWord(unsigned w, const unsigned char* ip)
+inline Code DecodeFromWord(unsigned w, unsigned firstByte, unsigned secondByte)
 {
     Code c;
     if (w & 0x40000000u) {  // 0 1: a two-byte match
+        c.byteAt = 3;
         c.bytes = 1;
         c.length = 2;
         if (!(w & 0x20000000u)) {
             c.used = 3;
-            c.distance = ip[0] + 1u;
+            c.distance = firstByte + 1u;
         } else {
-            unsigned n = ip[0] * 8u + ((w >> 26) & 7);
+            unsigned n = firstByte * 8u + ((w >> 26) & 7);
             c.used = 6;
             c.distance = n + kLongPairBase;
             if (n == kEndValue) c.length = 0;
@@ -94,7 +96,8 @@ inline Code DecodeFromWord(unsigned w, const unsigned char* ip)
     unsigned zeros = (unsigned)__builtin_clz(sel | 0x08000000u);  // 0 to 4
     unsigned extra = zeros == 0 ? 1 : zeros;
     unsigned used = 2 + (zeros < 4 ? zeros + 1 : 4);
-    unsigned v = (zeros == 0 ? 0u : (unsigned)kLongOffsetBase) + ip[0];
+    c.byteAt = used;
+    unsigned v = (zeros == 0 ? 0u : (unsigned)kLongOffsetBase) + firstByte;
     v = (v << extra) | ((w << used) >> (32 - extra));
     used += extra;
     c.distance = v + 1;
@@ -110,7 +113,7 @@ inline Code DecodeFromWord(unsigned w, const unsigned char* ip)
         c.length = base + (unsigned)(((unsigned long long)(lw << prefix) << extraBits) >> 32);
         used += prefix + extraBits;
     } else {
-        c.length = 27 + ip[1];
+        c.length = 27 + secondByte;
         c.bytes = 2;
         used += 5;
     }
@@ -175,19 +178,31 @@ int LzDecode(unsigned char* destination, unsigned int capacity,
             left -= run;
             word = (unsigned)((unsigned long long)word << run);
             if (left == 0) continue;
-            Code c = DecodeFromWord(word, ip);
-            if (c.used > left) goto careful;  // the code runs into the next flag word
-            ip += c.bytes;
-            word <<= c.used;  // c.used < 32: at most 19, or at most left when left < 32
-            left -= c.used;
+            Code c = DecodeFromWord(word, ip[0], ip[1]);
+            if (c.used <= left) {
+                ip += c.bytes;
+                word <<= c.used;  // c.used < 32: at most 19, or at most left when left < 32
+                left -= c.used;
+            } else {
+                // The code runs into the next flag word. That word stands after the bytes the
+                // code takes before its first bit from there: its first byte, when the bits
+                // before that byte are all here (byteAt, read with zeros for the missing bits,
+                // is within left exactly when they are). A second byte always comes later.
+                unsigned before = c.byteAt <= left;
+                unsigned next = LoadWord(ip + before);
+                c = DecodeFromWord(word | next >> left, before ? ip[0] : ip[4], ip[5]);
+                unsigned fromNext = c.used - left;
+                ip += 4 + c.bytes;
+                word = next << fromNext;
+                left = 32 - fromNext;
+            }
             if (c.length == 0) goto done;
             if (c.distance > (unsigned)(op - destination)) goto fail;
             CopyMatchWide(op, c.distance, c.length);
             op += c.length;
         }
 
-    careful:
-        // Near either end, or a code across two flag words: one step with every check.
+        // Near either end: one step with every check.
         if (left == 0) {
             if (iend - ip < 4) goto fail;
             word = LoadWord(ip);
@@ -210,7 +225,7 @@ int LzDecode(unsigned char* destination, unsigned int capacity,
 
         unsigned distance, length;
         Code c;
-        if (iend - ip >= kMaxCodeBytes && (c = DecodeFromWord(word, ip), c.used <= left)) {
+        if (iend - ip >= kMaxCodeBytes && (c = DecodeFromWord(word, ip[0], ip[1]), c.used <= left)) {
             ip += c.bytes;
             word <<= c.used;
             left -= c.used;
