@@ -42,6 +42,9 @@ static int FaEntriesSound(FaArchive* archive, unsigned long long archiveSize)
         if (memchr(entry->name, '\0', kFaNameSize) == NULL) return 0;
         unsigned long long used = entry->packedSize;
         if (!(entry->flags & kFaEntryCompressed) && entry->fileSize > used) used = entry->fileSize;
+        if ((entry->flags & kFaEntryCompressed) &&
+            entry->fileSize > (unsigned long long)kLzMaxExpansion * entry->packedSize)
+            return 0;
         if (offset + used > archiveSize) return 0;
         offset = NextDataOffset(offset, entry);
     }
@@ -58,9 +61,13 @@ static int FaDecodeDirectory(FaArchive* archive, const BYTE* stream, DWORD strea
     return decoded == expected;
 }
 
-static FaArchive* FaAllocateArchive(const FaHeader* header)
+// streamSize: the bytes a compressed directory has, which bound what it can decode to.
+static FaArchive* FaAllocateArchive(const FaHeader* header, DWORD streamSize)
 {
     if (header->entryCount > kFaMaxEntries) return NULL;
+    if ((header->flags & kFaDirectoryCompressed) &&
+        (unsigned long long)header->entryCount * kFaEntrySize > (unsigned long long)kLzMaxExpansion * streamSize)
+        return NULL;
     FaArchive* archive = static_cast<FaArchive*>(
         GlobalAlloc(GMEM_FIXED, kFaHeaderSize + header->entryCount * kFaEntrySize));
     if (archive != NULL) memcpy(&archive->header, header, kFaHeaderSize);
@@ -103,7 +110,7 @@ static FaArchive* FaLoadArchiveFile(const char* path)
     // A plain directory that the file cannot hold is refused before its block is taken.
     if (ok && !(header.flags & kFaDirectoryCompressed))
         ok = header.entryCount <= (fileSize - header.directoryOffset) / kFaEntrySize;
-    if (ok) archive = FaAllocateArchive(&header);
+    if (ok) archive = FaAllocateArchive(&header, fileSize - header.directoryOffset);
     ok = archive != NULL && FaReadDirectory(file, archive, fileSize) && FaEntriesSound(archive, fileSize);
     CloseHandle(file);
     if (!ok && archive != NULL) {
@@ -124,7 +131,7 @@ static FaArchive* FaLoadArchiveImage(const BYTE* image, DWORD imageSize)
     DWORD available = imageSize - header.directoryOffset;
     int compressed = (header.flags & kFaDirectoryCompressed) != 0;
     if (!compressed && header.entryCount > available / kFaEntrySize) return NULL;
-    FaArchive* archive = FaAllocateArchive(&header);
+    FaArchive* archive = FaAllocateArchive(&header, available);
     if (archive == NULL) return NULL;
     int ok = 1;
     if (compressed)

@@ -35,7 +35,8 @@ TEST(LzDecode, DecodesTheFormatExamples)
     std::vector<uint8_t> expected;
   };
   std::vector<uint8_t> thirtyTwo = RandomBytes(32, 7);
-  std::vector<uint8_t> secondWord = Hex({0xFF, 0xFF, 0xFF, 0xFF});
+  std::vector<uint8_t> secondWord(4, 0xFF);
+  secondWord.reserve(4 + 32 + 5);
   secondWord.insert(secondWord.end(), thirtyTwo.begin(), thirtyTwo.end());
   for (int b : {0x00, 0x00, 0x00, 0x7C, 0xFF}) secondWord.push_back(uint8_t(b));
   // Flag bits 1, 0 0 1 x=0, 0 0 0 0 0, 0 1 1 1 1 1: a literal, a match of distance 1 and length
@@ -90,8 +91,11 @@ TEST(LzCodec, RoundTripsAtBothLevels)
       EXPECT_TRUE(ref.ok);
       EXPECT_EQ(ref.output, in.data);
       EXPECT_EQ(ref.used, stream.size()) << "stream bytes the decoder never takes";
+      EXPECT_LE(in.data.size(), size_t(kLzMaxExpansion) * stream.size()) << "expansion bound";
       // The output is exactly what the stream holds: one byte less of room must fail.
-      if (!in.data.empty()) EXPECT_FALSE(Decode(stream, in.data.size() - 1));
+      if (!in.data.empty()) {
+        EXPECT_FALSE(Decode(stream, in.data.size() - 1));
+      }
     }
   }
 }
@@ -143,7 +147,9 @@ TEST(LzDecode, AgreesWithTheReferenceOnMutatedStreams)
       ReferenceResult ref = ReferenceDecode(bad, capacity);
       auto got = Decode(bad, capacity);
       ASSERT_EQ(got.has_value(), ref.ok) << "trial " << trial;
-      if (got) ASSERT_EQ(*got, ref.output) << "trial " << trial;
+      if (got) {
+        ASSERT_EQ(*got, ref.output) << "trial " << trial;
+      }
     }
   }
 }

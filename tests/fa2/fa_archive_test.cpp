@@ -9,6 +9,7 @@
 #include <winsim/machine.h>
 
 #include "archive/fa_archive.h"
+#include "archive/lz_decode.h"
 #include "archive_file.h"
 #include "common/state.h"
 #include "test_data.h"
@@ -259,6 +260,10 @@ TEST_F(FaArchiveTest, DamagedImagesFailToLoadOrExtract)
   damaged("compressed directory decoding to fewer than its entries", packedDir, 12, 2);
   damaged("entry data past the end", plain, dir + 32 + 28, 0x7FFFFFF0);
   damaged("plain entry longer than the image", plain, dir + 32 + 24, 0x10000);
+  const uint32_t packed = plain[dir + 28] | plain[dir + 29] << 8;
+  damaged("compressed entry claiming more than its stream can make", plain, dir + 24, packed * kLzMaxExpansion + 1);
+  damaged("compressed directory claiming more than its stream can make", packedDir, 12,
+          uint32_t(packedDir.size()) * kLzMaxExpansion / 32);
   std::vector<uint8_t> noTerminator = plain;
   memset(&noTerminator[dir], 'N', 15);
   cases.push_back({"name without terminator", noTerminator});

@@ -43,6 +43,7 @@ inline std::vector<NamedInput> EdgeInputs()
       {"one byte", Bytes("x")},
       {"incompressible", RandomBytes(20000, 1)},
       {"run of one byte", Repeat("a", 5000)},
+      {"long run of one byte", Repeat("z", 200000)},
       {"run of two bytes", Repeat("ab", 5001)},
       {"run of three bytes", Repeat("abc", 5002)},
       {"small alphabet", RandomBytes(30000, 2, 3)},

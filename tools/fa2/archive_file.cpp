@@ -19,6 +19,9 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 
 std::vector<uint8_t> DecodeExactly(const uint8_t *stream, size_t streamSize, uint32_t size, const char *what)
 {
+  if (size > uint64_t(kLzMaxExpansion) * streamSize)
+    throw FormatError(std::string(what) + ": " + std::to_string(streamSize) + " compressed bytes cannot make " +
+                      std::to_string(size));
   std::vector<uint8_t> out(size);
   unsigned decoded = 0;
   if (!LzDecode(out.data(), size, stream, unsigned(streamSize), &decoded))
