@@ -1,8 +1,7 @@
 #include "app/finish.h"
 
-#include <string.h>
-
 #include "common/paths.h"
+#include "common/process.h"
 #include "common/state.h"
 #include "common/text.h"
 
@@ -74,14 +73,8 @@ static void StartScript(const char* batch)
 {
     char commandLine[MAX_PATH + 2];
     FormatText(commandLine, sizeof commandLine, "\"%s\"", batch);
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS,
-                        NULL, "\\", &startup, &process))
+    if (!StartProcess(commandLine, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, "\\", SW_HIDE, &process))
         return;
     SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);

@@ -4,6 +4,7 @@
 
 #include "app/finish.h"
 #include "common/paths.h"
+#include "common/process.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "config/ini.h"
@@ -97,21 +98,6 @@ static int ReadInstallPath(char* path)
     LONG result = RegQueryValueExA(handle, "InstPath", NULL, NULL, reinterpret_cast<BYTE*>(path), &size);
     RegCloseKey(handle);
     return result == ERROR_SUCCESS;
-}
-
-static void StartProgram(char* commandLine)
-{
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOW;
-    PROCESS_INFORMATION process;
-    if (CreateProcessA(NULL, commandLine, NULL, NULL, FALSE, NORMAL_PRIORITY_CLASS, NULL, NULL,
-                       &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
 }
 
 int LaunchInstalledGame()
