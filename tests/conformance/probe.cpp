@@ -371,6 +371,103 @@ void ProbeFiles()
     RemoveDirectoryA(At("files").c_str());
 }
 
+// ---- the shell's copy and delete
+
+// Every file and folder below a folder, sorted, with the size of each file and the read-only
+// mark; the archive attribute is left out (see known-differences.txt, attributes.12).
+void ListTree(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back(prefix + name + "/");
+            ListTree(folder + "\\" + name, prefix + name + "/", out);
+        } else {
+            out.push_back(prefix + name + "(" + std::to_string(data.nFileSizeLow) +
+                          ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? ",ro)" : ")"));
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
+std::string Tree(const std::string& relative)
+{
+    std::vector<std::string> entries;
+    ListTree(At(relative), "", entries);
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const std::string& e : entries) out += (out.empty() ? "" : " ") + e;
+    return out.empty() ? "(empty)" : out;
+}
+
+// One operation on one item, its paths relative to the probe's folder (a null "to": none).
+// The flags are the program's for a directory item, plus FOF_SILENT: no progress window.
+std::string Shell(UINT function, const char* from, const char* to)
+{
+    // The shell takes double-NUL-ended lists.
+    std::string source = At(from) + '\0' + '\0';
+    std::string destination = to ? At(to) + '\0' + '\0' : std::string();
+    SHFILEOPSTRUCTA operation;
+    std::memset(&operation, 0, sizeof operation);
+    operation.wFunc = function;
+    operation.pFrom = source.c_str();
+    operation.pTo = to ? destination.c_str() : NULL;
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+    int result = SHFileOperationA(&operation);
+    return std::string(function == FO_COPY ? "copy " : "delete ") + from + (to ? std::string(" to ") + to : "") +
+           " -> " + (result == 0 ? "0" : "failed") +
+           " aborted=" + std::to_string(operation.fAnyOperationsAborted ? 1 : 0);
+}
+
+void ProbeShell()
+{
+    for (const char* folder : {"shell", "shell\\src", "shell\\src\\dir", "shell\\src\\dir\\sub",
+                               "shell\\existing", "shell\\existing2"})
+        CreateDirectoryA(At(folder).c_str(), NULL);
+    WriteBytes(At("shell\\src\\file.txt"), "12345");
+    WriteBytes(At("shell\\src\\ro.txt"), "r");
+    SetFileAttributesA(At("shell\\src\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteBytes(At("shell\\src\\dir\\a.txt"), "aa");
+    WriteBytes(At("shell\\src\\dir\\sub\\b.txt"), "bbb");
+    WriteBytes(At("shell\\existing2\\file.txt"), "old");
+
+    struct Step {
+        UINT function;
+        const char* from;
+        const char* to;
+    };
+    // Result codes other than 0 are printed as "failed": the program only tells 0 from the rest,
+    // and the shell's own codes differ between versions.
+    const Step steps[] = {
+        {FO_COPY, "shell\\src\\file.txt", "shell\\out\\new\\deeper\\file.txt"},  // folders on the way
+        {FO_COPY, "shell\\src\\file.txt", "shell\\existing"},                // into a folder
+        {FO_COPY, "shell\\src\\file.txt", "shell\\existing2\\file.txt"},     // over a file
+        {FO_COPY, "shell\\src\\ro.txt", "shell\\out\\ro.txt"},
+        {FO_COPY, "shell\\src\\dir", "shell\\out\\Game"},                    // becomes the destination
+        {FO_COPY, "shell\\src\\dir", "shell\\existing"},                     // goes inside
+        {FO_COPY, "shell\\src\\dir", "shell\\out\\Game"},                    // again: now inside
+        {FO_COPY, "shell\\src\\missing.txt", "shell\\out\\missing.txt"},
+        {FO_DELETE, "shell\\out\\Game", NULL},
+        {FO_DELETE, "shell\\out\\Game", NULL},                                // already gone
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        std::string line = Shell(step.function, step.from, step.to);
+        Line("shell." + std::to_string(++n), line + " | out: " + Tree("shell\\out") +
+                                                 " | existing: " + Tree("shell\\existing") +
+                                                 " | existing2: " + Tree("shell\\existing2"));
+    }
+
+    // Leave nothing behind: the shell deletes read-only files too.
+    SetFileAttributesA(At("shell\\out\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA(At("shell\\src\\ro.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    Shell(FO_DELETE, "shell", NULL);
+}
+
 // ---- registry
 
 const char kKey[] = "Software\\ConformanceProbe";
@@ -468,6 +565,7 @@ int main()
     ProbeTexts();
     ProbeFormats();
     ProbeFiles();
+    ProbeShell();
     ProbeRegistry();
 
     RemoveDirectoryA(ProbeFolder.substr(0, ProbeFolder.size() - 1).c_str());
