@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,67 @@ void ProbeFiles()
     RemoveDirectoryA(At("files").c_str());
 }
 
+// ---- folder and file calls of the installation run
+
+void ProbeFolderCalls()
+{
+    int n = 0;
+    auto line = [&n](const std::string& text) { Line("folders." + std::to_string(++n), text); };
+    auto result = [](BOOL ok) { return ok ? std::string("ok") : "error=" + std::to_string(GetLastError()); };
+    SetLastError(0);
+    line("create d -> " + result(CreateDirectoryA(At("d").c_str(), NULL)));
+    line("create d again -> " + result(CreateDirectoryA(At("d").c_str(), NULL)));
+    line("create d\\ with a final backslash -> " + result(CreateDirectoryA(At("d\\").c_str(), NULL)));
+    line("create x\\y below a missing folder -> " + result(CreateDirectoryA(At("x\\y").c_str(), NULL)));
+    WriteBytes(At("d\\f.txt"), "f");
+    line("create d\\f.txt where a file is -> " + result(CreateDirectoryA(At("d\\f.txt").c_str(), NULL)));
+    line("remove d with a file in it -> " + result(RemoveDirectoryA(At("d").c_str())));
+    line("copy d\\f.txt to d\\g.txt -> " + result(CopyFileA(At("d\\f.txt").c_str(), At("d\\g.txt").c_str(), TRUE)));
+    line("copy again, failing if it exists -> " + result(CopyFileA(At("d\\f.txt").c_str(), At("d\\g.txt").c_str(), TRUE)));
+    line("copy a missing file -> " + result(CopyFileA(At("d\\none").c_str(), At("d\\h.txt").c_str(), FALSE)));
+    SetFileAttributesA(At("d\\g.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    line("delete a read-only file -> " + result(DeleteFileA(At("d\\g.txt").c_str())));
+    SetFileAttributesA(At("d\\g.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    line("delete it once writable -> " + result(DeleteFileA(At("d\\g.txt").c_str())));
+    line("delete it again -> " + result(DeleteFileA(At("d\\g.txt").c_str())));
+    line("delete a folder as a file -> " + result(DeleteFileA(At("d").c_str())));
+    DeleteFileA(At("d\\f.txt").c_str());
+    line("remove d once empty -> " + result(RemoveDirectoryA(At("d").c_str())));
+}
+
+// ---- code page conversions (the program converts to wide text only at COM and WMI calls)
+
+void ProbeConversions()
+{
+    const char* const texts[] = {
+        "ほしかげさんぽみち！", "ｱｲｳ", "表\\", "①Ⅰ㈱", "\xFA\x40", "\xF0\x40", "a\x81", "\x81\x20", "\xA0\xFD",
+    };
+    int n = 0;
+    for (const char* text : texts) {
+        wchar_t wide[32];
+        std::fill(std::begin(wide), std::end(wide), static_cast<wchar_t>(0xCCCC));
+        int length = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 32);
+        std::string units;
+        char hex[8];
+        for (int i = 0; i < length; ++i) {
+            std::snprintf(hex, sizeof hex, " %04X", static_cast<unsigned>(wide[i]));
+            units += hex;
+        }
+        Line("towide." + std::to_string(++n), "\"" + Escaped(text) + "\" -> " + std::to_string(length) + units);
+    }
+    const wchar_t* const wides[] = {L"\u307B\u3057", L"caf\u00E9", L"\u20AC", L"\uFF5E\u301C", L"\u00A5"};
+    n = 0;
+    for (const wchar_t* wide : wides) {
+        char text[32];
+        std::memset(text, kPoison, sizeof text);
+        BOOL usedDefault = FALSE;
+        int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, NULL, &usedDefault);
+        Line("fromwide." + std::to_string(++n), "-> " + std::to_string(length) + " \"" +
+                                                    Escaped(text, length > 0 ? length : 0) +
+                                                    "\" default=" + std::to_string(usedDefault ? 1 : 0));
+    }
+}
+
 // ---- the shell's copy and delete
 
 // Every file and folder below a folder, sorted, with the size of each file and the read-only
@@ -565,7 +627,9 @@ int main()
     ProbeTexts();
     ProbeFormats();
     ProbeFiles();
+    ProbeFolderCalls();
     ProbeShell();
+    ProbeConversions();
     ProbeRegistry();
 
     RemoveDirectoryA(ProbeFolder.substr(0, ProbeFolder.size() - 1).c_str());
