@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "config/ini.h"
 #include "config/setup_config.h"
+#include "install/disk_space.h"
 
 static_assert(sizeof(BUILTIN_TITLE_TEXT) <= 32, "the built-in title holds at most 31 bytes");
 
@@ -74,4 +75,5 @@ void InitProcessState()
 
     CurrentArchive = NULL;
     CurrentArchiveImage = NULL;
+    ForgetDiskFreeSpaceEntry();
 }

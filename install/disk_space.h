@@ -7,3 +7,6 @@
 // nonzero; on failure returns 0 and leaves the outputs untouched.
 int QueryDiskFreeSpace(const char* root, unsigned long long* freeToCaller,
                        unsigned long long* totalBytes, unsigned long long* totalFree);
+
+// Drops the looked-up GetDiskFreeSpaceExA, so the next query looks it up again.
+void ForgetDiskFreeSpaceEntry();

@@ -1,0 +1,50 @@
+#include "install/disk_space.h"
+#include "machine_fixture.h"
+
+namespace {
+
+class DiskSpaceTest : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        winsim::SetFreeSpace('C', 5000000000ull, 9000000000ull);
+    }
+    unsigned long long available = 1, total = 2, free = 3;
+};
+
+TEST_F(DiskSpaceTest, ExactFiguresFromTheExForm)
+{
+    EXPECT_NE(QueryDiskFreeSpace("C:", &available, &total, &free), 0);
+    EXPECT_EQ(available, 5000000000ull);
+    EXPECT_EQ(total, 9000000000ull);
+    EXPECT_EQ(free, 5000000000ull);
+    EXPECT_NE(QueryDiskFreeSpace("C:", &available, &total, NULL), 0);
+    EXPECT_EQ(winsim::CallCount("LoadLibraryA"), 1);  // looked up once, then held
+}
+
+TEST_F(DiskSpaceTest, ClusterCountsWhenTheExFormIsMissingOrFails)
+{
+    const char* faults[] = {"LoadLibraryA", "GetProcAddress", "GetDiskFreeSpaceExA"};
+    for (const char* fault : faults) {
+        SetUp();
+        ForgetDiskFreeSpaceEntry();
+        winsim::FailCall(fault, 1, ERROR_PROC_NOT_FOUND);
+        EXPECT_NE(QueryDiskFreeSpace("C:\\", &available, &total, &free), 0) << fault;
+        EXPECT_EQ(available, 5000000000ull / 4096 * 4096) << fault;
+        EXPECT_EQ(total, 9000000000ull / 4096 * 4096) << fault;
+        EXPECT_EQ(free, available) << fault;
+    }
+}
+
+TEST_F(DiskSpaceTest, FailureLeavesTheOutputsAlone)
+{
+    winsim::FailCall("GetDiskFreeSpaceExA", 1, ERROR_NOT_READY);
+    winsim::FailCall("GetDiskFreeSpaceA", 1, ERROR_NOT_READY);
+    EXPECT_EQ(QueryDiskFreeSpace("C:", &available, &total, &free), 0);
+    EXPECT_EQ(available, 1u);
+    EXPECT_EQ(total, 2u);
+    EXPECT_EQ(free, 3u);
+}
+
+}  // namespace
