@@ -28,6 +28,12 @@ inline unsigned LoadWord(const unsigned char* p)
     return (unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24;
 }
 
+// The number of leading 1 bits of the word, 32 when all are: the literals that come next.
+inline unsigned LiteralRun(unsigned word)
+{
+    return (unsigned)__builtin_clzll(~((unsigned long long)word << 32));
+}
+
 // Copies a match whose distance and length were checked, with kMatchSlack bytes of room in the
 // output beyond it: the wide steps may write up to 15 bytes past the match, which later codes
 // overwrite.
@@ -76,47 +82,41 @@ struct Code {
 inline Code DecodeFromWord(unsigned w, unsigned firstByte, unsigned secondByte)
 {
     Code c;
-    if (w & 0x40000000u) {  // 0 1: a two-byte match
+    if (w & 0x40000000u) {  // 0 1: a two-byte match, short or long form chosen by a mask
+        unsigned longForm = w >> 29 & 1;
+        unsigned mask = 0u - longForm;
+        unsigned n = firstByte * 8u + ((w >> 26) & 7);
         c.byteAt = 3;
         c.bytes = 1;
-        c.length = 2;
-        if (!(w & 0x20000000u)) {
-            c.used = 3;
-            c.distance = firstByte + 1u;
-        } else {
-            unsigned n = firstByte * 8u + ((w >> 26) & 7);
-            c.used = 6;
-            c.distance = n + kLongPairBase;
-            if (n == kEndValue) c.length = 0;
-        }
+        c.used = 3 + 3 * longForm;
+        c.distance = ((n + kLongPairBase) & mask) | ((firstByte + 1u) & ~mask);
+        c.length = 2u - 2u * (unsigned)(n == kEndValue && longForm);
         return c;
     }
-    // 0 0: the offset selector (at most four bits), B, its low bits; then the length code.
-    unsigned sel = w << 2;
-    unsigned zeros = (unsigned)__builtin_clz(sel | 0x08000000u);  // 0 to 4
-    unsigned extra = zeros == 0 ? 1 : zeros;
-    unsigned used = 2 + (zeros < 4 ? zeros + 1 : 4);
-    c.byteAt = used;
-    unsigned v = (zeros == 0 ? 0u : (unsigned)kLongOffsetBase) + firstByte;
-    v = (v << extra) | ((w << used) >> (32 - extra));
-    used += extra;
+    // 0 0: the offset selector, B, its low bits; then the length code. Each form's counts are
+    // picked from constants packed one per nibble or byte by its number of leading 0 bits, so
+    // that no branch depends on the data: these codes are mixed too irregularly to predict.
+    // The four bits after 0 0 hold the whole selector (1, 01, 001, 0001 or 0000); they pick
+    // the offset code's bit count and its count of low bits from one nibble each.
+    unsigned sel = w >> 26;  // 0 to 15: the code's first two bits are 0
+    unsigned used = (unsigned)(0x444444445555779Aull >> (4 * sel)) & 0xF;  // 0 0 and selector and low bits
+    unsigned extra = (unsigned)(0x1111111111112234ull >> (4 * sel)) & 0xF;  // low bits of V after B
+    c.byteAt = used - extra;
+    unsigned v = (((w >> 29) ^ 1) << 8) + firstByte;  // 256 + B unless the selector is 1
+    v = (v << extra) | ((w << (used - extra)) >> (32 - extra));
     c.distance = v + 1;
-    // Length code: a prefix of lzeros 0 bits and a 1 (none after five 0 bits), then extra bits;
-    // the bases and extra-bit counts of the six forms are packed one per byte.
+    // Length code: lzeros 0 bits (at most five), a closing 1 after fewer than five, extra bits;
+    // five 0 bits take the second byte instead.
     unsigned lw = w << used;
     unsigned lzeros = (unsigned)__builtin_clz(lw | 0x04000000u);  // 0 to 5
-    c.bytes = 1;
-    if (lzeros < 5) {
-        unsigned prefix = lzeros + 1;
-        unsigned extraBits = (unsigned)(0x0402010000ull >> (8 * lzeros)) & 0xFF;
-        unsigned base = (unsigned)(0x0B07050403ull >> (8 * lzeros)) & 0xFF;
-        c.length = base + (unsigned)(((unsigned long long)(lw << prefix) << extraBits) >> 32);
-        used += prefix + extraBits;
-    } else {
-        c.length = 27 + secondByte;
-        c.bytes = 2;
-        used += 5;
-    }
+    unsigned prefix = (0x554321u >> (4 * lzeros)) & 0xF;
+    unsigned extraBits = (0x042100u >> (4 * lzeros)) & 0xF;
+    unsigned base = (unsigned)(0x1B0B07050403ull >> (8 * lzeros)) & 0xFF;
+    unsigned isByte = lzeros >> 2 & lzeros & 1;  // lzeros == 5
+    c.length = base + (unsigned)(((unsigned long long)(lw << prefix) << extraBits) >> 32) +
+               (secondByte & (0u - isByte));
+    c.bytes = 1 + isByte;
+    used += (0x596421u >> (4 * lzeros)) & 0xF;  // prefix and extra bits together
     c.used = used;
     return c;
 }
@@ -171,7 +171,7 @@ int LzDecode(unsigned char* destination, unsigned int capacity,
                 ip += 4;
                 left = 32;
             }
-            unsigned run = word == 0xFFFFFFFFu ? 32 : (unsigned)__builtin_clz(~word);
+            unsigned run = LiteralRun(word);
             memcpy(op, ip, kLiteralSlack);
             op += run;
             ip += run;
