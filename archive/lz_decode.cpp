@@ -116,7 +116,11 @@ inline Code DecodeFromWord(unsigned w, unsigned firstByte, unsigned secondByte)
     c.length = base + (unsigned)(((unsigned long long)(lw << prefix) << extraBits) >> 32) +
                (secondByte & (0u - isByte));
     c.bytes = 1 + isByte;
-    used += (0x596421u >> (4 * lzeros)) & 0xF;  // prefix and extra bits together
+    // The length code's bit count, which the next code waits for, straight from its first bits
+    // rather than from the slower bit scan: the first four pick it, and 0 0 0 0 1 has four more
+    // than 0 0 0 0 0.
+    unsigned lengthBits = (unsigned)(0x1111111122224465ull >> ((lw >> 26) & 0x3C)) & 0xF;
+    used += lengthBits + ((unsigned)((lw >> 27) == 1) << 2);
     c.used = used;
     return c;
 }
