@@ -131,43 +131,50 @@ class TreeMatchFinder {
   std::vector<uint32_t> son_;
 };
 
+// Writes into a block sized for the longest stream the parse can give (every code at most 9 bits
+// per byte it covers), so that bytes go out without a check each; the caller trims it.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<uint8_t> &out) : out_(out) {}
+  BitWriter(std::vector<uint8_t> &out, size_t capacity) : out_(out)
+  {
+    out_.resize(capacity);
+    at_ = out_.data();
+  }
 
   void Bit(unsigned bit) { Bits(bit & 1, 1); }
-  // The count low bits of value, most significant first.
+  // The count bits of value (which has none above them), most significant first.
   void Bits(uint32_t value, unsigned count)
   {
-    while (count) {
-      if (used_ == 32) {
-        // The decoder reads a new word when it needs its first bit, at the bytes that follow.
-        Flush();
-        wordAt_ = out_.size();
-        out_.resize(out_.size() + 4);
-        used_ = 0;
-        word_ = 0;
-        haveWord_ = true;
-      }
-      unsigned take = std::min(count, 32 - used_);
-      uint32_t part = static_cast<uint32_t>((uint64_t(value) >> (count - take)) & ((uint64_t(1) << take) - 1));
-      word_ |= static_cast<uint32_t>(uint64_t(part) << (32 - used_ - take));
-      used_ += take;
-      count -= take;
+    if (count <= free_) {  // the usual case: all in the current word
+      free_ -= count;
+      word_ |= value << free_;
+      return;
     }
+    // The rest of this word, then a new word: the decoder reads it when it needs its first bit,
+    // at the bytes that follow.
+    unsigned later = count - free_;
+    word_ |= static_cast<uint32_t>(uint64_t(value) >> later);
+    Flush();
+    wordAt_ = at_;
+    at_ += 4;
+    haveWord_ = true;
+    free_ = 32 - later;
+    word_ = later ? value << free_ : 0;
   }
-  void Byte(unsigned value) { out_.push_back(static_cast<uint8_t>(value)); }
+  void Byte(unsigned value) { *at_++ = static_cast<uint8_t>(value); }
   void Flush()
   {
     if (!haveWord_) return;
-    for (int i = 0; i < 4; ++i) out_[wordAt_ + i] = static_cast<uint8_t>(word_ >> (8 * i));
+    for (int i = 0; i < 4; ++i) wordAt_[i] = static_cast<uint8_t>(word_ >> (8 * i));
   }
+  size_t Size() const { return static_cast<size_t>(at_ - out_.data()); }
 
  private:
   std::vector<uint8_t> &out_;
-  size_t wordAt_ = 0;
+  uint8_t *at_;
+  uint8_t *wordAt_ = nullptr;
   uint32_t word_ = 0;
-  unsigned used_ = 32;
+  unsigned free_ = 0;  // bits of the current word not yet written
   bool haveWord_ = false;
 };
 
@@ -364,8 +371,9 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
 std::vector<uint8_t> WriteStream(const uint8_t *data, size_t size, const std::vector<Code> &codes)
 {
   std::vector<uint8_t> out;
-  out.reserve(size + size / 8 + 16);
-  BitWriter w(out);
+  // At most 9 bits per byte of data (a literal; every match costs less per byte it covers),
+  // a flag word started for the end code, and its byte.
+  BitWriter w(out, size + size / 8 + 16);
   size_t at = 0;
   for (const Code &c : codes) {
     if (c.length == 1) {
@@ -380,6 +388,7 @@ std::vector<uint8_t> WriteStream(const uint8_t *data, size_t size, const std::ve
   w.Byte(0xFF);
   w.Bits(7, 3);
   w.Flush();
+  out.resize(w.Size());
   return out;
 }
 
