@@ -350,8 +350,10 @@ void WINAPI OutputDebugStringW(LPCWSTR text)
 
 namespace {
 
-// Converts with iconv; a byte sequence that is no character becomes '?'.
-std::string Convert(const std::string& text, const char* to, const char* from)
+// Converts with iconv; a byte sequence that is no character becomes `replacement`, given in the
+// target encoding, so that a target of four bytes a character stays aligned.
+std::string Convert(const std::string& text, const char* to, const char* from,
+                    const std::string& replacement = "?")
 {
     iconv_t converter = iconv_open(to, from);
     if (converter == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("winsim: iconv has no CP932");
@@ -365,7 +367,7 @@ std::string Convert(const std::string& text, const char* to, const char* from)
         size_t result = iconv(converter, &in, &inLeft, &put, &outLeft);
         out.append(chunk, put - chunk);
         if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += '?';  // a byte that is no character here: mark it and go on
+            out += replacement;  // a byte that is no character here: mark it and go on
             ++in;
             --inLeft;
         }
@@ -374,9 +376,10 @@ std::string Convert(const std::string& text, const char* to, const char* from)
     return out;
 }
 
-std::wstring ToWide(const std::string& shiftJis)
+const char kReplacementUtf32[] = "\xFD\xFF\x00\x00";  // U+FFFD, what bad UTF-8 becomes
+
+std::wstring Utf32ToWide(const std::string& utf32)
 {
-    std::string utf32 = Convert(shiftJis, "UTF-32LE", "CP932");
     std::wstring wide;
     for (size_t i = 0; i + 3 < utf32.size(); i += 4) {
         const unsigned char* c = reinterpret_cast<const unsigned char*>(utf32.data()) + i;
@@ -384,6 +387,114 @@ std::wstring ToWide(const std::string& shiftJis)
     }
     return wide;
 }
+
+// Code page 932 as the system's own table answers it, where iconv's CP932 differs: a byte
+// sequence that is no character becomes U+30FB, the code page's default, and a lead byte
+// takes the byte after it along unless that is the end; five single bytes stand for U+0080
+// and private-use characters; a character without a code of its own is written as a near
+// one (best fit: é as e) before the default '?'; and iconv's extra codes for characters that
+// the system does not map (U+301C as 0x8160, which is U+FF5E) are not used.
+const wchar_t kDefaultWide = 0x30FB;
+
+const struct {
+    unsigned char byte;
+    wchar_t wide;
+} kSingleBytes[] = {{0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+
+const struct {
+    wchar_t wide;
+    const char* bytes;
+} kBestFit[] = {
+    {0x00A1, "\x21"}, {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"}, {0x00A5, "\x5C"}, {0x00A6, "\x7C"},
+    {0x00A9, "\x63"}, {0x00AA, "\x61"}, {0x00AB, "\x81\xE1"}, {0x00AC, "\x81\xCA"}, {0x00AD, "\x2D"},
+    {0x00AE, "\x52"}, {0x00AF, "\x81\x50"}, {0x00B2, "\x32"}, {0x00B3, "\x33"}, {0x00B5, "\x83\xCA"},
+    {0x00B7, "\x81\x45"}, {0x00B8, "\x81\x43"}, {0x00B9, "\x31"}, {0x00BA, "\x6F"}, {0x00BB, "\x81\xE2"},
+    {0x00C0, "\x41"}, {0x00C1, "\x41"}, {0x00C2, "\x41"}, {0x00C3, "\x41"}, {0x00C4, "\x41"},
+    {0x00C5, "\x41"}, {0x00C6, "\x41"}, {0x00C7, "\x43"}, {0x00C8, "\x45"}, {0x00C9, "\x45"},
+    {0x00CA, "\x45"}, {0x00CB, "\x45"}, {0x00CC, "\x49"}, {0x00CD, "\x49"}, {0x00CE, "\x49"},
+    {0x00CF, "\x49"}, {0x00D0, "\x44"}, {0x00D1, "\x4E"}, {0x00D2, "\x4F"}, {0x00D3, "\x4F"},
+    {0x00D4, "\x4F"}, {0x00D5, "\x4F"}, {0x00D6, "\x4F"}, {0x00D8, "\x4F"}, {0x00D9, "\x55"},
+    {0x00DA, "\x55"}, {0x00DB, "\x55"}, {0x00DC, "\x55"}, {0x00DD, "\x59"}, {0x00DE, "\x54"},
+    {0x00DF, "\x73"}, {0x00E0, "\x61"}, {0x00E1, "\x61"}, {0x00E2, "\x61"}, {0x00E3, "\x61"},
+    {0x00E4, "\x61"}, {0x00E5, "\x61"}, {0x00E6, "\x61"}, {0x00E7, "\x63"}, {0x00E8, "\x65"},
+    {0x00E9, "\x65"}, {0x00EA, "\x65"}, {0x00EB, "\x65"}, {0x00EC, "\x69"}, {0x00ED, "\x69"},
+    {0x00EE, "\x69"}, {0x00EF, "\x69"}, {0x00F0, "\x64"}, {0x00F1, "\x6E"}, {0x00F2, "\x6F"},
+    {0x00F3, "\x6F"}, {0x00F4, "\x6F"}, {0x00F5, "\x6F"}, {0x00F6, "\x6F"}, {0x00F8, "\x6F"},
+    {0x00F9, "\x75"}, {0x00FA, "\x75"}, {0x00FB, "\x75"}, {0x00FC, "\x75"}, {0x00FD, "\x79"},
+    {0x00FE, "\x74"}, {0x00FF, "\x79"}, {0x3094, "\x83\x94"},
+};
+
+// One character through iconv; empty when it has no code there.
+std::string Cp932Of(wchar_t wide)
+{
+    const char utf32[4] = {static_cast<char>(wide & 0xFF), static_cast<char>((wide >> 8) & 0xFF),
+                           static_cast<char>((wide >> 16) & 0xFF), 0};
+    return Convert(std::string(utf32, 4), "CP932", "UTF-32LE", std::string());
+}
+
+// One character of 932, a lead and a trail byte or a single byte, or the default when the
+// bytes are no character: they then count as one bad character together.
+wchar_t WideOf(const std::string& character)
+{
+    const std::string bad("\xFF\xFF\x00\x00", 4);  // U+FFFF marks a byte iconv refused
+    std::wstring wide = Utf32ToWide(Convert(character, "UTF-32LE", "CP932", bad));
+    return wide.size() == 1 && wide[0] != 0xFFFF ? wide[0] : kDefaultWide;
+}
+
+std::wstring Cp932ToWide(const std::string& bytes)
+{
+    std::wstring wide;
+    for (size_t i = 0; i < bytes.size();) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            wide += static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
+        bool single = false;
+        for (const auto& entry : kSingleBytes)
+            if (entry.byte == b) {
+                wide += entry.wide;
+                single = true;
+            }
+        if (single) {
+            ++i;
+            continue;
+        }
+        size_t length = IsLead(b) && i + 1 < bytes.size() && bytes[i + 1] != '\0' ? 2 : 1;
+        wide += IsLead(b) && length == 1 ? kDefaultWide : WideOf(bytes.substr(i, length));
+        i += length;
+    }
+    return wide;
+}
+
+std::string WideToCp932(const std::wstring& wide, bool* usedDefault)
+{
+    std::string out;
+    for (wchar_t c : wide) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        std::string bytes;
+        for (const auto& entry : kSingleBytes)
+            if (entry.wide == c) bytes = std::string(1, static_cast<char>(entry.byte));
+        if (bytes.empty()) {
+            bytes = Cp932Of(c);
+            if (!bytes.empty() && WideOf(bytes) != c) bytes.clear();   // no code of its own
+        }
+        for (const auto& entry : kBestFit)
+            if (bytes.empty() && entry.wide == c) bytes = entry.bytes;
+        if (bytes.empty()) {
+            bytes = "?";
+            *usedDefault = true;
+        }
+        out += bytes;
+    }
+    return out;
+}
+
+std::wstring ToWide(const std::string& shiftJis) { return Cp932ToWide(shiftJis); }
 
 // The iconv name of a Windows code page; null for one that is not simulated.
 const char* CodePageName(UINT codePage)
@@ -401,15 +512,14 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LP
     if (name == nullptr || text == nullptr || wideLength < 0) return Fail(ERROR_INVALID_PARAMETER, 0);
     // A length of -1 takes the whole text with its terminator.
     std::string bytes = length < 0 ? std::string(text, strlen(text) + 1) : std::string(text, length);
-    std::string utf32 = Convert(bytes, "UTF-32LE", name);
-    size_t count = utf32.size() / 4;
+    std::wstring converted = strcmp(name, "CP932") == 0
+                                 ? Cp932ToWide(bytes)
+                                 : Utf32ToWide(Convert(bytes, "UTF-32LE", name, std::string(kReplacementUtf32, 4)));
+    size_t count = converted.size();
     if (wideLength == 0) return static_cast<int>(count);
     if (wide == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
     if (count > static_cast<size_t>(wideLength)) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char* c = reinterpret_cast<const unsigned char*>(utf32.data()) + 4 * i;
-        wide[i] = static_cast<WCHAR>(c[0] | (c[1] << 8) | (c[2] << 16) | (uint32_t(c[3]) << 24));
-    }
+    for (size_t i = 0; i < count; ++i) wide[i] = static_cast<WCHAR>(converted[i]);
     return static_cast<int>(count);
 }
 
@@ -419,10 +529,16 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLengt
     const char* name = CodePageName(codePage);
     if (name == nullptr || wide == nullptr || length < 0) return Fail(ERROR_INVALID_PARAMETER, 0);
     size_t count = wideLength < 0 ? wcslen(wide) + 1 : static_cast<size_t>(wideLength);
-    std::string utf8 = WideToUtf8(std::wstring(wide, count).c_str(), static_cast<int>(count));
-    if (count > 0 && wide[count - 1] == 0) utf8 += '\0';  // the terminator WideToUtf8 stops at
-    std::string bytes = Convert(utf8, name, "UTF-8");
-    if (usedDefaultChar) *usedDefaultChar = FALSE;
+    bool usedDefault = false;
+    std::string bytes;
+    if (strcmp(name, "CP932") == 0) {
+        bytes = WideToCp932(std::wstring(wide, count), &usedDefault);
+    } else {
+        std::string utf8 = WideToUtf8(std::wstring(wide, count).c_str(), static_cast<int>(count));
+        if (count > 0 && wide[count - 1] == 0) utf8 += '\0';  // the terminator WideToUtf8 stops at
+        bytes = Convert(utf8, name, "UTF-8");
+    }
+    if (usedDefaultChar) *usedDefaultChar = usedDefault ? TRUE : FALSE;
     if (length == 0) return static_cast<int>(bytes.size());
     if (text == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
     if (bytes.size() > static_cast<size_t>(length)) return Fail(ERROR_INSUFFICIENT_BUFFER, 0);
