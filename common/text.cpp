@@ -26,10 +26,13 @@ int CopyText(char* dst, size_t capacity, const char* src)
 
 int FormatText(char* dst, size_t capacity, const char* format, ...)
 {
-    char scratch[1024];
+    // wvsprintfA writes at most 1024 characters; one byte more keeps even a full output and its
+    // terminator inside the scratch, and the text is ended at 1023 characters whatever it wrote.
+    char scratch[1025];
     va_list args;
     va_start(args, format);
     wvsprintfA(scratch, format, args);
     va_end(args);
+    scratch[1023] = '\0';
     return CopyText(dst, capacity, scratch);
 }
