@@ -276,51 +276,58 @@ std::vector<Code> ParseOptimal(const uint8_t *data, size_t size)
   return codes;
 }
 
+// The parse's small steps run at every position: kept inline whatever the compiler would judge.
+#define kInline __attribute__((always_inline))
+
 std::vector<Code> ParseFast(const uint8_t *data, size_t size)
 {
-  // Hash chains over 3-byte prefixes, searched a few links deep and stopped early by a match
-  // long enough; a one-step lazy look keeps a literal when the next position matches longer.
-  // Small tables, so that they stay in the first-level cache: that, not the search, sets the pace.
+  // Each 3-byte prefix hash keeps its two latest positions: both are tried, with no chain to
+  // follow, so the search has no loop whose end the processor must guess. A one-step lazy look
+  // keeps a literal when the next position matches longer. Small tables, so that they stay in
+  // the first-level cache.
   constexpr unsigned kHashBits = 12, kPairBits = 12;
-  constexpr size_t kSlots = kWindow, kSlotMask = kSlots - 1;  // a slot is reused only out of reach
-  constexpr unsigned kDepth = 4;
-  constexpr uint32_t kNice = 48;  // a match this long is taken without looking further
+  constexpr uint32_t kNice = 48;  // a match this long is taken without the lazy look
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> head(1u << kHashBits, kNone), chain(kSlots, kNone);
+  std::vector<uint32_t> recent(2u << kHashBits, kNone);  // per hash: latest, then the one before
   std::vector<uint32_t> lastPair(1u << kPairBits, kNone);  // latest position of a pair's hash
-  auto hash3 = [&](size_t p) {
-    uint32_t v = data[p] | data[p + 1] << 8 | data[p + 2] << 16;
-    return (v * 2654435761u) >> (32 - kHashBits);
+  // The hashes of the pair and of the three bytes at p, from one four-byte read while the data
+  // has four bytes there.
+  auto prefix = [&](size_t p) kInline -> uint32_t {
+    if (__builtin_expect(p + 4 <= size, 1)) {
+      uint32_t v;
+      std::memcpy(&v, data + p, 4);
+      return v;
+    }
+    return data[p] | data[p + 1] << 8 | (p + 2 < size ? data[p + 2] << 16 : 0);
   };
-  auto hash2 = [&](size_t p) { return ((data[p] | data[p + 1] << 8) * 2654435761u) >> (32 - kPairBits); };
-  auto insert = [&](size_t p) {
+  auto hash3 = [&](size_t p) kInline { return ((prefix(p) & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits); };
+  auto hash2 = [&](size_t p) kInline { return ((prefix(p) & 0xFFFF) * 2654435761u) >> (32 - kPairBits); };
+  auto insert = [&](size_t p) kInline {
     if (p + 2 <= size) lastPair[hash2(p)] = static_cast<uint32_t>(p);
     if (p + 3 <= size) {
-      uint32_t h = hash3(p);
-      chain[p & kSlotMask] = head[h];
-      head[h] = static_cast<uint32_t>(p);
+      uint32_t *slot = &recent[2 * hash3(p)];
+      slot[1] = slot[0];
+      slot[0] = static_cast<uint32_t>(p);
     }
   };
-  // Longest match of at least 3 at p (nearest first among equals); does not insert p.
-  auto longest = [&](size_t p) -> Code {
+  // Longest match of at least 3 at p (nearest first among equals); does not insert p. An empty
+  // slot (kNone) is out of reach like any position too far back.
+  auto longest = [&](size_t p) kInline -> Code {
     Code best{0, 0};
     if (p + 3 > size) return best;
     size_t limit = std::min<size_t>(kMaxMatch, size - p);
-    const uint8_t *b = data + p;
-    uint32_t node = head[hash3(p)];
-    for (unsigned depth = 0; depth < kDepth && node != kNone && p - node <= kWindow; ++depth) {
-      const uint8_t *a = data + node;
-      if (a[best.length] == b[best.length] || best.length == 0) {
-        size_t len = CommonLength(a, b, limit);
-        if (len >= kMinMatch && len > best.length) {
-          best = {static_cast<uint32_t>(len), static_cast<uint32_t>(p - node)};
-          if (len == limit || len >= kNice) break;
-        }
-      }
-      uint32_t next = chain[node & kSlotMask];
-      if (next == kNone || next >= node) break;  // a slot reused by a newer position
-      node = next;
+    const uint32_t *slot = &recent[2 * hash3(p)];
+    if (p == 0) return best;
+    for (int k = 0; k < 2; ++k) {
+      // A slot out of reach is compared with the previous byte all the same and its length
+      // dropped: cheaper than a branch the processor cannot guess.
+      size_t node = slot[k];
+      bool reach = p - node <= kWindow;
+      size_t from = reach ? node : p - 1;
+      size_t len = reach ? CommonLength(data + from, data + p, limit) : 0;
+      if (len > best.length) best = {static_cast<uint32_t>(len), static_cast<uint32_t>(p - node)};
     }
+    if (best.length < kMinMatch) best = {0, 0};
     return best;
   };
 
@@ -347,7 +354,8 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
         }
       }
       codes.push_back(m);
-      for (size_t k = 1; k < m.length; ++k) insert(i + k);
+      // Inside a long match only its last positions are worth finding again.
+      for (size_t k = m.length > 24 ? m.length - 8 : 1; k < m.length; ++k) insert(i + k);
       i += m.length;
     } else if (pairAt != kNone && i - pairAt <= kMaxPairDistance) {
       codes.push_back({2, static_cast<uint32_t>(i - pairAt)});
