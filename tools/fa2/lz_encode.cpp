@@ -318,14 +318,32 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
     size_t limit = std::min<size_t>(kMaxMatch, size - p);
     const uint32_t *slot = &recent[2 * hash3(p)];
     if (p == 0) return best;
-    for (int k = 0; k < 2; ++k) {
-      // A slot out of reach is compared with the previous byte all the same and its length
-      // dropped: cheaper than a branch the processor cannot guess.
-      size_t node = slot[k];
-      bool reach = p - node <= kWindow;
-      size_t from = reach ? node : p - 1;
-      size_t len = reach ? CommonLength(data + from, data + p, limit) : 0;
-      if (len > best.length) best = {static_cast<uint32_t>(len), static_cast<uint32_t>(p - node)};
+    if (limit >= 8) {
+      // Both candidates' first eight bytes at once, without a branch: a slot out of reach reads
+      // the previous position instead and counts as no match. Only a candidate that matches all
+      // eight is followed further.
+      uint64_t here;
+      std::memcpy(&here, data + p, 8);
+      size_t len[2], node[2];
+      for (int k = 0; k < 2; ++k) {
+        node[k] = slot[k];
+        bool reach = p - node[k] <= kWindow;
+        uint64_t there;
+        std::memcpy(&there, data + (reach ? node[k] : p - 1), 8);
+        uint64_t diff = here ^ there;
+        size_t n = diff ? static_cast<size_t>(__builtin_ctzll(diff)) / 8 : 8;  // little-endian
+        len[k] = reach ? n : 0;
+      }
+      int k = len[1] > len[0];  // the nearer one among equals
+      if (len[k] == 8) len[k] = 8 + CommonLength(data + node[k] + 8, data + p + 8, limit - 8);
+      best = {static_cast<uint32_t>(len[k]), static_cast<uint32_t>(p - node[k])};
+    } else {
+      for (int k = 0; k < 2; ++k) {
+        size_t node = slot[k];
+        if (p - node > kWindow) continue;
+        size_t len = CommonLength(data + node, data + p, limit);
+        if (len > best.length) best = {static_cast<uint32_t>(len), static_cast<uint32_t>(p - node)};
+      }
     }
     if (best.length < kMinMatch) best = {0, 0};
     return best;
