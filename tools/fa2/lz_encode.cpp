@@ -381,14 +381,16 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
       i += 2;
     } else {
       // Data that finds no match for a while (compressed or random) is skipped over faster and
-      // faster, as literals that are neither searched nor indexed; a match starts it afresh.
+      // faster, as literals that are neither searched nor indexed. A match halves the pace rather
+      // than ending it: in a font or an image the short matches come too seldom to pay for a
+      // search at every byte between them.
       codes.push_back({1, 0});
       ++i;
       for (size_t skip = ++misses >> kSkipShift; skip > 0 && i < size; --skip, ++i) codes.push_back({1, 0});
       pending = longest(i);
       continue;
     }
-    misses = 0;
+    misses >>= 1;
     pending = longest(i);
   }
   return codes;
