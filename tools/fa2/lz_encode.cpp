@@ -328,8 +328,9 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
       for (int k = 0; k < 2; ++k) {
         node[k] = slot[k];
         bool reach = p - node[k] <= kWindow;
+        size_t from = node[k] ^ ((node[k] ^ (p - 1)) & (static_cast<size_t>(reach) - 1));  // a select, not a jump
         uint64_t there;
-        std::memcpy(&there, data + (reach ? node[k] : p - 1), 8);
+        std::memcpy(&there, data + from, 8);
         uint64_t diff = here ^ there;
         size_t n = diff ? static_cast<size_t>(__builtin_ctzll(diff)) / 8 : 8;  // little-endian
         len[k] = reach ? n : 0;
