@@ -16,7 +16,6 @@ void WINAPI Sleep(DWORD milliseconds) { M().tick += milliseconds; }
 namespace {
 
 const uint64_t kUnitsPerDay = 864000000000ull;
-const int64_t kDaysFrom0000To1601 = 584754;  // days from 0000-03-01 (civil epoch below) to 1601-01-01
 
 // Days since 0000-03-01 of a proleptic Gregorian date (the usual era-based algorithm).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d)
