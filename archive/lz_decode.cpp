@@ -56,15 +56,12 @@ inline void CopyMatchWide(unsigned char* op, unsigned distance, unsigned length)
     } else if (distance == 1) {
         memset(op, op[-1], length);
     } else {
-        // The output repeats with period distance, and so with every multiple of it: each copy
-        // doubles the period it may take from, and never overlaps itself.
-        unsigned period = distance;
-        while (op < end) {
-            unsigned n = period < (unsigned)(end - op) ? period : (unsigned)(end - op);
-            memcpy(op, op - period, n);
-            op += n;
-            period *= 2;
-        }
+        // Distance 2 to 7: the first eight bytes one by one, each from the byte distance before;
+        // the output then repeats with a period of eight or more (the smallest multiple of the
+        // distance that is), so the rest goes eight bytes at a time.
+        for (unsigned k = 0; k < 8; ++k) op[k] = from[k];
+        unsigned period = (unsigned)(0x0E0C0A0809080000ull >> (8 * distance)) & 0xFF;  // 8 9 8 10 12 14
+        for (op += 8; op < end; op += 8) memcpy(op, op - period, 8);
     }
 }
 

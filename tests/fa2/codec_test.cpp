@@ -78,6 +78,28 @@ TEST(LzDecode, LongPairFormReachesDistance2303NotTheEnd)
   EXPECT_EQ(*got, data);
 }
 
+// Matches shorter than their period's wide copies: every distance below 8 with lengths around
+// the 8-byte steps, once far from the ends (fast loop) and once as the stream's last code.
+TEST(LzDecode, RepeatsShortPeriods)
+{
+  for (size_t distance = 1; distance < 8; ++distance) {
+    for (size_t length : {2, 3, 7, 8, 9, 16, 17, 282}) {
+      for (size_t after : {0, 400}) {
+        std::vector<uint8_t> data = RandomBytes(distance, unsigned(distance));
+        for (size_t i = 0; i < length; ++i) data.push_back(data[data.size() - distance]);
+        std::vector<uint8_t> tail = RandomBytes(after, 99);
+        data.insert(data.end(), tail.begin(), tail.end());
+        std::vector<fa2::Code> codes(distance, fa2::Code{1, 0});
+        codes.push_back({uint32_t(length), uint32_t(distance)});
+        codes.insert(codes.end(), after, fa2::Code{1, 0});
+        auto got = Decode(fa2::WriteStream(data.data(), data.size(), codes), data.size());
+        ASSERT_TRUE(got) << "distance " << distance << " length " << length << " after " << after;
+        EXPECT_EQ(*got, data) << "distance " << distance << " length " << length << " after " << after;
+      }
+    }
+  }
+}
+
 TEST(LzCodec, RoundTripsAtBothLevels)
 {
   for (const NamedInput &in : EdgeInputs()) {
