@@ -283,9 +283,9 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
 {
   // Each 3-byte prefix hash keeps its two latest positions: both are tried, with no chain to
   // follow, so the search has no loop whose end the processor must guess. A one-step lazy look
-  // keeps a literal when the next position matches longer. Small tables, so that they stay in
-  // the first-level cache.
-  constexpr unsigned kHashBits = 12, kPairBits = 12;
+  // keeps a literal when the next position matches longer. Tables of 80 KiB in all: as fast as
+  // half the size (the misses cost what the extra collisions did) and a little tighter.
+  constexpr unsigned kHashBits = 13, kPairBits = 12;
   constexpr uint32_t kNice = 48;  // a match this long is taken without the lazy look
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
   std::vector<uint32_t> recent(2u << kHashBits, kNone);  // per hash: latest, then the one before
