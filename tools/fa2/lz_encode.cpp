@@ -283,10 +283,10 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
 {
   // Each 3-byte prefix hash keeps its two latest positions: both are tried, with no chain to
   // follow, so the search has no loop whose end the processor must guess. A one-step lazy look
-  // keeps a literal when the next position matches longer. Tables of 80 KiB in all: as fast as
+  // keeps a literal before a short match when the next position matches longer. Tables of 80 KiB in all: as fast as
   // half the size (the misses cost what the extra collisions did) and a little tighter.
   constexpr unsigned kHashBits = 13, kPairBits = 12;
-  constexpr uint32_t kNice = 48;  // a match this long is taken without the lazy look
+  constexpr uint32_t kLazyBelow = 8;  // only a match shorter than this gets the lazy look
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
   std::vector<uint32_t> recent(2u << kHashBits, kNone);  // per hash: latest, then the one before
   std::vector<uint32_t> lastPair(1u << kPairBits, kNone);  // latest position of a pair's hash
@@ -352,18 +352,22 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
 
   constexpr unsigned kSkipShift = 5;
   std::vector<Code> codes;
-  codes.reserve(size / 4 + 16);
+  codes.reserve(size / 2 + 16);  // a literal-heavy parse then grows the block once at most
   size_t i = 0, misses = 0;
   Code pending = longest(0);
   while (i < size) {
     // The latest earlier position of the pair's hash, read before i itself becomes the latest;
     // it is a pair only when its bytes say so.
-    uint32_t pairAt = i + 2 <= size ? lastPair[hash2(i)] : kNone;
-    if (pairAt != kNone && (data[pairAt] != data[i] || data[pairAt + 1] != data[i + 1])) pairAt = kNone;
+    // Only looked for where no longer match was found.
     Code m = pending;
+    uint32_t pairAt = kNone;
+    if (m.length < kMinMatch && i + 2 <= size) {
+      pairAt = lastPair[hash2(i)];
+      if (pairAt != kNone && (data[pairAt] != data[i] || data[pairAt + 1] != data[i + 1])) pairAt = kNone;
+    }
     insert(i);
     if (m.length >= kMinMatch) {
-      if (m.length < kNice) {
+      if (m.length < kLazyBelow) {
         Code next = longest(i + 1);
         if (next.length > m.length) {
           codes.push_back({1, 0});
