@@ -38,6 +38,13 @@ bool Allowed(HKEY handle, REGSAM needed)
     return it == Rights().end() || (it->second & needed & 0xFFFF) == (needed & 0xFFFF);
 }
 
+// The key behind a handle opened with at least the rights a call needs.
+LONG LookupFor(HKEY handle, REGSAM needed, OpenKey* out)
+{
+    if (LONG error = Lookup(handle, out)) return error;
+    return Allowed(handle, needed) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 HKEY NewHandle(const std::shared_ptr<RegKey>& key, REGSAM access)
 {
     Machine& m = M();
@@ -206,8 +213,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, 
 {
     if (auto error = Faulted("RegQueryValueExA")) return static_cast<LONG>(*error);
     OpenKey open;
-    if (LONG error = Lookup(key, &open)) return error;
-    if (!Allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (LONG error = LookupFor(key, KEY_QUERY_VALUE, &open)) return error;
     RegKey::Value* value = FindValue(*open.key, valueName);
     if (value == nullptr) {
         if (type) *type = REG_NONE;  // as Wine answers; the size is left alone
@@ -220,8 +226,7 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const 
 {
     if (auto error = Faulted("RegSetValueExA")) return static_cast<LONG>(*error);
     OpenKey open;
-    if (LONG error = Lookup(key, &open)) return error;
-    if (!Allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (LONG error = LookupFor(key, KEY_SET_VALUE, &open)) return error;
     if (data == nullptr && dataSize != 0) return ERROR_INVALID_PARAMETER;
     if (DWORD error = Denied(*open.key)) return static_cast<LONG>(error);
     Store(*open.key, valueName ? valueName : "", type, data, dataSize);
@@ -232,8 +237,7 @@ LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName)
 {
     if (auto error = Faulted("RegDeleteValueA")) return static_cast<LONG>(*error);
     OpenKey open;
-    if (LONG error = Lookup(key, &open)) return error;
-    if (!Allowed(key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (LONG error = LookupFor(key, KEY_SET_VALUE, &open)) return error;
     if (DWORD error = Denied(*open.key)) return static_cast<LONG>(error);
     RegKey::Value* value = FindValue(*open.key, valueName);
     if (value == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -268,8 +272,7 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, L
 {
     if (auto error = Faulted("RegEnumKeyExA")) return static_cast<LONG>(*error);
     OpenKey open;
-    if (LONG error = Lookup(key, &open)) return error;
-    if (!Allowed(key, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    if (LONG error = LookupFor(key, KEY_ENUMERATE_SUB_KEYS, &open)) return error;
     if (index >= open.key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = open.key->subkeys.begin();
     std::advance(it, index);
@@ -285,8 +288,7 @@ LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueN
 {
     if (auto error = Faulted("RegEnumValueA")) return static_cast<LONG>(*error);
     OpenKey open;
-    if (LONG error = Lookup(key, &open)) return error;
-    if (!Allowed(key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (LONG error = LookupFor(key, KEY_QUERY_VALUE, &open)) return error;
     if (index >= open.key->values.size()) return ERROR_NO_MORE_ITEMS;
     const RegKey::Value& value = open.key->values[index];
     if (LONG error = CopyName(value.name, valueName, valueNameSize)) return error;
