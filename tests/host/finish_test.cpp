@@ -1,5 +1,3 @@
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/finish.h"
@@ -7,14 +5,6 @@
 #include "machine_fixture.h"
 
 namespace {
-
-std::string ReadHostFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 class FinishTest : public MachineTest {};
 
@@ -24,7 +14,7 @@ TEST_F(FinishTest, SelfRemovalScriptDeletesExactlyTheProgram)
     winsim::SetModuleFileName("C:\\TEMP\\100%Setup\\SETUP.EXE");
     SelfRemoval = 1;
     EXPECT_EQ(CommonExit(0), 0);
-    EXPECT_EQ(ReadHostFile(winsim::HostPathOf("C:\\WINDOWS\\DELSUP.BAT")),
+    EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf("C:\\WINDOWS\\DELSUP.BAT")),
               ":Loop\r\n"
               "del \"C:\\TEMP\\100%%Setup\\SETUP.EXE\"\r\n"
               "if exist \"C:\\TEMP\\100%%Setup\\SETUP.EXE\" goto Loop\r\n"

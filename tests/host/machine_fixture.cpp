@@ -1,7 +1,6 @@
 #include "machine_fixture.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "common/state.h"
 
@@ -9,19 +8,6 @@ void MachineTest::SetUp()
 {
     winsim::Reset();
     InitProcessState();
-}
-
-fs::path MachineTest::Folder(const std::string& name)
-{
-    fs::path folder = winsim::HostRoot() / ("host-" + name);
-    fs::create_directories(folder);
-    return folder;
-}
-
-void MachineTest::WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 fs::path MachineTest::AddDisc(char letter, const std::string& setupIni)

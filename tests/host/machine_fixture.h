@@ -18,9 +18,9 @@ protected:
     void SetUp() override;
 
     // A host folder for a drive or a disc, made below this machine's temporary folder.
-    fs::path Folder(const std::string& name);
+    static fs::path Folder(const std::string& name) { return winsim::HostFolder(name); }
     // Writes a file; the bytes go as given (the literals of these tests are Shift-JIS already).
-    static void WriteFile(const fs::path& path, const std::string& bytes);
+    static void WriteFile(const fs::path& path, const std::string& bytes) { winsim::WriteHostFile(path, bytes); }
     // A CD-ROM drive holding SETUP.INI with the given text and the game folder it lists.
     fs::path AddDisc(char letter, const std::string& setupIni);
 

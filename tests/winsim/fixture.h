@@ -9,14 +9,15 @@
 
 namespace fs = std::filesystem;
 
+using winsim::ReadHostFile;
+using winsim::WriteHostFile;
+
 class WinsimTest : public ::testing::Test {
 protected:
     void SetUp() override { winsim::Reset(); }
 
     // A host folder below the machine's temporary folder, for a drive's medium.
-    static fs::path Folder(const std::string& name);
-    static void WriteHostFile(const fs::path& path, const std::string& bytes);
-    static std::string ReadHostFile(const fs::path& path);
+    static fs::path Folder(const std::string& name) { return winsim::HostFolder(name); }
     // The host file behind a Windows path, written with these bytes.
     static void Put(const std::string& windowsPath, const std::string& bytes);
 };

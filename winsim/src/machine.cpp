@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace winsim::detail {
@@ -172,6 +174,25 @@ void OnReset(std::function<void()> hook)
 }
 
 fs::path HostRoot() { return M().root; }
+
+fs::path HostFolder(const std::string& name)
+{
+    fs::path folder = HostRoot() / ("host-" + name);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void WriteHostFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadHostFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 void FailCall(const std::string& function, int nth, DWORD error, int count)
 {

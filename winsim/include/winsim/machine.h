@@ -30,6 +30,11 @@ void Reset();
 void OnReset(std::function<void()> hook);
 // This machine's temporary host folder (below it: one folder per drive that Reset made).
 fs::path HostRoot();
+// A folder below HostRoot (made if need be), for a drive's medium or a test's own files.
+fs::path HostFolder(const std::string& name);
+// Host files as bytes, for laying out discs and reading back what the program wrote.
+void WriteHostFile(const fs::path& path, const std::string& bytes);
+std::string ReadHostFile(const fs::path& path);
 
 // ---- drives and files
 // Adds (or replaces) a drive. An empty host folder means a drive without media.
