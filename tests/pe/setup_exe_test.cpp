@@ -148,17 +148,22 @@ TEST_F(SetupExe, ReaderRefusesCutImages)
 {
     std::ifstream in(path_, std::ios::binary);
     std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), {});
-    size_t resourcesAt = 0;
-    for (size_t cut : {size_t(0), size_t(1), size_t(0x3F), size_t(0x40), size_t(0x90), size_t(0x180),
-                       size_t(0x400), whole.size() / 2, whole.size() - 1}) {
+    // Shorter than the DOS header: nothing can be read from it.
+    for (size_t cut : {size_t(0), size_t(1), size_t(0x3F)}) {
+        std::vector<uint8_t> part(whole.begin(), whole.begin() + std::min(cut, whole.size()));
+        EXPECT_THROW(pe::Image{std::move(part)}, pe::PeError) << cut;
+    }
+    // Longer cuts end inside the headers, the sections or the resources: the reader may refuse
+    // them or read what is there, but never reads past the image (the sanitizer build shows it).
+    for (size_t cut : {size_t(0x40), size_t(0x90), size_t(0x180), size_t(0x400), whole.size() / 2,
+                       whole.size() - 1}) {
         std::vector<uint8_t> part(whole.begin(), whole.begin() + std::min(cut, whole.size()));
         try {
             pe::Image img(std::move(part));
-            resourcesAt += img.Resources().size();
+            img.Resources();
         } catch (const pe::PeError&) {
         }
     }
-    SUCCEED() << resourcesAt;
 }
 
 }  // namespace
