@@ -1,9 +1,10 @@
+#include "app/reset.h"
 #include "app/startup.h"
 #include "common/state.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int)
 {
-    InitProcessState();
+    ResetProgramState();
     ModuleInstance = instance;
     // COM stays initialised until the process ends; the result does not matter here, since
     // every COM user initialises again around its own work.

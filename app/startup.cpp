@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "app/finish.h"
+#include "common/errors.h"
 #include "common/paths.h"
 #include "common/process.h"
 #include "common/state.h"

@@ -7,13 +7,19 @@
 #include <string.h>
 
 #include "archive/lz_decode.h"
+#include "common/disk_space.h"
+#include "common/errors.h"
 #include "common/state.h"
 #include "common/text.h"
-#include "config/ini.h"
-#include "install/disk_space.h"
 
 FaArchive* CurrentArchive;
 const BYTE* CurrentArchiveImage;
+
+void ResetArchiveState()
+{
+    CurrentArchive = NULL;
+    CurrentArchiveImage = NULL;
+}
 
 static const BYTE kFaMagic[4] = {'F', 'A', '2', '\0'};
 // The largest directory a 32-bit size can describe beside its header.

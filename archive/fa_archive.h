@@ -41,6 +41,10 @@ static_assert(sizeof(FaEntry) == kFaEntrySize, "a directory entry is 32 bytes in
 extern FaArchive* CurrentArchive;
 extern const BYTE* CurrentArchiveImage;
 
+// Forgets the update archive, as at start-up (the block of a loaded one belongs to the process
+// that loaded it).
+void ResetArchiveState();
+
 FaEntry* FaEntries(FaArchive* archive);
 
 // With imageSize 0, source is the path of an archive file; otherwise it points to an archive

@@ -2,12 +2,9 @@
 
 #include <string.h>
 
-#include "archive/fa_archive.h"
 #include "builtin_title.h"
+#include "common/disk_space.h"
 #include "common/text.h"
-#include "config/ini.h"
-#include "config/setup_config.h"
-#include "install/disk_space.h"
 
 static_assert(sizeof(BUILTIN_TITLE_TEXT) <= 32, "the built-in title holds at most 31 bytes");
 
@@ -68,12 +65,5 @@ void InitProcessState()
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
     DirectXResult = 0;
     RandomState = 0;
-
-    SilentMissingKeys = 0;
-    ListDiscNumber = 0;
-    memset(&SetupConfig, 0, sizeof SetupConfig);
-
-    CurrentArchive = NULL;
-    CurrentArchiveImage = NULL;
     ForgetDiskFreeSpaceEntry();
 }

@@ -1,6 +1,6 @@
 // Process-wide state of the setup program: one instance of each, living for the whole process.
 // Subsystems keep their own state beside their procedures (SetupConfig, SilentMissingKeys, the
-// update archive); this is what several of them share.
+// update archive) and reset it themselves; this is what several of them share.
 #pragma once
 #include "platform/win32.h"
 
@@ -30,8 +30,9 @@ extern GUID GameInstanceGuid;
 // Result of the DirectX setup; 1 asks for the restart question at exit.
 extern int DirectXResult;
 
-// Puts every process-wide value of the program back to its start-up value. The entry point calls
-// it first, so a run never depends on what an earlier run in the same process left behind.
+// Puts the shared process-wide values (and the helpers' own, such as the looked-up free-space
+// call) back to their start-up values. ResetProgramState (app/) calls it with every layer's
+// reset.
 void InitProcessState();
 
 // The pseudo-random generator that picks the dialog bitmap: a linear congruential generator whose

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/errors.h"
 #include "common/state.h"
 #include "common/text.h"
 
@@ -9,16 +10,6 @@ int SilentMissingKeys;
 int ListDiscNumber;
 
 static const char kSetupSection[] = "SETUP";
-
-int ShowConfigError(const char* text)
-{
-    return MessageBoxA(SetupWindow, text, "INSTCMMN", MB_OK | MB_ICONERROR);
-}
-
-int ShowSetupError(const char* text)
-{
-    return MessageBoxA(SetupWindow, text, WindowCaption, MB_OK | MB_ICONERROR);
-}
 
 // Reads one value; reports a missing one while reports are on. message is the format of the
 // report, applied to first and second.

@@ -1,5 +1,5 @@
 // Reading the INI files of a run (SETUP.INI on the disc, UPDATE.INI from the update archive),
-// the list tokenizer, and the two error boxes through which the program reports its failures.
+// and the list tokenizer.
 #pragma once
 #include "platform/win32.h"
 
@@ -7,12 +7,6 @@
 extern int SilentMissingKeys;
 // Disc number of the last list item that carried a prefix.
 extern int ListDiscNumber;
-
-// Error boxes with OK and the error icon, owned by SetupWindow. ShowConfigError (caption
-// "INSTCMMN") is for faults of SETUP.INI found while loading it; ShowSetupError (caption
-// WindowCaption) for everything else.
-int ShowConfigError(const char* text);
-int ShowSetupError(const char* text);
 
 // Read a value of [SETUP] in SETUP.INI, or of any section of any file. 1 when the value is
 // present and not empty; 0 otherwise (the buffer then reads as an empty text).

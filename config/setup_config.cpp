@@ -1,10 +1,20 @@
 #include "config/setup_config.h"
 
+#include "common/errors.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "config/ini.h"
 
+#include <string.h>
+
 SetupConfigRecord SetupConfig;
+
+void ResetConfigState()
+{
+    SilentMissingKeys = 0;
+    ListDiscNumber = 0;
+    memset(&SetupConfig, 0, sizeof SetupConfig);
+}
 
 // DirectXSetupA flags: the run time, display drivers, sound drivers.
 static const DWORD kDxCore = 0x00010000;

@@ -44,3 +44,7 @@ extern SetupConfigRecord SetupConfig;
 
 // Reads SETUP.INI (SetupIniPath) into SetupConfig. 1 when complete; 0 after a ShowConfigError box.
 int LoadSetupConfig();
+
+// The configuration and the readers' switches as at start-up: nothing read yet, missing keys
+// reported.
+void ResetConfigState();

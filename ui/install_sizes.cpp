@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/errors.h"
 #include "common/paths.h"
 #include "common/state.h"
 #include "common/text.h"

@@ -11,6 +11,7 @@
 #include "archive/fa_archive.h"
 #include "archive/lz_decode.h"
 #include "archive_file.h"
+#include "app/reset.h"
 #include "common/state.h"
 #include "test_data.h"
 
@@ -47,7 +48,7 @@ class FaArchiveTest : public ::testing::Test {
   void SetUp() override
   {
     winsim::Reset();
-    InitProcessState();
+    ResetProgramState();
   }
   void TearDown() override
   {

@@ -1,4 +1,4 @@
-#include "install/disk_space.h"
+#include "common/disk_space.h"
 #include "machine_fixture.h"
 
 namespace {

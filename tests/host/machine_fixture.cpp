@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "common/state.h"
+#include "app/reset.h"
 
 void MachineTest::SetUp()
 {
     winsim::Reset();
-    InitProcessState();
+    ResetProgramState();
 }
 
 fs::path MachineTest::AddDisc(char letter, const std::string& setupIni)

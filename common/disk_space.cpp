@@ -1,4 +1,4 @@
-#include "install/disk_space.h"
+#include "common/disk_space.h"
 
 typedef BOOL(WINAPI* DiskFreeSpaceExProc)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
