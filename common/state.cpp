@@ -26,6 +26,8 @@ char DestinationBase[MAX_PATH];
 char DefaultDestination[MAX_PATH];
 char LocalAppDataPath[MAX_PATH];
 
+int InstallDirCreated;
+
 int GameExplorerAvailable;
 GUID GameInstanceGuid;
 int DirectXResult;
@@ -60,6 +62,8 @@ void InitProcessState()
     DestinationBase[0] = '\0';
     DefaultDestination[0] = '\0';
     LocalAppDataPath[0] = '\0';
+
+    InstallDirCreated = 0;
 
     GameExplorerAvailable = 0;
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);

@@ -24,6 +24,10 @@ extern char DestinationBase[MAX_PATH];
 extern char DefaultDestination[MAX_PATH];
 extern char LocalAppDataPath[MAX_PATH];
 
+// 1 when this run created InstallDir (it did not exist when the copying began): only then may
+// the cleanup after an interrupted installation delete it.
+extern int InstallDirCreated;
+
 extern int GameExplorerAvailable;
 extern GUID GameInstanceGuid;
 
