@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "archive/lz_decode.h"
+#include "archive/update_stage.h"
 #include "common/disk_space.h"
 #include "common/errors.h"
 #include "common/state.h"
@@ -19,6 +20,7 @@ void ResetArchiveState()
 {
     CurrentArchive = NULL;
     CurrentArchiveImage = NULL;
+    ResetUpdateState();
 }
 
 static const BYTE kFaMagic[4] = {'F', 'A', '2', '\0'};

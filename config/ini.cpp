@@ -41,9 +41,8 @@ int ReadIniString(const char* section, const char* key, char* buffer, int size, 
 
 static bool IsBlank(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
-// Leading white space, an optional sign, then decimal digits up to the first other character.
 // Arithmetic is unsigned, so an overlong number wraps instead of overflowing.
-static unsigned long long ParseDecimal(const char* text)
+unsigned long long ParseDecimal(const char* text)
 {
     while (IsBlank(*text)) ++text;
     bool negative = false;

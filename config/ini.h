@@ -17,6 +17,10 @@ int ReadIniString(const char* section, const char* key, char* buffer, int size, 
 int ReadSetupInt(const char* key, int* out);
 int ReadSetupUInt64(const char* key, unsigned long long* out);
 
+// The number a decimal value reads as: leading white space, an optional sign, then digits up to
+// the first other character; no digits read as 0.
+unsigned long long ParseDecimal(const char* text);
+
 bool IsListSeparator(char ch);
 
 // Copies the next item of a comma-separated list into dest (destSize bytes) and advances the

@@ -1,0 +1,125 @@
+#include "archive/update_stage.h"
+
+#include "archive/fa_archive.h"
+#include "common/errors.h"
+#include "common/paths.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "config/ini.h"
+#include "config/setup_config.h"
+
+enum { kUpdateResourceId = 102 };
+
+char UpdateIniPath[MAX_PATH];
+
+// The files the package lists for this installation type: their paths below InstallDir, and
+// where in each path the archive entry's name begins.
+static char UpdateList[kUpdateFileSlots][MAX_PATH];
+static int UpdateEntryName[kUpdateFileSlots];
+static int UpdateListCount;
+
+void ResetUpdateState()
+{
+    UpdateIniPath[0] = '\0';
+    UpdateListCount = 0;
+}
+
+static int UpdateFailure(const char* text)
+{
+    ShowSetupError(text);
+    return 0;
+}
+
+// The package from the program's own resource, kept as CurrentArchive over its image.
+static int LoadUpdateArchive()
+{
+    DWORD size = 0;
+    const void* image = GetResourceBytes(ModuleInstance, MAKEINTRESOURCEA(kUpdateResourceId), "UPDATE", &size);
+    CurrentArchiveImage = static_cast<const BYTE*>(image);
+    if (image == NULL) return UpdateFailure("UPDATE.FA2 not found");
+    // A stage run once more in the same process loads the package afresh; the old block goes.
+    if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
+    CurrentArchive = FaLoadArchive(image, size);
+    if (CurrentArchive == NULL) return UpdateFailure("RESOURCE READ ERROR");
+    return 1;
+}
+
+// The temporary folder's UPDATE.INI written from the package. A temporary folder that cannot
+// be had whole fails like a package without UPDATE.INI, rather than writing to a cut path.
+static int ExtractUpdateIni()
+{
+    DWORD length = GetTempPathA(MAX_PATH, UpdateIniPath);
+    int ok = length != 0 && length < MAX_PATH && AppendPath(UpdateIniPath, "UPDATE.INI") &&
+             FaExtractEntry("UPDATE.INI", UpdateIniPath);
+    if (!ok) return UpdateFailure("UPDATE.INI not found at UPDATE.FA2");
+    return 1;
+}
+
+static int OverwriteOnlySet()
+{
+    char value[MAX_PATH];
+    return ReadIniString("UPDATE", "OverwriteOnly", value, sizeof value, UpdateIniPath) &&
+           ParseDecimal(value) != 0;
+}
+
+// Where the entry name of path begins: after its last backslash that is a character of its
+// own (the trail byte 0x5C of a double-byte character is none).
+static int EntryNameStart(const char* path)
+{
+    int start = 0;
+    for (const char* p = path; *p != '\0'; p = CharNextA(p))
+        if (*p == '\\') start = static_cast<int>(p - path) + 1;
+    return start;
+}
+
+// UpdateFile00, 01 ... up to the first missing or empty key; a value "N,path" names a file of
+// installation type N only.
+static void ReadUpdateList()
+{
+    UpdateListCount = 0;
+    for (int i = 0; i < kUpdateFileSlots; ++i) {
+        char key[16], value[MAX_PATH];
+        FormatText(key, sizeof key, "UpdateFile%02i", i);
+        if (!ReadIniString("UPDATE", key, value, sizeof value, UpdateIniPath)) return;
+        const char* path = value;
+        if (value[1] == ',') {
+            if (static_cast<unsigned char>(value[0]) - '0' != InstallType) continue;
+            path = value + 2;
+        }
+        CopyText(UpdateList[UpdateListCount], MAX_PATH, path);
+        UpdateEntryName[UpdateListCount] = EntryNameStart(UpdateList[UpdateListCount]);
+        ++UpdateListCount;
+    }
+}
+
+// InstallDir joined with path; 0 when that does not fit a path buffer.
+static int UpdateDestination(char* destination, const char* path)
+{
+    return CopyText(destination, MAX_PATH, DestinationBase) &&
+           AppendPath(destination, SetupConfig.CompanyName) &&
+           AppendPath(destination, SetupConfig.GameDir) && AppendPath(destination, path);
+}
+
+// Under OverwriteOnly a file goes only where one exists already.
+static int ApplyUpdateFile(int item, int overwriteOnly)
+{
+    char destination[MAX_PATH];
+    if (!UpdateDestination(destination, UpdateList[item])) return UpdateFailure("ファイルの書き込みに失敗しました");
+    if (overwriteOnly) {
+        DWORD attributes = GetFileAttributesA(destination);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+    }
+    if (!FaExtractEntry(UpdateList[item] + UpdateEntryName[item], destination))
+        return UpdateFailure("ファイルの書き込みに失敗しました");
+    return 1;
+}
+
+int ApplyUpdatePackage()
+{
+    if (!LoadUpdateArchive() || !ExtractUpdateIni()) return 0;
+    int overwriteOnly = OverwriteOnlySet();
+    ReadUpdateList();
+    for (int item = 0; item < UpdateListCount; ++item)
+        if (!ApplyUpdateFile(item, overwriteOnly)) return 0;
+    return 1;
+}

@@ -1,0 +1,20 @@
+// The update stage, the last stage of the installation run: the update package carried as
+// resource "UPDATE"/102 (an FA2 archive) writes UPDATE.INI to the temporary folder and the files
+// it lists into the installation folder; then the dialog becomes the completion page.
+#pragma once
+#include "platform/win32.h"
+
+enum { kUpdateFileSlots = 16 };  // UpdateFile00 to UpdateFile15
+
+// The temporary folder's UPDATE.INI, as the last run of the stage wrote it.
+extern char UpdateIniPath[MAX_PATH];
+
+// 1 when every listed file was written (or skipped under OverwriteOnly); 0 after the stage has
+// shown its failure message. The files written before a failure stay.
+int ApplyUpdatePackage();
+
+// The end of a successful installation: the completion text, "完了" on Next, only Next enabled.
+void ShowCompletionPage(HWND dialog);
+
+// The stage's state as at start-up.
+void ResetUpdateState();
