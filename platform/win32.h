@@ -8,6 +8,9 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <oleauto.h>
+#include <intshcut.h>
+#include <wbemcli.h>
 #include "platform/mingw_extras.h"
 #else
 #include <winsim/win32.h>

@@ -1,8 +1,12 @@
 // COM: apartments as CoInitialize/CoInitializeEx answer them on one thread, and CoCreateInstance
-// served by the class factories a test registered.
-#include "machine_state.h"
+// served by the class factories a test registered, then by winsim's own objects.
+#include "com_objects.h"
 
 using namespace winsim::detail;
+
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IPersist = {0x0000010C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 HRESULT WINAPI CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
 
@@ -44,7 +48,11 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD, REFIID i
         if (FAILED(result)) *object = nullptr;
         return result;
     }
-    return REGDB_E_CLASSNOTREG;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    HRESULT result = CreateShellObject(clsid, iid, object);
+    if (result == REGDB_E_CLASSNOTREG) result = CreateGamesObject(clsid, iid, object);
+    if (FAILED(result)) *object = nullptr;
+    return result;
 }
 
 namespace winsim {

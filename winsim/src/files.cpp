@@ -505,6 +505,42 @@ DWORD winsim::detail::CopyFileEntry(LPCSTR existingName, LPCSTR newName, bool fa
     return 0;
 }
 
+DWORD winsim::detail::ReadWholeFile(LPCSTR fileName, std::string* bytes)
+{
+    Location where = Resolve(fileName);
+    if (where.error) return where.error;
+    if (!where.exists) return ERROR_FILE_NOT_FOUND;
+    if (where.isDirectory) return ERROR_ACCESS_DENIED;
+    if (SharingClash(Key(where.host), GENERIC_READ, FILE_SHARE_READ)) return ERROR_SHARING_VIOLATION;
+    *bytes = winsim::ReadHostFile(where.host);
+    return 0;
+}
+
+DWORD winsim::detail::WriteWholeFile(LPCSTR fileName, const std::string& bytes)
+{
+    Location where = Resolve(fileName);
+    if (DWORD error = WritableLocation(where)) return error;
+    if (where.exists && (where.isDirectory || (AttributesOf(where) & FILE_ATTRIBUTE_READONLY)))
+        return ERROR_ACCESS_DENIED;
+    if (where.exists && SharingClash(Key(where.host), GENERIC_WRITE, 0)) return ERROR_SHARING_VIOLATION;
+    int64_t growth = static_cast<int64_t>(bytes.size()) - static_cast<int64_t>(where.exists ? HostSize(where.host) : 0);
+    if (!Reserve(where.drive, growth)) return ERROR_DISK_FULL;
+    int fd = open(where.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        Reserve(where.drive, -growth);
+        return HostError(errno);
+    }
+    size_t total = 0;
+    while (total < bytes.size()) {
+        ssize_t put = write(fd, bytes.data() + total, bytes.size() - total);
+        if (put <= 0) break;
+        total += static_cast<size_t>(put);
+    }
+    close(fd);
+    if (!where.exists) SetCreatedAttributes(where, 0);
+    return total == bytes.size() ? 0 : ERROR_WRITE_FAULT;
+}
+
 BOOL WINAPI CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists)
 {
     if (auto error = Faulted("CopyFileA")) return Fail(*error, FALSE);

@@ -41,6 +41,8 @@ FileObject::~FileObject()
 
 Machine::Machine() : root(MakeTemporaryRoot())
 {
+    static uint64_t machines = 0;
+    serial = ++machines;
     Drive& c = drives['C' - 'A'];
     c.type = DRIVE_FIXED;
     c.media = root / "C";
@@ -68,6 +70,7 @@ Machine::Machine() : root(MakeTemporaryRoot())
 
 Machine::~Machine()
 {
+    for (void* block : liveStrings) std::free(block);
     handles.clear();  // closes the host files before their folder goes
     std::error_code ignored;
     fs::remove_all(root, ignored);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,17 @@ struct Machine {
     std::vector<winsim::ShellOperationRecord> shellOperations;
     std::map<int, std::string> specialFolders;
     std::vector<std::pair<long, int>> shellCancels;  // call number of SHFileOperationA, items before
+
+    // ---- COM objects of the shell, Game Explorer and WMI (games.cpp, shell_links.cpp, oleaut.cpp)
+    uint64_t serial;  // tells this machine's COM objects from those of an earlier one
+    bool gameExplorer = false;
+    std::deque<winsim::AddGameAnswer> addGameAnswers;
+    std::deque<HRESULT> removeGameAnswers;
+    DWORD nextGameGuid = 1;
+    std::vector<winsim::GameExplorerCall> gameExplorerCalls;
+    std::vector<winsim::WmiGame> wmiGames;
+    std::vector<std::string> wmiCalls;
+    std::set<void*> liveStrings;  // SysAllocString blocks (their start, before the length)
 };
 
 Machine& M();

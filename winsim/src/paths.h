@@ -49,5 +49,9 @@ DWORD CopyFileEntry(LPCSTR existingName, LPCSTR newName, bool failIfExists);
 DWORD DeleteFileEntry(LPCSTR fileName);
 DWORD MakeDirectory(LPCSTR pathName);
 DWORD RemoveDirectoryEntry(LPCSTR pathName);
+// Whole-file reads and writes for the COM objects that keep their data in a file (shell links,
+// Internet shortcuts): the checks of CreateFileA and WriteFile, no fault injection.
+DWORD ReadWholeFile(LPCSTR fileName, std::string* bytes);
+DWORD WriteWholeFile(LPCSTR fileName, const std::string& bytes);
 
 }  // namespace winsim::detail

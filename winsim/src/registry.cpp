@@ -306,6 +306,14 @@ LONG WINAPI RegCloseKey(HKEY key)
     return ERROR_SUCCESS;
 }
 
+// The trees live in memory, so there is nothing to write out; the handle must still be valid.
+LONG WINAPI RegFlushKey(HKEY key)
+{
+    if (auto error = Faulted("RegFlushKey")) return static_cast<LONG>(*error);
+    OpenKey open;
+    return Lookup(key, &open);
+}
+
 namespace winsim {
 
 void SetRegistryString(HKEY root, const std::string& subKey, const std::string& name, const std::string& value)

@@ -134,6 +134,65 @@ int LiveComObjects();
 // and how many successful initialisations are not yet undone.
 int ComInitCount();
 
+// ---- COM objects: shell links, Internet shortcuts, Game Explorer, WMI
+// CLSID_ShellLink and CLSID_InternetShortcut are always there (a class a test registers with
+// RegisterComClass comes first). Their IPersistFile::Save writes a file on the simulated drives
+// (failing as a file write fails: missing folder, read-only medium, full drive):
+// - an Internet shortcut: the INI form "[InternetShortcut]\r\nURL=<url>\r\n", which the profile
+//   calls read;
+// - a shell link: winsim's own record form (the real binary form is the shell's; the Wine cases
+//   check that one), read back by ReadShellLink and by IPersistFile::Load.
+// Every object asked for an interface it lacks answers E_NOINTERFACE, also at creation.
+struct ShellLinkRecord {
+    std::string path, description, arguments, workingDirectory, iconPath;  // as set (Shift-JIS)
+    int iconIndex = 0;
+};
+// The shell link saved at this Windows path; nullopt when there is none in winsim's form.
+std::optional<ShellLinkRecord> ReadShellLink(const std::string& windowsPath);
+
+// Game Explorer: absent until installed. Installed, CLSID_GameExplorer can be created and WMI
+// has the namespace ROOT\CIMV2\Applications\Games with the games of SetWmiGames.
+void InstallGameExplorer();
+// Answers of the next AddGame calls, in order; without one AddGame succeeds and writes a fresh
+// GUID ({6A3E0001-0000-4000-8000-00000000AD00}, then ...0002 ...). `written`: what AddGame
+// writes into its GUID argument, also on failure (Wine's AddGame writes a fresh GUID before it
+// fails); nullopt leaves the argument as it was.
+struct AddGameAnswer {
+    HRESULT result;
+    std::optional<GUID> written;
+};
+void AnswerAddGame(std::vector<AddGameAnswer> answers);
+// Results of the next RemoveGame calls; without one, S_OK.
+void AnswerRemoveGame(std::vector<HRESULT> answers);
+struct GameExplorerCall {
+    std::string method;                  // "AddGame" or "RemoveGame"
+    std::string definitionPath, installDirectory;  // AddGame's paths, UTF-8
+    int scope = 0;
+    GUID guid{};        // AddGame: the GUID passed in; RemoveGame: the GUID to remove
+    HRESULT result = S_OK;
+};
+const std::vector<GameExplorerCall>& GameExplorerCalls();
+
+// The games WMI lists for "SELECT * FROM GAME" in ROOT\CIMV2\Applications\Games, in this order.
+// A property left empty cannot be read (Get fails with WBEM_E_NOT_FOUND).
+struct WmiGame {
+    std::optional<std::string> name, instanceId;  // UTF-8
+    std::optional<uint32_t> installScope;
+    HRESULT nextResult = WBEM_S_NO_ERROR;  // what Next returns together with this object
+};
+void SetWmiGames(std::vector<WmiGame> games);
+// The WMI calls, one line each, for example
+// "ConnectServer ROOT\CIMV2\Applications\Games" (with the arguments that were not null),
+// "CoSetProxyBlanket 10 0 - 3 3 - 0", "ExecQuery WQL SELECT * FROM GAME 0x30",
+// "Next 0xFFFFFFFF 1", "Get Name".
+const std::vector<std::string>& WmiCalls();
+// Faults (FailCall): "CoCreateInstance", "IPersistFile::Save", "IGameExplorer::AddGame" and
+// "IGameExplorer::RemoveGame" (GUID untouched), "IWbemLocator::ConnectServer",
+// "CoSetProxyBlanket", "IWbemServices::ExecQuery", "IEnumWbemClassObject::Next" (no object
+// returned), "IWbemClassObject::Get", "SysAllocString" (null), "StringFromGUID2" (0).
+// Strings from SysAllocString not yet freed (by SysFreeString or VariantClear).
+int LiveComStrings();
+
 // ---- faults
 // The nth (1-based) call of `function` from now, and the count-1 after it, fail with `error`
 // (set as the last error, or returned by Reg* and HRESULT calls). count < 0: from then on.

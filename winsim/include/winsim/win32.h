@@ -802,5 +802,204 @@ HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource);
 LPVOID WINAPI LockResource(HGLOBAL resourceData);
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 
+// =============================================================================================
+// COM objects the program creates: shell links, Internet shortcuts, Game Explorer, WMI; the
+// OLE automation strings and variants they pass; RegFlushKey. (machine.h scripts them.)
+
+// ---- OLE automation: strings, variants, GUID text
+typedef WCHAR OLECHAR;
+typedef OLECHAR* LPOLESTR;
+typedef const OLECHAR* LPCOLESTR;
+typedef OLECHAR* BSTR;  // a length-prefixed string from SysAllocString
+typedef unsigned short VARTYPE;
+typedef short VARIANT_BOOL;
+
+#define VT_EMPTY 0
+#define VT_NULL 1
+#define VT_I2 2
+#define VT_I4 3
+#define VT_BSTR 8
+#define VT_BOOL 11
+#define VT_UI4 19
+
+typedef struct tagVARIANT {
+    VARTYPE vt;
+    WORD wReserved1;
+    WORD wReserved2;
+    WORD wReserved3;
+    union {
+        LONG lVal;
+        ULONG ulVal;
+        INT intVal;
+        UINT uintVal;
+        SHORT iVal;
+        BYTE bVal;
+        VARIANT_BOOL boolVal;
+        BSTR bstrVal;
+        void* byref;
+    };
+} VARIANT, *LPVARIANT, VARIANTARG;
+
+BSTR WINAPI SysAllocString(const OLECHAR* text);
+void WINAPI SysFreeString(BSTR text);
+UINT WINAPI SysStringLen(BSTR text);
+void WINAPI VariantInit(VARIANT* value);
+HRESULT WINAPI VariantClear(VARIANT* value);
+// Writes "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" and its terminator; the count written, or 0
+// when the buffer is shorter than 39.
+int WINAPI StringFromGUID2(REFGUID guid, LPOLESTR text, int size);
+// The COM task allocator (what IUniformResourceLocatorA::GetURL hands out).
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes);
+void WINAPI CoTaskMemFree(LPVOID memory);
+
+#define STGM_READ 0x00000000L
+#define STGM_WRITE 0x00000001L
+#define STGM_READWRITE 0x00000002L
+
+extern const IID IID_IUnknown;
+extern const IID IID_IPersist;
+extern const IID IID_IPersistFile;
+
+struct IPersist : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetClassID(CLSID* classId) = 0;
+};
+
+struct IPersistFile : public IPersist {
+    virtual HRESULT STDMETHODCALLTYPE IsDirty() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Load(LPCOLESTR fileName, DWORD mode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Save(LPCOLESTR fileName, BOOL remember) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR fileName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* fileName) = 0;
+};
+
+// ---- shell links (CLSID_ShellLink): the methods the program and its tests use
+extern const CLSID CLSID_ShellLink;
+extern const IID IID_IShellLinkA;
+
+#define SLGP_SHORTPATH 0x1
+#define SLGP_UNCPRIORITY 0x2
+#define SLGP_RAWPATH 0x4
+#define INFOTIPSIZE 1024
+
+struct IShellLinkA : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetPath(LPSTR file, int size, WIN32_FIND_DATAA* data, DWORD flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDescription(LPSTR name, int size) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDescription(LPCSTR name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWorkingDirectory(LPSTR folder, int size) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetWorkingDirectory(LPCSTR folder) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetArguments(LPSTR arguments, int size) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetArguments(LPCSTR arguments) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIconLocation(LPSTR iconPath, int size, int* index) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetIconLocation(LPCSTR iconPath, int index) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPath(LPCSTR file) = 0;
+};
+
+// ---- Internet shortcuts (CLSID_InternetShortcut)
+extern const CLSID CLSID_InternetShortcut;
+extern const IID IID_IUniformResourceLocatorA;
+
+#define IURL_SETURL_FL_GUESS_PROTOCOL 0x1
+#define IURL_SETURL_FL_USE_DEFAULT_PROTOCOL 0x2
+
+struct IUniformResourceLocatorA : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetURL(LPCSTR url, DWORD flags) = 0;
+    // *url: a copy from CoTaskMemAlloc, or null when none is set (S_FALSE).
+    virtual HRESULT STDMETHODCALLTYPE GetURL(LPSTR* url) = 0;
+};
+
+// ---- Game Explorer (gameux): CLSID_GameExplorer {9A5EA990-3034-4D6F-9128-01F3C61022BC},
+// IID_IGameExplorer {E7B2FB72-D728-49B3-A5F2-18EBF5F1349E}
+extern const CLSID CLSID_GameExplorer;
+extern const IID IID_IGameExplorer;
+
+typedef enum GAME_INSTALL_SCOPE {
+    GIS_NOT_INSTALLED = 1,
+    GIS_CURRENT_USER = 2,
+    GIS_ALL_USERS = 3,
+} GAME_INSTALL_SCOPE;
+
+struct IGameExplorer : public IUnknown {
+    // Registers the game whose definition the file carries; writes its instance GUID.
+    virtual HRESULT STDMETHODCALLTYPE AddGame(BSTR definitionPath, BSTR installDirectory,
+                                              GAME_INSTALL_SCOPE scope, GUID* instanceId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveGame(GUID instanceId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE UpdateGame(GUID instanceId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE VerifyAccess(BSTR definitionPath, BOOL* hasAccess) = 0;
+};
+
+// ---- WMI (wbemprox): the locator, a namespace, a query's enumerator and its objects
+extern const CLSID CLSID_WbemLocator;
+extern const IID IID_IWbemLocator;
+
+typedef LONG CIMTYPE;
+typedef void* RPC_AUTH_IDENTITY_HANDLE;
+
+#define WBEM_S_NO_ERROR ((HRESULT)0L)
+#define WBEM_S_FALSE ((HRESULT)1L)
+#define WBEM_S_TIMEDOUT ((HRESULT)0x40004L)
+#define WBEM_E_FAILED ((HRESULT)0x80041001L)
+#define WBEM_E_NOT_FOUND ((HRESULT)0x80041002L)
+#define WBEM_E_INVALID_PARAMETER ((HRESULT)0x80041008L)
+#define WBEM_E_INVALID_NAMESPACE ((HRESULT)0x8004100EL)
+#define WBEM_E_INVALID_CLASS ((HRESULT)0x80041010L)
+#define WBEM_E_INVALID_QUERY ((HRESULT)0x80041017L)
+#define WBEM_E_INVALID_QUERY_TYPE ((HRESULT)0x80041018L)
+#define WBEM_FLAG_RETURN_IMMEDIATELY 0x10
+#define WBEM_FLAG_FORWARD_ONLY 0x20
+#define WBEM_INFINITE 0xFFFFFFFF
+
+#define RPC_C_AUTHN_NONE 0
+#define RPC_C_AUTHN_WINNT 10
+#define RPC_C_AUTHN_DEFAULT 0xFFFFFFFF
+#define RPC_C_AUTHZ_NONE 0
+#define RPC_C_AUTHN_LEVEL_DEFAULT 0
+#define RPC_C_AUTHN_LEVEL_NONE 1
+#define RPC_C_AUTHN_LEVEL_CONNECT 2
+#define RPC_C_AUTHN_LEVEL_CALL 3
+#define RPC_C_IMP_LEVEL_DEFAULT 0
+#define RPC_C_IMP_LEVEL_ANONYMOUS 1
+#define RPC_C_IMP_LEVEL_IDENTIFY 2
+#define RPC_C_IMP_LEVEL_IMPERSONATE 3
+#define EOAC_NONE 0
+
+extern const IID IID_IWbemServices;
+extern const IID IID_IEnumWbemClassObject;
+extern const IID IID_IWbemClassObject;
+
+// Types of the properties (CIMTYPE)
+#define CIM_STRING 8
+#define CIM_UINT32 19
+
+struct IWbemContext;  // never made by the program: always passed as null
+
+struct IWbemClassObject : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Get(LPCWSTR name, LONG flags, VARIANT* value, CIMTYPE* type,
+                                          LONG* flavor) = 0;
+};
+
+struct IEnumWbemClassObject : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Next(LONG timeout, ULONG count, IWbemClassObject** objects,
+                                           ULONG* returned) = 0;
+};
+
+struct IWbemServices : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE ExecQuery(const BSTR language, const BSTR query, LONG flags,
+                                                IWbemContext* context, IEnumWbemClassObject** result) = 0;
+};
+
+struct IWbemLocator : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE ConnectServer(const BSTR networkResource, const BSTR user,
+                                                    const BSTR password, const BSTR locale, LONG securityFlags,
+                                                    const BSTR authority, IWbemContext* context,
+                                                    IWbemServices** services) = 0;
+};
+
+HRESULT WINAPI CoSetProxyBlanket(IUnknown* proxy, DWORD authentication, DWORD authorisation,
+                                 OLECHAR* principalName, DWORD authenticationLevel, DWORD impersonationLevel,
+                                 RPC_AUTH_IDENTITY_HANDLE identity, DWORD capabilities);
+
+// ---- registry: writing a key's changes out
+LONG WINAPI RegFlushKey(HKEY key);
+
 // The program's entry point, which the program defines and tests call.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
