@@ -298,6 +298,36 @@ TEST_F(FilesTest, FileTimesRoundTrip)
     EXPECT_EQ(CompareFileTime(&entry.ftLastWriteTime, &time), 0);
 }
 
+TEST_F(FilesTest, FullPathNamesFromTheTextAndTheCurrentFolder)
+{
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\WINDOWS"));
+    struct Case {
+        const char* path;
+        const char* full;
+        const char* filePart;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"C:\\SETUP.EXE", "C:\\SETUP.EXE", "SETUP.EXE"},
+        {"c:\\a\\.\\b\\..\\setup.exe", "c:\\a\\setup.exe", "setup.exe"},
+        {"Q:\\DISC\\", "Q:\\DISC\\", nullptr},   // the drive need not exist
+        {"TEMP\\x", "C:\\WINDOWS\\TEMP\\x", "x"},
+        {"\\x", "C:\\x", "x"},
+        {"C:x", "C:\\WINDOWS\\x", "x"},
+        {"D:x", "D:\\x", "x"},
+        {"C:\\表", "C:\\表", "表"},       // 0x95 0x5C: its trail byte is no separator
+    };
+    for (const Case& c : cases) {
+        char buffer[MAX_PATH];
+        char* filePart = reinterpret_cast<char*>(1);
+        ASSERT_EQ(GetFullPathNameA(c.path, sizeof buffer, buffer, &filePart), strlen(c.full)) << c.path;
+        EXPECT_STREQ(buffer, c.full) << c.path;
+        if (c.filePart) EXPECT_STREQ(filePart, c.filePart) << c.path;
+        else EXPECT_EQ(filePart, nullptr) << c.path;
+    }
+    char small[5];
+    EXPECT_EQ(GetFullPathNameA("C:\\SETUP.EXE", sizeof small, small, NULL), 13u) << "the size needed";
+}
+
 TEST_F(FilesTest, DrivesAndWellKnownFolders)
 {
     winsim::AddDrive('Q', DRIVE_CDROM, fs::path());

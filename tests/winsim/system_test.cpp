@@ -234,7 +234,7 @@ TEST_F(SystemTest, ProcessesAreRecordedAndStartTheirPrograms)
     EXPECT_EQ(winsim::Processes().at(1).showWindow, SW_SHOWDEFAULT);
     EXPECT_EQ(winsim::Processes().at(1).priorityClass, NORMAL_PRIORITY_CLASS);
 
-    EXPECT_TRUE(ExitWindowsEx(EWX_REBOOT, 0));
+    EXPECT_FALSE(ExitWindowsEx(EWX_REBOOT, 0)) << "the shutdown privilege is not enabled";
     ASSERT_EQ(winsim::ExitWindowsCalls().size(), 1u);
     EXPECT_EQ(winsim::ExitWindowsCalls()[0].flags, static_cast<UINT>(EWX_REBOOT));
     try {

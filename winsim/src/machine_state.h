@@ -74,6 +74,18 @@ struct Window {
     int lastShow = -1;
     bool visible = false;
     bool alive = true;
+    // Dialogs and their controls (dialogs.cpp).
+    HWND parent = nullptr;     // a control's dialog
+    int id = 0;                // a control's id
+    DWORD style = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    bool enabled = true;
+    int check = BST_UNCHECKED;
+    DWORD textLimit = 32767;   // an edit's limit before EM_LIMITTEXT
+    DWORD selectionStart = 0, selectionEnd = 0;
+    HANDLE image = nullptr;
+    DLGPROC proc = nullptr;    // a dialog's procedure
+    size_t dialogRecord = 0;   // a dialog's entry in UserInterface::dialogs
 };
 
 struct Fault {
@@ -92,6 +104,32 @@ struct Library {
     std::string name;  // folded file name, "DSETUP.DLL"
     std::vector<std::pair<std::string, void*>> exports;
     int references = 0;
+};
+
+// The dialog manager, the scripted user, GDI objects, the folder browser and the shutdown
+// privilege (dialogs.cpp, gdi.cpp, folder_browser.cpp, security.cpp).
+struct PostedMessage {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+struct DibSection {
+    winsim::BitmapState state;
+};
+struct UserInterface {
+    std::deque<PostedMessage> posted;
+    std::vector<HWND> modal;  // dialogs whose modal loop runs, innermost last
+    std::vector<winsim::DialogRecord> dialogs;
+    HWND focus = nullptr;
+    HCURSOR cursor = nullptr;
+    std::deque<winsim::UserStep> script;
+    std::deque<DibSection> bitmaps;  // handle: kFirstBitmap + 4 * index
+    int openDcs = 0;
+    std::vector<winsim::FolderBrowserRecord> browsers;
+    std::map<const void*, std::vector<uint8_t>> shellBlocks;  // the shell allocator's blocks
+    int allocatorReferences = 0;
+    bool shutdownHeld = true, shutdownEnabled = false;
 };
 
 struct Machine {
@@ -118,7 +156,7 @@ struct Machine {
     std::vector<std::pair<std::string, DWORD>> deniedKeys;  // "root:PATH" of the key, error
     uintptr_t nextKey = 0x2000;
 
-    std::vector<Window> windows;
+    std::deque<Window> windows;  // a deque: a Window stays where it is while others are added
     HWND foreground = nullptr;
     std::vector<MessageBoxRecord> boxes;
     std::function<int(const MessageBoxRecord&)> boxHandler;
@@ -162,9 +200,26 @@ struct Machine {
     std::vector<winsim::WmiGame> wmiGames;
     std::vector<std::string> wmiCalls;
     std::set<void*> liveStrings;  // SysAllocString blocks (their start, before the length)
+    UserInterface ui;
 };
 
 Machine& M();
+
+// Windows (windows.cpp): a window's handle is kFirstWindow + 4 * its index in Machine::windows.
+const uintptr_t kFirstWindow = 0x10000;
+Window* WindowOf(HWND window);  // null for a handle that is no live window
+HWND WindowHandle(size_t index);
+HWND AddWindow(Window window);
+
+// Dialogs (dialogs.cpp): the nested modal loop of a message box or of the folder browser. When
+// the script holds a step of the wanted kind after nothing but dialog steps, the posted messages
+// are delivered, the dialog steps run on the open dialog while the box is up, and the wanted step
+// is taken from the script and returned. Otherwise nothing happens.
+std::optional<winsim::UserStep> RunNestedLoop(winsim::UserStep::Kind wanted);
+// The open dialog and its visible controls, for the messages of a failed script.
+std::string DescribeOpenDialog();
+// GDI (gdi.cpp): DeleteObject of a DIB section.
+void ForgetBitmap(HGDIOBJ object);
 
 // Counts a call of `function` and says whether an injected fault makes it fail, with which error.
 std::optional<DWORD> Faulted(const char* function);

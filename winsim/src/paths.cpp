@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace winsim::detail {
 
@@ -241,3 +242,39 @@ bool Reserve(int drive, int64_t bytes)
 }
 
 }  // namespace winsim::detail
+
+using namespace winsim::detail;
+
+// The full form of a path, made from the text and the current folder alone: nothing on the
+// drives is looked at. A final separator is kept.
+DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart)
+{
+    if (filePart) *filePart = nullptr;
+    if (fileName == nullptr || *fileName == '\0') return Fail(ERROR_INVALID_NAME, 0u);
+    std::string text = fileName;
+    const std::string& current = M().currentDir;
+    int drive = DriveIndex(current[0]);
+    std::vector<std::string> parts;
+    std::string rest = text;
+    if (text.size() >= 2 && DriveIndex(text[0]) >= 0 && text[1] == ':') {
+        rest = text.substr(2);
+        bool relative = rest.empty() || !IsSeparator(rest[0]);
+        if (relative && DriveIndex(text[0]) == drive) Apply(parts, current.substr(2), false);
+        drive = DriveIndex(text[0]);
+    } else if (!IsSeparator(text[0])) {
+        Apply(parts, current.substr(2), false);
+    }
+    if (!Apply(parts, rest, true)) return Fail(ERROR_INVALID_NAME, 0u);
+    // The drive letter as the text spells it; a trail byte 0x5C at the end is no separator.
+    bool named = text.size() >= 2 && text[1] == ':';
+    std::string full(1, named ? text[0] : static_cast<char>('A' + drive));
+    full += ":";
+    for (const std::string& part : parts) full += "\\" + part;
+    bool folder = parts.empty() || SplitComponents(text, true).back().empty();
+    if (folder) full += "\\";
+    if (buffer == nullptr || bufferLength <= full.size()) return static_cast<DWORD>(full.size() + 1);
+    memcpy(buffer, full.c_str(), full.size() + 1);
+    // The last name, found by its length: a Shift-JIS trail byte may be a backslash.
+    if (filePart && !folder) *filePart = buffer + full.size() - parts.back().size();
+    return static_cast<DWORD>(full.size());
+}

@@ -181,8 +181,10 @@ BOOL WINAPI GetExitCodeProcess(HANDLE process, LPDWORD exitCode)
 BOOL WINAPI ExitWindowsEx(UINT flags, DWORD reason)
 {
     if (auto error = Faulted("ExitWindowsEx")) return Fail(*error, FALSE);
-    M().exitWindows.push_back(winsim::ExitWindowsRecord{flags, reason});
-    return TRUE;
+    // Restarting or shutting down wants the caller's shutdown privilege enabled; logging off not.
+    bool allowed = (flags & (EWX_SHUTDOWN | EWX_REBOOT | EWX_POWEROFF)) == 0 || M().ui.shutdownEnabled;
+    M().exitWindows.push_back(winsim::ExitWindowsRecord{flags, reason, allowed});
+    return allowed ? TRUE : Fail(ERROR_PRIVILEGE_NOT_HELD, FALSE);
 }
 
 void WINAPI ExitProcess(UINT exitCode) { throw winsim::ProcessExit{static_cast<int>(exitCode)}; }

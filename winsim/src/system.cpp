@@ -1,5 +1,6 @@
 // The clock, system and local time, the global heap, GDI objects and the module's resources.
 #include <cstring>
+#include <stdexcept>
 
 #include "machine_state.h"
 
@@ -170,6 +171,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object)
 {
     if (object == nullptr) return FALSE;
     M().deletedObjects.push_back(object);
+    ForgetBitmap(object);
     return TRUE;
 }
 
@@ -224,6 +226,50 @@ void AddResource(const std::string& type, int id, std::vector<uint8_t> bytes, WO
     if (resources.capacity() < 256) resources.reserve(256);
     if (resources.size() == resources.capacity()) throw std::length_error("winsim: too many resources");
     resources.push_back(detail::Resource{type, id, lang, std::move(bytes)});
+}
+
+// A .res file: entries of a header (data size, header size, type, name, then version, flags and
+// language) and the data, each on a DWORD boundary; the first entry is an empty one.
+void AddResourceFile(const fs::path& resFile)
+{
+    std::string file = ReadHostFile(resFile);
+    if (file.empty()) throw std::invalid_argument("winsim: no resource file " + resFile.string());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    auto word = [&](size_t at) {
+        if (at + 2 > file.size()) throw std::invalid_argument("winsim: " + resFile.string() + " is cut short");
+        return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8));
+    };
+    auto dword = [&](size_t at) { return word(at) | (word(at + 2) << 16); };
+    // A type or name: 0xFFFF and an ordinal, or a UTF-16 text (ASCII here).
+    auto nameOrOrdinal = [&](size_t& at, int* ordinal) {
+        std::string text;
+        *ordinal = -1;
+        if (word(at) == 0xFFFF) {
+            *ordinal = static_cast<int>(word(at + 2));
+            at += 4;
+            return text;
+        }
+        for (; word(at) != 0; at += 2) text += static_cast<char>(word(at));
+        at += 2;
+        return text;
+    };
+    for (size_t entry = 0; entry + 8 <= file.size();) {
+        size_t dataSize = dword(entry), headerSize = dword(entry + 4);
+        size_t at = entry + 8;
+        int typeOrdinal, nameOrdinal;
+        std::string type = nameOrOrdinal(at, &typeOrdinal);
+        std::string name = nameOrOrdinal(at, &nameOrdinal);
+        at = (at + 3) & ~size_t(3);
+        WORD lang = static_cast<WORD>(word(at + 6));
+        size_t data = entry + headerSize;
+        if (data + dataSize > file.size()) throw std::invalid_argument("winsim: " + resFile.string() + " is cut short");
+        if (typeOrdinal != 0) {
+            if (nameOrdinal < 0) throw std::invalid_argument("winsim: resources named by text are not simulated: " + name);
+            AddResource(typeOrdinal >= 0 ? "#" + std::to_string(typeOrdinal) : type, nameOrdinal,
+                        std::vector<uint8_t>(bytes + data, bytes + data + dataSize), lang);
+        }
+        entry = (data + dataSize + 3) & ~size_t(3);
+    }
 }
 
 const std::vector<HGDIOBJ>& DeletedObjects() { return M().deletedObjects; }

@@ -7,9 +7,7 @@
 
 using namespace winsim::detail;
 
-namespace {
-
-const uintptr_t kFirstWindow = 0x10000;
+namespace winsim::detail {
 
 Window* WindowOf(HWND window)
 {
@@ -20,7 +18,17 @@ Window* WindowOf(HWND window)
     return &M().windows[index];
 }
 
-HWND HandleOf(size_t index) { return reinterpret_cast<HWND>(kFirstWindow + 4 * index); }
+HWND WindowHandle(size_t index) { return reinterpret_cast<HWND>(kFirstWindow + 4 * index); }
+
+HWND AddWindow(Window window)
+{
+    M().windows.push_back(std::move(window));
+    return WindowHandle(M().windows.size() - 1);
+}
+
+}  // namespace winsim::detail
+
+namespace {
 
 // The atom of a class name: "#n" names are their own atom (the dialog class "#32770" is 0x8002
 // as FindWindowA takes it); other names get atoms from 0xC000 in the order they were first seen.
@@ -73,6 +81,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     } else if (m.boxHandler) {
         auto handler = m.boxHandler;  // the handler may replace itself
         answer = handler(box);
+    } else if (auto step = RunNestedLoop(winsim::UserStep::kAnswer)) {
+        answer = step->answer;
     }
     bool valid = answer == 0;
     for (int button : buttons) valid = valid || answer == button;
@@ -89,9 +99,10 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName)
     Machine& m = M();
     for (size_t i = 0; i < m.windows.size(); ++i) {
         const Window& window = m.windows[i];
-        if (!window.alive || !ClassMatches(className, window.className)) continue;
+        // Only top-level windows: a dialog's controls are not found this way.
+        if (!window.alive || window.parent != nullptr || !ClassMatches(className, window.className)) continue;
         if (windowName != nullptr && !SameName(windowName, window.title)) continue;
-        return HandleOf(i);
+        return WindowHandle(i);
     }
     return nullptr;
 }
@@ -103,6 +114,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     BOOL wasVisible = window->visible ? TRUE : FALSE;
     window->lastShow = command;
     window->visible = command != SW_HIDE;
+    // A hidden control gives the keyboard focus back to its dialog.
+    if (!window->visible && M().ui.focus == handle) M().ui.focus = window->parent;
     return wasVisible;
 }
 
@@ -124,6 +137,7 @@ BOOL WINAPI DestroyWindow(HWND handle)
     window->alive = false;
     window->visible = false;
     if (M().foreground == handle) M().foreground = nullptr;
+    if (M().ui.focus == handle) M().ui.focus = nullptr;
     return TRUE;
 }
 
@@ -144,8 +158,7 @@ HWND AddTopLevelWindow(const std::string& className, const std::string& title)
     window.className = className;
     window.title = title;
     window.visible = true;
-    M().windows.push_back(window);
-    return HandleOf(M().windows.size() - 1);
+    return AddWindow(window);
 }
 
 WindowState WindowInfo(HWND handle)

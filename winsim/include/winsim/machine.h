@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,7 @@ void OnProgramStart(const std::string& windowsExePath, std::function<void(const 
 struct ExitWindowsRecord {
     UINT flags;
     DWORD reason;
+    bool succeeded;  // a restart or shut-down needs the shutdown privilege enabled
 };
 const std::vector<ExitWindowsRecord>& ExitWindowsCalls();
 // OutputDebugStringA texts as given, OutputDebugStringW texts as UTF-8.
@@ -236,6 +238,114 @@ void AddResource(const std::string& type, int id, std::vector<uint8_t> bytes, WO
 
 // GDI objects the program deleted (DeleteObject), in order.
 const std::vector<HGDIOBJ>& DeletedObjects();
+
+// ---- dialogs, controls and the scripted user
+// Adds every resource of a .res file (as a resource compiler writes it, for example the
+// setup.res the host build compiles from res/setup.rc) to the running module.
+void AddResourceFile(const fs::path& resFile);
+
+// A control of a dialog as the user (and the program) sees it.
+struct ControlState {
+    int id;
+    std::string className;  // as the template names it ("BUTTON", "EDIT", "STATIC")
+    std::string text;       // Shift-JIS
+    DWORD style;            // the template's style; WS_VISIBLE and WS_DISABLED as they are now
+    bool visible, enabled, focused;
+    int check;              // BST_UNCHECKED or BST_CHECKED
+    DWORD textLimit;        // an edit's limit for what the user types (EM_LIMITTEXT)
+    DWORD selectionStart, selectionEnd;  // an edit's selection (EM_SETSEL), in bytes
+    HANDLE image;           // a static's image (STM_SETIMAGE)
+    short x, y, cx, cy;     // dialog units, from the template
+};
+struct DialogRecord {
+    HWND window;
+    HWND owner;
+    LPARAM initParam;
+    std::string caption;  // the dialog's caption, kept current
+    std::string typeface;
+    int pointSize;
+    bool ended;
+    INT_PTR result;
+};
+// Every dialog DialogBoxParamA made, in order; the controls of an ended one stay readable.
+const std::vector<DialogRecord>& Dialogs();
+// The dialog of the innermost modal loop that is running, or null.
+HWND OpenDialog();
+// The controls of a dialog in template (tab) order, or the one with this id (throws if none).
+std::vector<ControlState> Controls(HWND dialog);
+ControlState Control(HWND dialog, int id);
+HCURSOR CurrentCursor();
+
+// The user's hands, acting at once on an open dialog (for example from a message box handler,
+// while the box is open). A click on a hidden or disabled control does nothing and gives false.
+// Clicking a button sends BN_CLICKED; an auto check box toggles first, an auto radio button is
+// checked and the others of its group unchecked. Typing replaces an edit's text with as much of
+// text as its limit lets through, and the edit sends EN_CHANGE.
+bool Click(HWND dialog, int controlId);
+bool Type(HWND dialog, int controlId, const std::string& text);
+// The mouse moves over the dialog (WM_SETCURSOR): the cursor the dialog then shows.
+HCURSOR MouseOver(HWND dialog);
+
+// The scripted user. When a dialog's modal loop has no posted message left, it runs the next
+// step; when none is left while a dialog is open, ScriptError is thrown (the test fails with
+// what the dialog showed). A message box opened while the script holds an Answer step runs the
+// dialog steps before that answer with the box open (a nested loop), then takes the answer; the
+// folder browser likewise runs dialog steps up to its PickFolder or CancelBrowser.
+struct UserStep {
+    enum Kind { kDialog, kAnswer, kPickFolder, kCancelBrowser };
+    Kind kind = kDialog;
+    std::string description;                 // "click 1", for messages
+    std::function<void(HWND dialog)> act;    // kDialog
+    int answer = 0;                          // kAnswer: the button pressed
+    std::string folder;                      // kPickFolder: an existing folder
+};
+UserStep Click(int controlId);
+UserStep Type(int controlId, const std::string& text);
+// No action: the test looks at the dialog at this point of the script.
+UserStep Look(std::function<void(HWND dialog)> look);
+UserStep Answer(int button);
+UserStep PickFolder(const std::string& windowsPath);
+UserStep CancelBrowser();
+// Appends steps to the script.
+void ScriptUser(std::vector<UserStep> steps);
+size_t UserStepsLeft();
+struct ScriptError : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
+// ---- GDI: device contexts and DIB sections
+struct BitmapState {
+    BITMAPINFOHEADER header;      // as CreateDIBSection was given it
+    std::vector<uint8_t> colors;  // the colour table that followed the header
+    std::vector<uint8_t> pixels;  // the section's pixel bytes, as the program left them
+    bool deleted;
+};
+// A DIB section the program made (throws for another handle).
+const BitmapState& Bitmap(HBITMAP bitmap);
+int LiveBitmaps();
+// Device contexts from GetDC not yet given back with ReleaseDC.
+int OpenDeviceContexts();
+
+// ---- the folder browser (SHBrowseForFolderA) and the shell's allocator
+struct FolderBrowserRecord {
+    HWND owner;
+    bool rootGiven;
+    std::string title;
+    UINT flags;
+    bool callbackGiven;
+    std::string picked;  // empty: cancelled
+};
+const std::vector<FolderBrowserRecord>& FolderBrowsers();
+// Id lists the shell handed out and not yet freed through its allocator; allocator references
+// (SHGetMalloc) not yet released.
+int LiveShellIdLists();
+int ShellAllocatorReferences();
+
+// ---- the shutdown privilege
+// Whether the process token holds SE_SHUTDOWN_NAME (default: held, as an administrator's token
+// does, but not enabled). ExitWindowsEx refuses to restart or shut down until it is enabled.
+void SetShutdownPrivilegeHeld(bool held);
+bool ShutdownPrivilegeEnabled();
 
 // ---- texts: the program's texts are Shift-JIS; tests compare in UTF-8
 std::string ToUtf8(const std::string& shiftJis);

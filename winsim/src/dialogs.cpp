@@ -1,0 +1,837 @@
+// The dialog manager: modal dialogs built from the dialog templates among the module's
+// resources, their controls (buttons, edits, statics), the posted-message queue, the modal loop,
+// the keyboard focus and the cursor, and the scripted user who drives the loop when nothing is
+// posted.
+#include <cstring>
+#include <stdexcept>
+
+#include "machine_state.h"
+
+using namespace winsim::detail;
+using winsim::UserStep;
+
+namespace {
+
+// ---- reading a dialog template (the plain DLGTEMPLATE form)
+
+class TemplateReader {
+public:
+    TemplateReader(const BYTE* data, size_t size) : data_(data), size_(size) {}
+
+    WORD Word()
+    {
+        Need(2);
+        WORD value = static_cast<WORD>(data_[at_] | (data_[at_ + 1] << 8));
+        at_ += 2;
+        return value;
+    }
+    DWORD Dword()
+    {
+        DWORD low = Word();
+        return low | (DWORD(Word()) << 16);
+    }
+    short Short() { return static_cast<short>(Word()); }
+    void AlignToDword() { at_ = (at_ + 3) & ~size_t(3); }
+    void Skip(size_t bytes)
+    {
+        Need(bytes);
+        at_ += bytes;
+    }
+
+    // A UTF-16 text up to its terminator, in the ANSI code page.
+    std::string Text()
+    {
+        std::wstring wide;
+        for (WORD unit = Word(); unit != 0; unit = Word()) {
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                WORD low = Word();
+                wide.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+            } else {
+                wide.push_back(static_cast<wchar_t>(unit));
+            }
+        }
+        return ToAnsi(wide);
+    }
+
+    // A name or an ordinal: 0 for none, 0xFFFF followed by the ordinal, or a text.
+    std::string NameOrOrdinal(int* ordinal)
+    {
+        *ordinal = -1;
+        if (Peek() == 0) {
+            Word();
+            return {};
+        }
+        if (Peek() == 0xFFFF) {
+            Word();
+            *ordinal = Word();
+            return {};
+        }
+        return Text();
+    }
+
+private:
+    const BYTE* data_;
+    size_t size_;
+    size_t at_ = 0;
+
+    void Need(size_t bytes) const
+    {
+        if (at_ + bytes > size_) throw std::runtime_error("winsim: the dialog template ends too early");
+    }
+    WORD Peek()
+    {
+        WORD value = Word();
+        at_ -= 2;
+        return value;
+    }
+    static std::string ToAnsi(const std::wstring& wide)
+    {
+        if (wide.empty()) return {};
+        int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string text(length, '\0');
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text.data(), length, nullptr, nullptr);
+        text.resize(length - 1);
+        return text;
+    }
+};
+
+// The predefined control classes that a template names by ordinal.
+std::string ClassOfOrdinal(int ordinal)
+{
+    static const char* const kNames[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+    if (ordinal >= 0x80 && ordinal <= 0x85) return kNames[ordinal - 0x80];
+    return "#" + std::to_string(ordinal);
+}
+
+// Builds the dialog window and its controls, hidden until the modal loop shows them.
+HWND BuildDialog(const BYTE* data, size_t size, HWND owner, DLGPROC proc, LPARAM initParam)
+{
+    TemplateReader reader(data, size);
+    Window dialog;
+    dialog.style = reader.Dword();
+    if ((dialog.style & 0xFFFF0000u) == 0xFFFF0000u)
+        throw std::runtime_error("winsim: extended dialog templates are not simulated");
+    reader.Dword();  // extended style
+    WORD count = reader.Word();
+    dialog.x = reader.Short();
+    dialog.y = reader.Short();
+    dialog.cx = reader.Short();
+    dialog.cy = reader.Short();
+    int ordinal;
+    reader.NameOrOrdinal(&ordinal);  // menu
+    std::string className = reader.NameOrOrdinal(&ordinal);
+    dialog.className = className.empty() && ordinal < 0 ? "#32770" : className;
+    dialog.title = reader.Text();
+    winsim::DialogRecord record{nullptr, owner, initParam, dialog.title, "", 0, false, 0};
+    if (dialog.style & DS_SETFONT) {
+        record.pointSize = reader.Word();
+        record.typeface = reader.Text();
+    }
+    dialog.proc = proc;
+    dialog.parent = nullptr;
+    dialog.enabled = (dialog.style & WS_DISABLED) == 0;
+    UserInterface& ui = M().ui;
+    dialog.dialogRecord = ui.dialogs.size();
+    HWND window = AddWindow(dialog);
+    record.window = window;
+    ui.dialogs.push_back(record);
+
+    for (WORD i = 0; i < count; ++i) {
+        reader.AlignToDword();
+        Window control;
+        control.parent = window;
+        control.style = reader.Dword();
+        reader.Dword();  // extended style
+        control.x = reader.Short();
+        control.y = reader.Short();
+        control.cx = reader.Short();
+        control.cy = reader.Short();
+        control.id = reader.Word();
+        control.className = reader.NameOrOrdinal(&ordinal);
+        if (ordinal >= 0) control.className = ClassOfOrdinal(ordinal);
+        control.title = reader.NameOrOrdinal(&ordinal);
+        reader.Skip(reader.Word());  // creation data
+        control.visible = (control.style & WS_VISIBLE) != 0;
+        control.enabled = (control.style & WS_DISABLED) == 0;
+        AddWindow(control);
+    }
+    return window;
+}
+
+// ---- controls
+
+bool IsClass(const Window& window, const char* name) { return SameName(window.className, name); }
+int ButtonType(const Window& window) { return static_cast<int>(window.style & BS_TYPEMASK); }
+
+std::vector<HWND> ChildrenOf(HWND dialog)
+{
+    std::vector<HWND> children;
+    std::deque<Window>& windows = M().windows;
+    for (size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].parent == dialog && windows[i].alive) children.push_back(WindowHandle(i));
+    return children;
+}
+
+HWND ChildById(HWND dialog, int id)
+{
+    for (HWND child : ChildrenOf(dialog))
+        if (WindowOf(child)->id == id) return child;
+    return nullptr;
+}
+
+// A control for the test's hands; a wrong id is a mistake in the test.
+HWND ControlOrThrow(HWND dialog, int id)
+{
+    if (WindowOf(dialog) == nullptr) throw std::invalid_argument("winsim: no open dialog to act on");
+    HWND control = ChildById(dialog, id);
+    if (control == nullptr) throw std::invalid_argument("winsim: the dialog has no control " + std::to_string(id));
+    return control;
+}
+
+LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+void Notify(HWND control, WORD code)
+{
+    const Window* window = WindowOf(control);
+    if (window == nullptr || window->parent == nullptr) return;
+    Deliver(window->parent, WM_COMMAND, MAKEWPARAM(window->id, code), reinterpret_cast<LPARAM>(control));
+}
+
+// The largest prefix of text, at most limit bytes, that does not split a double-byte character.
+size_t CharacterBoundary(const std::string& text, size_t limit)
+{
+    size_t end = 0;
+    while (end < text.size()) {
+        size_t next = end + (IsLead(static_cast<unsigned char>(text[end])) && end + 1 < text.size() ? 2 : 1);
+        if (next > limit) break;
+        end = next;
+    }
+    return end;
+}
+
+// WM_GETTEXT: as much as fits with its terminator, never half a character.
+LRESULT CopyWindowText(const std::string& text, WPARAM size, LPARAM buffer)
+{
+    char* out = reinterpret_cast<char*>(buffer);
+    if (out == nullptr || size == 0) return 0;
+    size_t length = CharacterBoundary(text, size - 1);
+    memcpy(out, text.data(), length);
+    out[length] = '\0';
+    return static_cast<LRESULT>(length);
+}
+
+void SetButtonCheck(Window& button, WPARAM state)
+{
+    // BM_SETCHECK takes any number: more than a box can show is its highest state.
+    int type = ButtonType(button);
+    WPARAM highest = (type == BS_3STATE || type == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_CHECKED;
+    button.check = static_cast<int>(state > highest ? highest : state);
+}
+
+// The default handling of a message by the standard controls.
+LRESULT ControlMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* control = WindowOf(handle);
+    bool edit = IsClass(*control, "Edit");
+    switch (message) {
+    case WM_SETTEXT: {
+        const char* text = reinterpret_cast<const char*>(lParam);
+        control->title = text ? text : "";
+        if (!edit) return TRUE;
+        // The limit holds only for what the user types, not for the text the program sets;
+        // a single-line edit tells its dialog of the change.
+        control->selectionStart = control->selectionEnd = 0;
+        Notify(handle, EN_CHANGE);
+        return TRUE;
+    }
+    case WM_GETTEXT: return CopyWindowText(control->title, wParam, lParam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(control->title.size());
+    case EM_LIMITTEXT:
+        if (!edit) return 0;
+        control->textLimit = wParam == 0 ? 0x7FFFFFFE : static_cast<DWORD>(wParam);
+        return 0;
+    case EM_GETLIMITTEXT: return edit ? static_cast<LRESULT>(control->textLimit) : 0;
+    case EM_SETSEL: {
+        if (!edit) return 0;
+        // A start of -1 removes the selection; an end of -1 or beyond the text means its end.
+        long length = static_cast<long>(control->title.size());
+        long start = static_cast<long>(static_cast<int>(wParam)), end = static_cast<long>(static_cast<int>(lParam));
+        if (start < 0) {
+            control->selectionStart = control->selectionEnd;
+            return 0;
+        }
+        if (end < 0 || end > length) end = length;
+        if (start > length) start = length;
+        if (start > end) std::swap(start, end);
+        control->selectionStart = static_cast<DWORD>(start);
+        control->selectionEnd = static_cast<DWORD>(end);
+        return 0;
+    }
+    case EM_GETSEL:
+        if (!edit) return 0;
+        if (wParam) *reinterpret_cast<DWORD*>(wParam) = control->selectionStart;
+        if (lParam) *reinterpret_cast<DWORD*>(lParam) = control->selectionEnd;
+        return MAKELONG(control->selectionStart, control->selectionEnd);
+    case BM_GETCHECK: return IsClass(*control, "Button") ? control->check : 0;
+    case BM_SETCHECK:
+        if (IsClass(*control, "Button")) SetButtonCheck(*control, wParam);
+        return 0;
+    case STM_SETIMAGE: {
+        if (!IsClass(*control, "Static") || wParam != IMAGE_BITMAP) return 0;
+        HANDLE previous = control->image;
+        control->image = reinterpret_cast<HANDLE>(lParam);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case STM_GETIMAGE:
+        return IsClass(*control, "Static") && wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(control->image) : 0;
+    default: return 0;
+    }
+}
+
+HCURSOR SystemCursor(int id) { return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x50000000u + id)); }
+
+// What the dialog manager does with a message the dialog procedure left alone (returned 0).
+LRESULT DefaultDialogMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* dialog = WindowOf(handle);
+    switch (message) {
+    case WM_SETTEXT: {
+        const char* text = reinterpret_cast<const char*>(lParam);
+        dialog->title = text ? text : "";
+        M().ui.dialogs[dialog->dialogRecord].caption = dialog->title;
+        return TRUE;
+    }
+    case WM_GETTEXT: return CopyWindowText(dialog->title, wParam, lParam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(dialog->title.size());
+    case WM_SETCURSOR: M().ui.cursor = SystemCursor(32512); return TRUE;  // the arrow
+    default: return 0;
+    }
+}
+
+LRESULT Deliver(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Window* window = WindowOf(handle);
+    if (window == nullptr) return 0;
+    if (window->proc != nullptr) {
+        DLGPROC proc = window->proc;  // the procedure may add windows: no reference is kept
+        INT_PTR handled = proc(handle, message, wParam, lParam);
+        if (handled == 0 && WindowOf(handle) != nullptr) return DefaultDialogMessage(handle, message, wParam, lParam);
+        return handled;
+    }
+    if (window->parent != nullptr) return ControlMessage(handle, message, wParam, lParam);
+    // A plain top-level window: its text, nothing else.
+    if (message == WM_SETTEXT) window->title = lParam ? reinterpret_cast<const char*>(lParam) : "";
+    if (message == WM_GETTEXT) return CopyWindowText(window->title, wParam, lParam);
+    if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(window->title.size());
+    return message == WM_SETTEXT ? TRUE : 0;
+}
+
+// Delivers the oldest posted message; false when none is waiting. Messages for windows that
+// have gone are dropped, as the system drops them.
+bool DeliverPosted()
+{
+    std::deque<PostedMessage>& posted = M().ui.posted;
+    if (posted.empty()) return false;
+    PostedMessage message = posted.front();
+    posted.pop_front();
+    Deliver(message.window, message.message, message.wParam, message.lParam);
+    return true;
+}
+
+bool Ended(HWND dialog)
+{
+    Window* window = WindowOf(dialog);
+    return window == nullptr || M().ui.dialogs[window->dialogRecord].ended;
+}
+
+HWND FirstTabStop(HWND dialog)
+{
+    for (HWND child : ChildrenOf(dialog)) {
+        const Window* control = WindowOf(child);
+        if ((control->style & WS_TABSTOP) && control->visible && control->enabled) return child;
+    }
+    return nullptr;
+}
+
+bool FocusInside(HWND dialog)
+{
+    const Window* focus = WindowOf(M().ui.focus);
+    return focus != nullptr && (M().ui.focus == dialog || focus->parent == dialog);
+}
+
+std::string Describe(HWND dialog)
+{
+    const Window* window = WindowOf(dialog);
+    if (window == nullptr) return "no dialog is open";
+    std::string text = "the dialog \"" + winsim::ToUtf8(window->title) + "\" shows:";
+    for (HWND child : ChildrenOf(dialog)) {
+        const Window* control = WindowOf(child);
+        if (!control->visible) continue;
+        text += "\n  " + std::to_string(control->id) + " " + control->className + " \"" +
+                winsim::ToUtf8(control->title) + "\"" + (control->enabled ? "" : " (disabled)") +
+                (control->check ? " (checked)" : "");
+    }
+    return text;
+}
+
+const char* KindName(UserStep::Kind kind)
+{
+    switch (kind) {
+    case UserStep::kAnswer: return "a message box";
+    case UserStep::kPickFolder:
+    case UserStep::kCancelBrowser: return "the folder browser";
+    default: return "the dialog";
+    }
+}
+
+UserStep TakeStep()
+{
+    UserStep step = std::move(M().ui.script.front());
+    M().ui.script.pop_front();
+    return step;
+}
+
+// The modal loop: posted messages first; when none is left, the user's next step.
+void RunModalLoop(HWND dialog)
+{
+    while (!Ended(dialog)) {
+        if (DeliverPosted()) continue;
+        if (M().ui.script.empty())
+            throw winsim::ScriptError("winsim: the user script has ended while the dialog is open; " + Describe(dialog));
+        UserStep step = TakeStep();
+        if (step.kind != UserStep::kDialog)
+            throw winsim::ScriptError("winsim: the script's next step, \"" + step.description + "\", is for " +
+                                      KindName(step.kind) + ", but none is open; " + Describe(dialog));
+        step.act(dialog);
+    }
+}
+
+void DestroyDialog(HWND dialog)
+{
+    for (HWND child : ChildrenOf(dialog)) DestroyWindow(child);
+    DestroyWindow(dialog);
+    std::deque<PostedMessage>& posted = M().ui.posted;
+    for (auto it = posted.begin(); it != posted.end();)
+        it = WindowOf(it->window) == nullptr ? posted.erase(it) : std::next(it);
+}
+
+// The mouse over a window of the dialog: the window asks its dialog first (WM_SETCURSOR), and
+// shows its own cursor, the arrow, when the dialog did not set one.
+void MouseOverWindow(HWND dialog, HWND window)
+{
+    if (!Deliver(dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)))
+        M().ui.cursor = SystemCursor(32512);
+}
+
+// An auto radio button clicked: it is checked, the other auto radio buttons of its group not.
+// A group runs from a control with WS_GROUP to the control before the next one.
+void CheckInGroup(HWND dialog, HWND clicked)
+{
+    std::vector<HWND> children = ChildrenOf(dialog);
+    size_t at = 0;
+    while (children[at] != clicked) ++at;
+    size_t first = at, last = at;
+    while (first > 0 && !(WindowOf(children[first])->style & WS_GROUP)) --first;
+    while (last + 1 < children.size() && !(WindowOf(children[last + 1])->style & WS_GROUP)) ++last;
+    for (size_t i = first; i <= last; ++i) {
+        Window* button = WindowOf(children[i]);
+        if (IsClass(*button, "Button") && ButtonType(*button) == BS_AUTORADIOBUTTON)
+            button->check = children[i] == clicked ? BST_CHECKED : BST_UNCHECKED;
+    }
+}
+
+std::string ButtonName(int button)
+{
+    switch (button) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    default: return std::to_string(button);
+    }
+}
+
+}  // namespace
+
+// ---- the calls
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
+                               LPARAM initParam)
+{
+    if (auto error = Faulted("DialogBoxParamA")) return Fail(*error, static_cast<INT_PTR>(-1));
+    if (dialogProc == nullptr) return Fail(ERROR_INVALID_PARAMETER, static_cast<INT_PTR>(-1));
+    HRSRC resource = FindResourceA(instance, templateName, RT_DIALOG);
+    if (resource == nullptr) return -1;  // FindResourceA has set the last error
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(instance, resource)));
+    HWND dialog = BuildDialog(data, SizeofResource(instance, resource), owner, dialogProc, initParam);
+
+    UserInterface& ui = M().ui;
+    HWND previousFocus = ui.focus;
+    ui.modal.push_back(dialog);
+    struct LoopEnd {
+        HWND dialog;
+        ~LoopEnd()
+        {
+            std::vector<HWND>& modal = M().ui.modal;
+            if (!modal.empty() && modal.back() == dialog) modal.pop_back();
+        }
+    } loopEnd{dialog};
+
+    // WM_INITDIALOG names the control that gets the focus when the procedure returns nonzero;
+    // with 0 the focus stays where the procedure put it, or goes to that control when the
+    // dialog is shown and nothing has it.
+    HWND first = FirstTabStop(dialog);
+    if (Deliver(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && first) SetFocus(first);
+    if (!Ended(dialog)) {
+        WindowOf(dialog)->visible = true;
+        if (!FocusInside(dialog)) M().ui.focus = first;
+        RunModalLoop(dialog);
+    }
+    INT_PTR result = M().ui.dialogs[WindowOf(dialog)->dialogRecord].result;
+    DestroyDialog(dialog);
+    M().ui.focus = WindowOf(previousFocus) ? previousFocus : nullptr;
+    return result;
+}
+
+BOOL WINAPI EndDialog(HWND dialog, INT_PTR result)
+{
+    Window* window = WindowOf(dialog);
+    if (window == nullptr || window->proc == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    winsim::DialogRecord& record = M().ui.dialogs[window->dialogRecord];
+    record.ended = true;
+    record.result = result;
+    window->visible = false;  // the dialog goes from the screen at once; it is destroyed when its loop ends
+    return TRUE;
+}
+
+HWND WINAPI GetDlgItem(HWND dialog, int controlId)
+{
+    if (WindowOf(dialog) == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, static_cast<HWND>(nullptr));
+    HWND control = ChildById(dialog, controlId);
+    if (control == nullptr) return Fail(ERROR_CONTROL_ID_NOT_FOUND, static_cast<HWND>(nullptr));
+    return control;
+}
+
+int WINAPI GetDlgCtrlID(HWND control)
+{
+    const Window* window = WindowOf(control);
+    if (window == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
+    return window->id;
+}
+
+BOOL WINAPI SetDlgItemTextA(HWND dialog, int controlId, LPCSTR text)
+{
+    HWND control = GetDlgItem(dialog, controlId);
+    if (control == nullptr) return FALSE;
+    return static_cast<BOOL>(SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+UINT WINAPI GetDlgItemTextA(HWND dialog, int controlId, LPSTR text, int size)
+{
+    HWND control = GetDlgItem(dialog, controlId);
+    if (control == nullptr) {
+        if (text && size > 0) text[0] = '\0';
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowTextA(control, text, size));
+}
+
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text)
+{
+    if (WindowOf(window) == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    return static_cast<BOOL>(SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+int WINAPI GetWindowTextA(HWND window, LPSTR text, int size)
+{
+    if (WindowOf(window) == nullptr) {
+        if (text && size > 0) text[0] = '\0';
+        return Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
+    }
+    if (size <= 0) return 0;
+    return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
+}
+
+BOOL WINAPI EnableWindow(HWND handle, BOOL enable)
+{
+    Window* window = WindowOf(handle);
+    if (window == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    BOOL wasDisabled = window->enabled ? FALSE : TRUE;
+    window->enabled = enable != FALSE;
+    // A disabled window cannot keep the keyboard focus.
+    if (!window->enabled && M().ui.focus == handle) M().ui.focus = nullptr;
+    return wasDisabled;
+}
+
+BOOL WINAPI IsWindowEnabled(HWND handle)
+{
+    const Window* window = WindowOf(handle);
+    return window != nullptr && window->enabled ? TRUE : FALSE;
+}
+
+// Visible when the window and every window it sits in are.
+BOOL WINAPI IsWindowVisible(HWND handle)
+{
+    for (const Window* window = WindowOf(handle); window != nullptr; window = WindowOf(window->parent)) {
+        if (!window->visible) return FALSE;
+        if (window->parent == nullptr) return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL WINAPI CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId)
+{
+    if (WindowOf(dialog) == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    for (HWND child : ChildrenOf(dialog)) {
+        int id = WindowOf(child)->id;
+        if (id >= firstId && id <= lastId)
+            SendMessageA(child, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI CheckDlgButton(HWND dialog, int controlId, UINT check)
+{
+    HWND control = GetDlgItem(dialog, controlId);
+    if (control == nullptr) return FALSE;
+    SendMessageA(control, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT WINAPI IsDlgButtonChecked(HWND dialog, int controlId)
+{
+    HWND control = GetDlgItem(dialog, controlId);
+    return control == nullptr ? 0 : static_cast<UINT>(SendMessageA(control, BM_GETCHECK, 0, 0));
+}
+
+LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (WindowOf(window) == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, static_cast<LRESULT>(0));
+    return Deliver(window, message, wParam, lParam);
+}
+
+LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int controlId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND control = GetDlgItem(dialog, controlId);
+    return control == nullptr ? 0 : SendMessageA(control, message, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (auto error = Faulted("PostMessageA")) return Fail(*error, FALSE);
+    if (WindowOf(window) == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    M().ui.posted.push_back(PostedMessage{window, message, wParam, lParam});
+    return TRUE;
+}
+
+HWND WINAPI SetFocus(HWND window)
+{
+    if (window != nullptr && WindowOf(window) == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, static_cast<HWND>(nullptr));
+    HWND previous = M().ui.focus;
+    M().ui.focus = window;
+    return WindowOf(previous) ? previous : nullptr;
+}
+
+HWND WINAPI GetFocus() { return WindowOf(M().ui.focus) ? M().ui.focus : nullptr; }
+
+// Only the system's cursors: no cursor resources are simulated.
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName)
+{
+    uintptr_t id = reinterpret_cast<uintptr_t>(cursorName);
+    if (instance != nullptr || !IS_INTRESOURCE(cursorName) || id < 32512 || id > 32651)
+        return Fail(ERROR_RESOURCE_NAME_NOT_FOUND, static_cast<HCURSOR>(nullptr));
+    return SystemCursor(static_cast<int>(id));
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR cursor)
+{
+    HCURSOR previous = M().ui.cursor;
+    M().ui.cursor = cursor;
+    return previous;
+}
+
+// ---- the nested loops of message boxes and of the folder browser
+
+namespace winsim::detail {
+
+std::optional<UserStep> RunNestedLoop(UserStep::Kind wanted)
+{
+    // A browser step is either a pick or a cancel.
+    auto fits = [wanted](UserStep::Kind kind) {
+        if (wanted == UserStep::kAnswer) return kind == UserStep::kAnswer;
+        return kind == UserStep::kPickFolder || kind == UserStep::kCancelBrowser;
+    };
+    std::deque<UserStep>& script = M().ui.script;
+    size_t ahead = 0;
+    while (ahead < script.size() && script[ahead].kind == UserStep::kDialog) ++ahead;
+    if (ahead == script.size() || !fits(script[ahead].kind)) return std::nullopt;
+    HWND dialog = winsim::OpenDialog();
+    if (ahead > 0 && dialog == nullptr) return std::nullopt;
+    while (DeliverPosted()) {
+    }
+    while (!M().ui.script.empty() && M().ui.script.front().kind == UserStep::kDialog) {
+        TakeStep().act(dialog);
+        while (DeliverPosted()) {
+        }
+    }
+    // A step of the dialog may have opened a box of its own that took the wanted step.
+    if (M().ui.script.empty() || !fits(M().ui.script.front().kind)) return std::nullopt;
+    return TakeStep();
+}
+
+std::string DescribeOpenDialog() { return Describe(winsim::OpenDialog()); }
+
+}  // namespace winsim::detail
+
+// ---- the test API
+
+namespace winsim {
+
+const std::vector<DialogRecord>& Dialogs() { return M().ui.dialogs; }
+
+HWND OpenDialog()
+{
+    const std::vector<HWND>& modal = M().ui.modal;
+    return modal.empty() ? nullptr : modal.back();
+}
+
+namespace {
+
+ControlState StateOf(HWND handle)
+{
+    const Window& control = M().windows[(reinterpret_cast<uintptr_t>(handle) - kFirstWindow) / 4];
+    DWORD style = control.style & ~(WS_VISIBLE | WS_DISABLED);
+    if (control.visible) style |= WS_VISIBLE;
+    if (!control.enabled) style |= WS_DISABLED;
+    return ControlState{control.id, control.className, control.title, style, control.visible, control.enabled,
+                        M().ui.focus == handle && control.alive, control.check, control.textLimit,
+                        control.selectionStart, control.selectionEnd, control.image,
+                        control.x, control.y, control.cx, control.cy};
+}
+
+// The controls of a dialog, also once it has ended: its windows stay in the table.
+std::vector<HWND> AllChildren(HWND dialog)
+{
+    std::vector<HWND> children;
+    const std::deque<detail::Window>& windows = M().windows;
+    for (size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].parent == dialog) children.push_back(WindowHandle(i));
+    return children;
+}
+
+}  // namespace
+
+std::vector<ControlState> Controls(HWND dialog)
+{
+    std::vector<ControlState> states;
+    for (HWND child : AllChildren(dialog)) states.push_back(StateOf(child));
+    return states;
+}
+
+ControlState Control(HWND dialog, int id)
+{
+    for (HWND child : AllChildren(dialog))
+        if (M().windows[(reinterpret_cast<uintptr_t>(child) - kFirstWindow) / 4].id == id) return StateOf(child);
+    throw std::invalid_argument("winsim: the dialog has no control " + std::to_string(id));
+}
+
+HCURSOR CurrentCursor() { return M().ui.cursor; }
+
+bool Click(HWND dialog, int controlId)
+{
+    HWND control = ControlOrThrow(dialog, controlId);
+    if (!IsWindowVisible(control) || !IsWindowEnabled(control)) return false;
+    MouseOverWindow(dialog, control);
+    Window* window = WindowOf(control);
+    if (IsClass(*window, "Edit")) {
+        M().ui.focus = control;
+        return true;
+    }
+    if (!IsClass(*window, "Button")) return true;  // a static without SS_NOTIFY tells nobody
+    switch (ButtonType(*window)) {
+    case BS_AUTOCHECKBOX: window->check = window->check ? BST_UNCHECKED : BST_CHECKED; break;
+    case BS_AUTO3STATE: window->check = (window->check + 1) % 3; break;
+    case BS_AUTORADIOBUTTON: CheckInGroup(dialog, control); break;
+    default: break;
+    }
+    M().ui.focus = control;  // a button takes the focus when it is pressed
+    Notify(control, BN_CLICKED);
+    return true;
+}
+
+bool Type(HWND dialog, int controlId, const std::string& text)
+{
+    HWND control = ControlOrThrow(dialog, controlId);
+    Window* window = WindowOf(control);
+    if (!IsClass(*window, "Edit")) throw std::invalid_argument("winsim: control " + std::to_string(controlId) + " is no edit");
+    if (!IsWindowVisible(control) || !IsWindowEnabled(control)) return false;
+    MouseOverWindow(dialog, control);
+    window = WindowOf(control);
+    window->title = text.substr(0, CharacterBoundary(text, window->textLimit));
+    window->selectionStart = window->selectionEnd = static_cast<DWORD>(window->title.size());
+    M().ui.focus = control;
+    Notify(control, EN_CHANGE);
+    return true;
+}
+
+HCURSOR MouseOver(HWND dialog)
+{
+    if (WindowOf(dialog) == nullptr) throw std::invalid_argument("winsim: no open dialog to move the mouse over");
+    MouseOverWindow(dialog, dialog);
+    return M().ui.cursor;
+}
+
+namespace {
+
+UserStep Step(UserStep::Kind kind, std::string description, std::function<void(HWND)> act = nullptr)
+{
+    UserStep step;
+    step.kind = kind;
+    step.description = std::move(description);
+    step.act = std::move(act);
+    return step;
+}
+
+}  // namespace
+
+UserStep Click(int controlId)
+{
+    return Step(UserStep::kDialog, "click " + std::to_string(controlId),
+                [controlId](HWND dialog) { Click(dialog, controlId); });
+}
+
+UserStep Type(int controlId, const std::string& text)
+{
+    return Step(UserStep::kDialog, "type " + std::to_string(controlId) + " \"" + ToUtf8(text) + "\"",
+                [controlId, text](HWND dialog) { Type(dialog, controlId, text); });
+}
+
+UserStep Look(std::function<void(HWND dialog)> look) { return Step(UserStep::kDialog, "look", std::move(look)); }
+
+UserStep Answer(int button)
+{
+    UserStep step = Step(UserStep::kAnswer, "answer " + ButtonName(button));
+    step.answer = button;
+    return step;
+}
+
+UserStep PickFolder(const std::string& windowsPath)
+{
+    UserStep step = Step(UserStep::kPickFolder, "pick folder " + ToUtf8(windowsPath));
+    step.folder = windowsPath;
+    return step;
+}
+
+UserStep CancelBrowser() { return Step(UserStep::kCancelBrowser, "cancel the folder browser"); }
+
+void ScriptUser(std::vector<UserStep> steps)
+{
+    for (UserStep& step : steps) M().ui.script.push_back(std::move(step));
+}
+
+size_t UserStepsLeft() { return M().ui.script.size(); }
+
+}  // namespace winsim
