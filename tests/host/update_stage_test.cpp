@@ -170,10 +170,15 @@ TEST_F(UpdateStageTest, EachFailureShowsItsMessage)
          }},
         {{"package without UPDATE.INI", {u8"SETUP|Can't Find File in Resource !!", u8"SETUP|UPDATE.INI not found at UPDATE.FA2"}},
          [] { winsim::AddResource("UPDATE", 102, fa2::WriteArchive({{"A.TXT", {'a'}, kTime}}, {})); }},
-        {{"no temporary folder", {u8"SETUP|UPDATE.INI not found at UPDATE.FA2"}},
+        {{"temporary folder too long", {u8"SETUP|UPDATE.INI not found at UPDATE.FA2"}},
          [] {
              Package("", {});
              winsim::SetTempPath("C:\\" + std::string(MAX_PATH, 't') + "\\");
+         }},
+        {{"no temporary folder", {u8"SETUP|UPDATE.INI not found at UPDATE.FA2"}},
+         [] {
+             Package("", {});
+             winsim::FailCall("GetTempPathA", 1, ERROR_ACCESS_DENIED);
          }},
         {{"listed file not in the package", {u8"SETUP|Can't Find File in Resource !!", u8"SETUP|ファイルの書き込みに失敗しました"}},
          [] { Package("UpdateFile00=A.TXT\r\n", {}); }},

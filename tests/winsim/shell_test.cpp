@@ -105,6 +105,19 @@ TEST_F(ShellTest, FailuresAndCancel)
     winsim::FailCall("SHFileOperationA", 1, ERROR_ACCESS_DENIED);
     EXPECT_EQ(Run(FO_COPY, "Q:\\GAME", "C:\\Other", kCopyFlags), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(Exists("C:\\Other"));
+
+    // A file the disc cannot give: the copy stops there, after what came before it, with the
+    // error window for a file item and without it for a folder item (FOF_NOERRORUI).
+    SetUp();
+    winsim::FailShellCopy("q:\\game\\hoshi.exe");
+    EXPECT_EQ(Run(FO_COPY, "Q:\\GAME", "C:\\Game", kCopyFlags | FOF_NOERRORUI, &aborted), ERROR_READ_FAULT);
+    EXPECT_FALSE(aborted);
+    EXPECT_TRUE(Exists("C:\\Game\\DATA\\A.DAT")) << "copied before the unreadable file";
+    EXPECT_FALSE(Exists("C:\\Game\\HOSHI.EXE"));
+    EXPECT_FALSE(winsim::ShellOperations().back().errorShown);
+    EXPECT_EQ(Run(FO_COPY, "Q:\\GAME\\HOSHI.EXE", "C:\\Game\\HOSHI.EXE", kCopyFlags), ERROR_READ_FAULT);
+    EXPECT_TRUE(winsim::ShellOperations().back().errorShown);
+    EXPECT_EQ(Run(FO_COPY, "Q:\\README.TXT", "C:\\Game\\README.TXT", kCopyFlags), 0) << "other files still copy";
 }
 
 TEST_F(ShellTest, DeleteRemovesWholeFolders)

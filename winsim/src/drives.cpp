@@ -54,6 +54,7 @@ UINT WINAPI GetDriveTypeA(LPCSTR rootPathName)
 
 DWORD WINAPI GetLogicalDrives()
 {
+    if (auto error = Faulted("GetLogicalDrives")) return Fail(*error, 0u);
     DWORD mask = 0;
     for (int i = 0; i < 26; ++i)
         if (M().drives[i].type != DRIVE_NO_ROOT_DIR) mask |= 1u << i;
@@ -123,7 +124,11 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size)
     return CopyOut(M().windowsDir + "\\system32", buffer, size);
 }
 
-DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer) { return CopyOut(M().tempPath, buffer, bufferLength); }
+DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer)
+{
+    if (auto error = Faulted("GetTempPathA")) return Fail(*error, 0u);
+    return CopyOut(M().tempPath, buffer, bufferLength);
+}
 
 DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size)
 {

@@ -190,6 +190,9 @@ struct Machine {
     std::map<int, std::string> specialFolders;
     std::vector<std::pair<long, int>> shellCancels;  // call number of SHFileOperationA, items before
 
+    // ---- the shell's copy: source files it cannot copy (folded Windows path), with the error
+    std::map<std::string, DWORD> shellCopyFailures;
+
     // ---- COM objects of the shell, Game Explorer and WMI (games.cpp, shell_links.cpp, oleaut.cpp)
     uint64_t serial;  // tells this machine's COM objects from those of an earlier one
     bool gameExplorer = false;

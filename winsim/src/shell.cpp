@@ -93,6 +93,8 @@ int CopyTree(const std::string& source, const std::string& target, Run& run)
     if (DWORD error = MakeChain(Resolve(PathOf(to.drive, parent).c_str()))) return static_cast<int>(error);
     to = Resolve(target.c_str());
     if (to.exists && to.isDirectory) return ERROR_ACCESS_DENIED;
+    auto unreadable = M().shellCopyFailures.find(Fold(from.windowsPath()));
+    if (unreadable != M().shellCopyFailures.end()) return static_cast<int>(unreadable->second);
     // Without confirmation the shell replaces a read-only file too.
     if (to.exists && !to.driveInfo()->readOnly) SetHostReadOnly(to.host, false);
     if (DWORD error = CopyFileEntry(source.c_str(), target.c_str(), false)) return static_cast<int>(error);
@@ -216,6 +218,11 @@ BOOL WINAPI SHGetSpecialFolderPathA(HWND, LPSTR path, int csidl, BOOL create)
 namespace winsim {
 
 void SetSpecialFolder(int csidl, const std::string& path) { detail::M().specialFolders[csidl] = path; }
+
+void FailShellCopy(const std::string& sourceFile, DWORD error)
+{
+    detail::M().shellCopyFailures[Fold(Resolve(sourceFile.c_str()).windowsPath())] = error;
+}
 
 const std::vector<ShellOperationRecord>& ShellOperations() { return detail::M().shellOperations; }
 

@@ -101,6 +101,11 @@ const std::vector<ShellOperationRecord>& ShellOperations();
 // `afterItems` files and folders were done: the operation stops, the result is ERROR_CANCELLED
 // and fAnyOperationsAborted is set.
 void CancelShellOperation(int nth, int afterItems = 0);
+// Every shell copy from now that reaches this source file (a Windows path, without regard to
+// case), on its own or inside a folder, fails there with `error`, as when a disc cannot be
+// read: what was copied before it stays, the operation stops and returns the error, and the
+// shell shows its error window unless FOF_NOERRORUI was given.
+void FailShellCopy(const std::string& sourceFile, DWORD error = ERROR_READ_FAULT);
 
 // ---- processes
 struct ProcessRecord {
