@@ -24,15 +24,28 @@ int CopyText(char* dst, size_t capacity, const char* src)
     return src[length] == '\0';
 }
 
-int FormatText(char* dst, size_t capacity, const char* format, ...)
+int FormatTextList(char* dst, size_t capacity, const char* format, va_list args)
 {
     // wvsprintfA writes at most 1024 characters; one byte more keeps even a full output and its
-    // terminator inside the scratch, and the text is ended at 1023 characters whatever it wrote.
+    // terminator inside the scratch. The text is ended at 1023 bytes whatever it wrote, before a
+    // double-byte character that would be cut there. wvsprintfA itself stops at its limit
+    // wherever that falls: a lead byte it left without its trail byte is dropped too.
     char scratch[1025];
+    wvsprintfA(scratch, format, args);
+    scratch[1024] = '\0';
+    size_t length = CharBoundary(scratch, 1023);
+    if (length > 0 && IsDBCSLeadByte(static_cast<BYTE>(scratch[length - 1])) &&
+        CharBoundary(scratch, length - 1) == length - 1)
+        --length;
+    scratch[length] = '\0';
+    return CopyText(dst, capacity, scratch);
+}
+
+int FormatText(char* dst, size_t capacity, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    wvsprintfA(scratch, format, args);
+    int whole = FormatTextList(dst, capacity, format, args);
     va_end(args);
-    scratch[1023] = '\0';
-    return CopyText(dst, capacity, scratch);
+    return whole;
 }

@@ -2,6 +2,7 @@
 // checks its length itself), so no configuration value, registry value or command line can write
 // past a buffer.
 #pragma once
+#include <stdarg.h>
 #include <stddef.h>
 
 // Copies src into dst (capacity bytes). Returns 1 when the whole text fit; otherwise writes as
@@ -11,6 +12,8 @@ int CopyText(char* dst, size_t capacity, const char* src);
 // Formats like wsprintfA into dst (capacity bytes), with the same cut rule and result as
 // CopyText. wsprintfA itself never produces more than 1023 characters.
 int FormatText(char* dst, size_t capacity, const char* format, ...);
+// FormatText with the arguments of a variadic caller.
+int FormatTextList(char* dst, size_t capacity, const char* format, va_list args);
 
 // Length of the longest prefix of text, at most limit bytes, that ends on a character boundary
 // of code page 932.

@@ -8,6 +8,8 @@ void MachineTest::SetUp()
 {
     winsim::Reset();
     ResetProgramState();
+    // The dialog template as setup.exe carries it.
+    if (HasDialogTemplate()) winsim::AddResourceFile(SETUP_RES_FILE);
 }
 
 fs::path MachineTest::AddDisc(char letter, const std::string& setupIni)
@@ -18,6 +20,8 @@ fs::path MachineTest::AddDisc(char letter, const std::string& setupIni)
     winsim::AddDrive(letter, DRIVE_CDROM, disc);
     return disc;
 }
+
+bool MachineTest::HasDialogTemplate() { return !std::string(SETUP_RES_FILE).empty(); }
 
 std::vector<std::string> MachineTest::BoxTexts() const
 {

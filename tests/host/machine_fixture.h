@@ -24,6 +24,10 @@ protected:
     // A CD-ROM drive holding SETUP.INI with the given text and the game folder it lists.
     fs::path AddDisc(char letter, const std::string& setupIni);
 
+    // Whether the build made setup.res (it needs the MinGW resource compiler); the tests that
+    // open the dialog skip without it.
+    static bool HasDialogTemplate();
+
     // Message boxes shown so far, as "caption|text" in UTF-8 (compare with u8"" literals).
     std::vector<std::string> BoxTexts() const;
 };

@@ -1,0 +1,15 @@
+// The small utilities that drive the setup dialog's controls: the wizard's pages and the
+// installation stages that run inside the dialog use the same ones.
+#pragma once
+#include "platform/win32.h"
+
+// Formats like wsprintfA into a 1024-byte buffer and shows the result in the Info line
+// (control 1001). A text from the configuration or one already formatted goes in as "%s" with
+// the text, so that a '%' in it is shown as it stands. 1 when the Info line took the text.
+int SetInfoText(HWND window, const char* format, ...);
+
+// EnableWindow on the control; a control the dialog lacks is passed over.
+void EnableDlgControl(HWND window, int controlId, int enable);
+
+// ShowWindow (SW_SHOW or SW_HIDE) on the control; a control the dialog lacks is passed over.
+void ShowDlgControl(HWND window, int controlId, int showCommand);
