@@ -1,6 +1,23 @@
-// Game Explorer: registering the installed game so that it is listed with a play task.
+// Game Explorer: registering the installed game so that it is listed with a play task. Nothing
+// here can make the installation fail.
 #pragma once
 #include "platform/win32.h"
 
 // 1 when the Game Explorer object can be created on this system, else 0.
 int ProbeGameExplorer();
+
+// Registers InstallDir (its game definition file "setup.dll") for the current user. The caller
+// passes an all-zero GUID; on success it holds the instance GUID Game Explorer gave the game.
+HRESULT RegisterGame(GUID* guid);
+
+// Looks the registered games up in WMI; when one is named title (whole, case-sensitive), writes
+// its instance GUID into guid (the last such game enumerated wins), else leaves guid alone.
+// Writes diagnostic lines to the debugger output. WBEM_S_FALSE at the normal end.
+HRESULT FindRegisteredGame(const char* title, GUID* guid);
+
+// Removes the registration with this instance GUID; E_INVALIDARG for the all-zero GUID.
+HRESULT UnregisterGame(GUID guid);
+
+// The Game Explorer stage of the installation: registers the game (or finds its earlier
+// registration) into GameInstanceGuid and creates its play task. Never fails the installation.
+void RegisterWithGameExplorer(HWND dialog);

@@ -1,0 +1,22 @@
+#include "config/install_dir.h"
+
+#include "common/paths.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "config/setup_config.h"
+
+int BuildInstallDir(char* path)
+{
+    if (CopyText(path, MAX_PATH, DestinationBase) && AppendPath(path, SetupConfig.CompanyName) &&
+        AppendPath(path, SetupConfig.GameDir))
+        return 1;
+    path[0] = '\0';
+    return 0;
+}
+
+int BuildInstallPath(char* path, const char* relative)
+{
+    if (BuildInstallDir(path) && AppendPath(path, relative)) return 1;
+    path[0] = '\0';
+    return 0;
+}

@@ -1,0 +1,10 @@
+// InstallDir: the installation folder, DestinationBase, CompanyName and GameDir joined. It is
+// never stored: every stage builds it afresh from the destination the run read.
+#pragma once
+
+// Builds InstallDir into path (MAX_PATH bytes), ending in two NULs. 1, or 0 when it does not
+// fit whole (a cut folder would put the game somewhere else).
+int BuildInstallDir(char* path);
+
+// InstallDir joined with a path relative to it (a file of the game); 0 when it does not fit.
+int BuildInstallPath(char* path, const char* relative);

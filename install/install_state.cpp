@@ -1,0 +1,10 @@
+#include "install/install_state.h"
+
+#include "install/registry_records.h"
+#include "install/shortcuts.h"
+
+void ResetInstallState()
+{
+    ResetShortcutState();
+    ResetRegistryRecordState();
+}

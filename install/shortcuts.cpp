@@ -1,0 +1,169 @@
+#include "install/shortcuts.h"
+
+#include <string.h>
+
+#include "common/files.h"
+#include "common/paths.h"
+#include "common/process.h"
+#include "common/text.h"
+#include "config/install_dir.h"
+#include "config/setup_config.h"
+
+char ProgramsFolder[MAX_PATH];
+char StartMenuFolder[MAX_PATH];
+
+// What this run added to the Start menu, so that a rollback can take exactly that away.
+static int StartMenuFolderCreated;
+static char CreatedLinks[kShortcutSlots][MAX_PATH];
+static int CreatedLinkCount;
+
+void ResetShortcutState()
+{
+    ProgramsFolder[0] = '\0';
+    StartMenuFolder[0] = '\0';
+    StartMenuFolderCreated = 0;
+    CreatedLinkCount = 0;
+}
+
+int GetProgramsFolder()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                      0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    // RegQueryValueExA adds no terminator to a text stored without one: the last byte stays out
+    // of its reach, so the folder always ends. The type that comes back is not examined.
+    memset(ProgramsFolder, 0, sizeof ProgramsFolder);
+    DWORD type = REG_SZ, size = MAX_PATH - 1;
+    LONG result = RegQueryValueExA(key, "Programs", NULL, &type, reinterpret_cast<BYTE*>(ProgramsFolder), &size);
+    RegCloseKey(key);
+    // An empty value names no folder: the shortcuts would land in the root of the current drive.
+    if (result != ERROR_SUCCESS || ProgramsFolder[0] == '\0') {
+        ProgramsFolder[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+void OpenFolderWindow(const char* folder)
+{
+    char explorer[MAX_PATH];
+    UINT length = GetWindowsDirectoryA(explorer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || !AppendPath(explorer, "explorer.exe ")) return;
+    // A cut command line would open some other folder, or none.
+    char commandLine[2 * MAX_PATH + 4];
+    if (!FormatText(commandLine, sizeof commandLine, "%s\"%s\"", explorer, folder)) return;
+    StartProgram(commandLine);
+}
+
+// A COM object's IPersistFile saves it under path (ANSI, converted with the ANSI code page).
+static HRESULT SaveToFile(IUnknown* object, const char* path)
+{
+    IPersistFile* file = NULL;
+    HRESULT result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (FAILED(result)) return result;
+    WCHAR widePath[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH) == 0) result = E_INVALIDARG;
+    else result = file->Save(widePath, TRUE);
+    file->Release();
+    return result;
+}
+
+// Both writers initialise COM around their own work, so they work whether or not the calling
+// thread has done so already.
+HRESULT CreateInternetShortcut(const char* linkPath, const char* url)
+{
+    HRESULT initialised = CoInitialize(NULL);
+    IUniformResourceLocatorA* shortcut = NULL;
+    HRESULT result = CoCreateInstance(CLSID_InternetShortcut, NULL, CLSCTX_INPROC_SERVER,
+                                      IID_IUniformResourceLocatorA, reinterpret_cast<void**>(&shortcut));
+    if (SUCCEEDED(result)) {
+        shortcut->SetURL(url, 0);
+        result = SaveToFile(shortcut, linkPath);
+        shortcut->Release();
+    }
+    if (SUCCEEDED(initialised)) CoUninitialize();
+    return result;
+}
+
+HRESULT CreateShellLink(const char* linkPath, const char* description, const char* target,
+                        const char* iconOrNull)
+{
+    HRESULT initialised = CoInitialize(NULL);
+    IShellLinkA* link = NULL;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                      reinterpret_cast<void**>(&link));
+    if (SUCCEEDED(result)) {
+        link->SetPath(target);
+        link->SetDescription(description);
+        if (iconOrNull != NULL) link->SetIconLocation(iconOrNull, 0);
+        result = SaveToFile(link, linkPath);
+        link->Release();
+    }
+    if (SUCCEEDED(initialised)) CoUninitialize();
+    return result;
+}
+
+// The link file of a shortcut: StartMenuFolder, its name and the extension; 0 when it does not
+// fit whole.
+static int ShortcutFile(char* link, const char* name, const char* extension)
+{
+    if (!CopyText(link, MAX_PATH, StartMenuFolder) || !AppendPath(link, name)) return 0;
+    size_t length = lstrlenA(link);
+    return CopyText(link + length, MAX_PATH - length, extension);
+}
+
+// Remembers a link file that this run wrote where none stood before.
+static void NoteCreatedLink(const char* link, int existed, HRESULT saved)
+{
+    if (existed || FAILED(saved) || CreatedLinkCount >= kShortcutSlots) return;
+    CopyText(CreatedLinks[CreatedLinkCount++], MAX_PATH, link);
+}
+
+static int FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// A web address becomes a .url file, anything else a .lnk file to a file below InstallDir. A
+// shortcut whose paths do not fit whole is not made, as any failed single shortcut.
+static void CreateShortcutEntry(const char* target, const char* name, const char* icon)
+{
+    char link[MAX_PATH];
+    if (BytesEqual(target, "http://", 7)) {
+        if (!ShortcutFile(link, name, ".url")) return;
+        int existed = FileExists(link);
+        NoteCreatedLink(link, existed, CreateInternetShortcut(link, target));
+        return;
+    }
+    char targetPath[MAX_PATH], iconPath[MAX_PATH];
+    if (!ShortcutFile(link, name, ".lnk") || !BuildInstallPath(targetPath, target)) return;
+    if (icon[0] != '\0' && !BuildInstallPath(iconPath, icon)) return;
+    int existed = FileExists(link);
+    NoteCreatedLink(link, existed, CreateShellLink(link, name, targetPath, icon[0] != '\0' ? iconPath : NULL));
+}
+
+int CreateStartMenuEntries()
+{
+    if (!GetProgramsFolder()) return 0;
+    // A folder that does not fit whole is refused like an unreadable Programs folder: a cut one
+    // would put the shortcuts into some other folder.
+    if (!CopyText(StartMenuFolder, MAX_PATH, ProgramsFolder) || !AppendPath(StartMenuFolder, SetupConfig.GameDir)) {
+        StartMenuFolder[0] = '\0';
+        return 0;
+    }
+    // Fails when the folder is there already (it is reused) or its parent is missing (then the
+    // shortcuts cannot be saved, and the installation goes on without them).
+    if (CreateDirectoryA(StartMenuFolder, NULL)) StartMenuFolderCreated = 1;
+    OpenFolderWindow(StartMenuFolder);
+    for (int s = 0; s < SetupConfig.Shortcuts && s < kShortcutSlots; ++s)
+        CreateShortcutEntry(SetupConfig.Shortcut[s][0], SetupConfig.Shortcut[s][1], SetupConfig.Shortcut[s][2]);
+    return 1;
+}
+
+void RemoveStartMenuEntries()
+{
+    for (int i = 0; i < CreatedLinkCount; ++i) DeleteFileA(CreatedLinks[i]);
+    CreatedLinkCount = 0;
+    // Fails, leaving it, while anything else is in it (a shortcut the user or another program
+    // put there meanwhile).
+    if (StartMenuFolderCreated) RemoveDirectoryA(StartMenuFolder);
+    StartMenuFolderCreated = 0;
+}

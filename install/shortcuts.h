@@ -1,0 +1,34 @@
+// Start-menu shortcuts: the game's folder in the user's Programs folder, opened in Explorer,
+// with a shell link (.lnk) or Internet shortcut (.url) for each Shortcut entry of SETUP.INI.
+#pragma once
+#include "platform/win32.h"
+
+// The user's Start-menu Programs folder, as the shell records it for this user.
+extern char ProgramsFolder[MAX_PATH];
+// ProgramsFolder joined with GameDir (one level: CompanyName takes no part).
+extern char StartMenuFolder[MAX_PATH];
+
+// The Start-menu stage of the installation: 0 when the Programs folder cannot be had (nothing
+// else done), otherwise 1, whatever became of the folder and the single shortcuts.
+int CreateStartMenuEntries();
+
+// Fills ProgramsFolder from the registry: 1, or 0 when it cannot be read whole.
+int GetProgramsFolder();
+
+// Opens an Explorer window on folder and lets it go; a failed start is not reported.
+void OpenFolderWindow(const char* folder);
+
+// Writes an Internet shortcut file (.url) holding url.
+HRESULT CreateInternetShortcut(const char* linkPath, const char* url);
+
+// Writes a shell link file (.lnk) to target with this description and, unless iconOrNull is
+// null, that icon file (index 0).
+HRESULT CreateShellLink(const char* linkPath, const char* description, const char* target,
+                        const char* iconOrNull);
+
+// The rollback's part: deletes the shortcuts this run created, then StartMenuFolder when this
+// run created it and it is left empty. Shortcuts that stood before and were overwritten stay.
+void RemoveStartMenuEntries();
+
+// The stage's state as at start-up.
+void ResetShortcutState();
