@@ -105,6 +105,8 @@ TEST_F(GameExplorerTest, AFailedRegistrationFallsBackToTheGamesOfThatName)
                                                                u8"ゲームエクスプローラへの登録に失敗したので処理をスキップします"})
             << c.what;
         EXPECT_EQ(Exists(PlayTask(kGuidText)), found) << c.what;
+        EXPECT_EQ(Exists(std::string(kLocalAppData) + "\\Microsoft\\Windows\\GameExplorer"), found)
+            << c.what << ": no play task without a GUID";
         EXPECT_FALSE(Exists(PlayTask(kFreshText))) << c.what << ": the failed AddGame's GUID is no registration";
         ExpectNothingLeftOpen(c.what);
     }

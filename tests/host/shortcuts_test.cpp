@@ -152,19 +152,21 @@ TEST_F(ShortcutsTest, RollbackRemovesWhatThisRunMadeAndNothingElse)
     struct Case {
         const char* what;
         bool folderBefore;      // the game's Start-menu folder stood before the run
+        bool filesBefore;       // with a shortcut of the same name and one of the user's
         bool othersFileLater;   // someone else put a file into it during the run
         bool folderAfter;
     };
     const Case cases[] = {
-        {"a folder of this run", false, false, false},
-        {"a folder of this run that is not empty", false, true, true},
-        {"a folder of an earlier installation", true, false, true},
+        {"a folder of this run", false, false, false, false},
+        {"a folder of this run that is not empty", false, false, true, true},
+        {"a folder of an earlier installation", true, true, false, true},
+        {"an empty folder that stood before", true, false, false, true},
     };
     for (const Case& c : cases) {
         SetUp();
         SetShortcuts({{"HOSHI.EXE", "Hoshi", ""}, {"http://example.jp/", "Site", ""}});
-        if (c.folderBefore) {
-            CreateDirectoryA(Folder().c_str(), NULL);
+        if (c.folderBefore) CreateDirectoryA(Folder().c_str(), NULL);
+        if (c.filesBefore) {
             winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Site.url"), "[InternetShortcut]\r\nURL=old\r\n");
             winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Manual.lnk"), "the user's own");
         }
@@ -173,7 +175,7 @@ TEST_F(ShortcutsTest, RollbackRemovesWhatThisRunMadeAndNothingElse)
         RemoveStartMenuEntries();
         EXPECT_FALSE(Exists(Folder() + "\\Hoshi.lnk")) << c.what << ": the link this run made";
         EXPECT_EQ(Exists(Folder()), c.folderAfter) << c.what;
-        if (c.folderBefore) {
+        if (c.filesBefore) {
             EXPECT_EQ(Url(Folder() + "\\Site.url"), "http://example.jp/") << c.what << ": overwritten, it stays";
             EXPECT_TRUE(Exists(Folder() + "\\Manual.lnk")) << c.what;
         } else {
