@@ -1,5 +1,7 @@
 // fa2_bench: speed of the FA2 decoder and packer beside zlib, libdeflate, LZ4 and memcpy, on one
-// corpus. Not a test: it prints figures and checks only that every codec round-trips.
+// corpus, with the decoder as it was before its fast loop and careful tail were split
+// (lz_decode_earlier.cpp) for the side-by-side figure. Not a test: it prints figures and checks
+// only that every codec round-trips.
 //
 // The corpus (each file cut to its first 2 MiB; files missing on a system are skipped):
 //   text        /usr/share/common-licenses/GPL-3
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "archive/lz_decode.h"
+#include "lz_decode_earlier.h"
 #include "lz_encode.h"
 
 namespace {
@@ -104,21 +107,25 @@ std::vector<Sample> Corpus(int argc, char **argv)
   return c;
 }
 
-// Best time of a few rounds, each repeating fn until at least 50 ms passed; seconds per call.
-double TimeIt(const std::function<void()> &fn)
+// Seconds per call of each fn: the best of a few rounds, each repeating fn until at least 20 ms
+// passed. The functions take turns round by round, so that load from elsewhere on the machine
+// falls on all of them alike and their ratios hold.
+std::vector<double> TimeSideBySide(const std::vector<std::function<void()>> &fns)
 {
   using clock = std::chrono::steady_clock;
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
-    int calls = 0;
-    auto start = clock::now();
-    double elapsed;
-    do {
-      fn();
-      ++calls;
-      elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    } while (elapsed < 0.05);
-    best = std::min(best, elapsed / calls);
+  std::vector<double> best(fns.size(), 1e30);
+  for (int round = 0; round < 8; ++round) {
+    for (size_t k = 0; k < fns.size(); ++k) {
+      int calls = 0;
+      auto start = clock::now();
+      double elapsed;
+      do {
+        fns[k]();
+        ++calls;
+        elapsed = std::chrono::duration<double>(clock::now() - start).count();
+      } while (elapsed < 0.02);
+      best[k] = std::min(best[k], elapsed / calls);
+    }
   }
   return best;
 }
@@ -136,6 +143,11 @@ std::vector<Codec> Codecs(libdeflate_compressor *dc, libdeflate_decompressor *dd
        [](const Bytes &p, uint8_t *out, size_t size) {
          unsigned got = 0;
          return LzDecode(out, unsigned(size), p.data(), unsigned(p.size()), &got) && got == size;
+       }},
+      {"earlier LzDecode", [](const Bytes &in) { return fa2::Compress(in.data(), in.size(), fa2::Level::optimal); },
+       [](const Bytes &p, uint8_t *out, size_t size) {
+         unsigned got = 0;
+         return LzDecodeEarlier(out, unsigned(size), p.data(), unsigned(p.size()), &got) && got == size;
        }},
       {"zlib inflate (level 9)",
        [](const Bytes &in) {
@@ -179,6 +191,9 @@ std::vector<Codec> Codecs(libdeflate_compressor *dc, libdeflate_decompressor *dd
   };
 }
 
+// Places in the table of Codecs.
+enum { kLzDecode, kEarlier, kZlib, kLibdeflate, kLz4 };
+
 double Mbs(size_t bytes, double seconds) { return bytes / seconds / 1e6; }
 
 }  // namespace
@@ -187,11 +202,12 @@ int main(int argc, char **argv)
 {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::puts("usage: fa2_bench [FILE...]\n"
-              "Decodes and packs a corpus with LzDecode, zlib, libdeflate, LZ4 and memcpy and prints\n"
-              "MB/s (of uncompressed bytes) and sizes. The corpus: GPL-3 text, stl_algo.h, libstdc++,\n"
-              "cmake, the IPA Gothic font (each up to 2 MiB), a 512x512 RGB raw image (ImageMagick\n"
-              "plasma, seed 1), and synthetic runs, 4-letter text, random bytes, a repeated sentence;\n"
-              "FILEs are added to it.");
+              "Decodes and packs a corpus with LzDecode, the earlier LzDecode (tests/bench), zlib,\n"
+              "libdeflate, LZ4 and memcpy and prints MB/s (of uncompressed bytes) and sizes. The\n"
+              "corpus: GPL-3 text, stl_algo.h, libstdc++, cmake, the IPA Gothic font (each up to\n"
+              "2 MiB), a 512x512 RGB raw image (ImageMagick plasma, seed 1), and synthetic runs,\n"
+              "4-letter text, random bytes, a repeated sentence; FILEs are added to it. The decoders\n"
+              "take turns, so that a busy machine slows them alike.");
     return 0;
   }
   std::vector<Sample> corpus = Corpus(argc, argv);
@@ -209,18 +225,23 @@ int main(int argc, char **argv)
   bool allOk = true;
   for (const Sample &s : corpus) {
     std::printf("%-12.12s %9zu", s.name.c_str(), s.data.size());
-    double base = 0;
+    std::vector<Bytes> packed, out;
+    std::vector<bool> ok;
+    std::vector<std::function<void()>> runs;
     for (size_t k = 0; k < codecs.size(); ++k) {
-      Bytes packed = codecs[k].compress(s.data);
-      Bytes out(s.data.size());
-      bool ok = codecs[k].decompress(packed, out.data(), out.size()) && out == s.data;
-      allOk &= ok;
-      double t = TimeIt([&] { codecs[k].decompress(packed, out.data(), out.size()); });
-      if (k == 0) base = t;
-      total[k] += t;
-      packedTotal[k] += packed.size();
-      std::printf(" %10.0f (%5.2fx) %5.1f%%%s", Mbs(s.data.size(), t), base / t, 100.0 * packed.size() / s.data.size(),
-                  ok ? "" : "!");
+      packed.push_back(codecs[k].compress(s.data));
+      out.emplace_back(s.data.size());
+      ok.push_back(codecs[k].decompress(packed[k], out[k].data(), out[k].size()) && out[k] == s.data);
+      allOk &= ok[k];
+    }
+    for (size_t k = 0; k < codecs.size(); ++k)
+      runs.push_back([&, k] { codecs[k].decompress(packed[k], out[k].data(), out[k].size()); });
+    std::vector<double> t = TimeSideBySide(runs);
+    for (size_t k = 0; k < codecs.size(); ++k) {
+      total[k] += t[k];
+      packedTotal[k] += packed[k].size();
+      std::printf(" %10.0f (%5.2fx) %5.1f%%%s", Mbs(s.data.size(), t[k]), t[0] / t[k],
+                  100.0 * packed[k].size() / s.data.size(), ok[k] ? "" : "!");
     }
     bytesTotal += s.data.size();
     std::printf("\n");
@@ -229,7 +250,9 @@ int main(int argc, char **argv)
   for (size_t k = 0; k < codecs.size(); ++k)
     std::printf(" %10.0f (%5.2fx) %5.1f%%", Mbs(bytesTotal, total[k]), total[0] / total[k],
                 100.0 * packedTotal[k] / bytesTotal);
-  std::printf("\n(columns: MB/s, speed relative to LzDecode, compressed size as %% of input)\n\n");
+  std::printf("\n(columns: MB/s, speed relative to LzDecode, compressed size as %% of input)\n");
+  std::printf("LzDecode on the mixed corpus: %.2fx the earlier LzDecode, %.2fx zlib inflate, %.2fx libdeflate\n\n",
+              total[kEarlier] / total[kLzDecode], total[kZlib] / total[kLzDecode], total[kLibdeflate] / total[kLzDecode]);
 
   // Packing: one run each (the optimal parse is the slow one), over the whole corpus.
   struct Packer {
@@ -239,9 +262,9 @@ int main(int argc, char **argv)
   std::vector<Packer> packers = {
       {"fa2 fast", [](const Bytes &in) { return fa2::Compress(in.data(), in.size(), fa2::Level::fast).size(); }},
       {"fa2 optimal", [](const Bytes &in) { return fa2::Compress(in.data(), in.size(), fa2::Level::optimal).size(); }},
-      {"zlib level 9", [&](const Bytes &in) { return codecs[1].compress(in).size(); }},
-      {"libdeflate 9", [&](const Bytes &in) { return codecs[2].compress(in).size(); }},
-      {"LZ4 HC 12", [&](const Bytes &in) { return codecs[3].compress(in).size(); }},
+      {"zlib level 9", [&](const Bytes &in) { return codecs[kZlib].compress(in).size(); }},
+      {"libdeflate 9", [&](const Bytes &in) { return codecs[kLibdeflate].compress(in).size(); }},
+      {"LZ4 HC 12", [&](const Bytes &in) { return codecs[kLz4].compress(in).size(); }},
   };
   std::printf("Packing the corpus\n%-14s %10s %12s %8s\n", "packer", "MB/s", "bytes", "ratio");
   for (const Packer &p : packers) {
@@ -255,7 +278,7 @@ int main(int argc, char **argv)
   for (const Sample &s : corpus)
     std::printf("  %-12.12s %9zu %9zu %9zu\n", s.name.c_str(),
                 fa2::Compress(s.data.data(), s.data.size(), fa2::Level::fast).size(),
-                fa2::Compress(s.data.data(), s.data.size(), fa2::Level::optimal).size(), codecs[1].compress(s.data).size());
+                fa2::Compress(s.data.data(), s.data.size(), fa2::Level::optimal).size(), codecs[kZlib].compress(s.data).size());
   libdeflate_free_compressor(dc);
   libdeflate_free_decompressor(dd);
   if (!allOk) std::printf("A codec did not round-trip (marked !)\n");

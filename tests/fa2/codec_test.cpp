@@ -100,6 +100,40 @@ TEST(LzDecode, RepeatsShortPeriods)
   }
 }
 
+// Every code other than a literal at each of the 32 bit positions of a flag word (so that it
+// runs into the next word at every point, before and after its bytes), once far from the
+// stream's end and once as its last code; and each reaching one byte before the start.
+TEST(LzDecode, DecodesEveryCodeShapeAtEveryBitPosition)
+{
+  struct Shape {
+    uint32_t distance, length;
+  };
+  std::vector<Shape> shapes = {{1, 2}, {256, 2}, {257, 2}, {2303, 2}};
+  for (uint32_t distance : {1, 8, 512, 513, 1024, 1025, 2048, 2049, 4096, 4097, 8192})
+    for (uint32_t length : {3, 4, 5, 6, 7, 10, 11, 26, 27, 282}) shapes.push_back({distance, length});
+  auto stream = [](const std::vector<uint8_t> &data, size_t literals, Shape s, size_t after) {
+    std::vector<fa2::Code> codes(literals, fa2::Code{1, 0});
+    codes.push_back({s.length, s.distance});
+    codes.insert(codes.end(), after, fa2::Code{1, 0});
+    return fa2::WriteStream(data.data(), data.size(), codes);
+  };
+  for (Shape s : shapes) {
+    for (size_t after : {0, 400}) {
+      for (size_t lead = 0; lead < 32; ++lead) {
+        size_t literals = s.distance + lead;
+        std::vector<uint8_t> data = RandomBytes(literals + s.length + after, unsigned(lead + s.length));
+        for (size_t i = 0; i < s.length; ++i) data[literals + i] = data[literals + i - s.distance];
+        auto got = Decode(stream(data, literals, s, after), data.size());
+        ASSERT_TRUE(got) << "distance " << s.distance << " length " << s.length << " at bit " << lead << " after " << after;
+        ASSERT_EQ(*got, data) << "distance " << s.distance << " length " << s.length << " at bit " << lead << " after " << after;
+      }
+      std::vector<uint8_t> data = RandomBytes(s.distance - 1 + s.length + after, 5);
+      EXPECT_FALSE(Decode(stream(data, s.distance - 1, s, after), data.size()))
+          << "distance " << s.distance << " after " << s.distance - 1 << " bytes, " << after << " after it";
+    }
+  }
+}
+
 TEST(LzCodec, RoundTripsAtBothLevels)
 {
   for (const NamedInput &in : EdgeInputs()) {

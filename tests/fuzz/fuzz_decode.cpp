@@ -16,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   // The first two bytes choose the capacity (0 to 65535); the rest is the stream.
   size_t capacity = data[0] | data[1] << 8;
   std::vector<uint8_t> stream(data + 2, data + size);
-  std::unique_ptr<uint8_t[]> in(new uint8_t[stream.size() + 1]);
+  // Blocks of exactly the stream's and the capacity's size, so that the sanitizer sees a read or
+  // write even one byte past either.
+  std::unique_ptr<uint8_t[]> in(new uint8_t[stream.size()]);
   if (!stream.empty()) std::memcpy(in.get(), stream.data(), stream.size());
-  std::unique_ptr<uint8_t[]> out(new uint8_t[capacity + 1]);
+  std::unique_ptr<uint8_t[]> out(new uint8_t[capacity]);
   unsigned decoded = 0;
   int ok = LzDecode(out.get(), unsigned(capacity), in.get(), unsigned(stream.size()), &decoded);
   ReferenceResult ref = ReferenceDecode(stream, capacity);

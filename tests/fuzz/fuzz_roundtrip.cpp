@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<uint8_t> stream = fa2::WriteStream(data, size, codes);
     std::unique_ptr<uint8_t[]> in(new uint8_t[stream.size()]);
     std::memcpy(in.get(), stream.data(), stream.size());
-    std::unique_ptr<uint8_t[]> out(new uint8_t[size + 1]);
+    std::unique_ptr<uint8_t[]> out(new uint8_t[size]);  // exactly: an overrun shows
     unsigned decoded = 0;
     if (!LzDecode(out.get(), unsigned(size), in.get(), unsigned(stream.size()), &decoded)) std::abort();
     if (decoded != size || (size && std::memcmp(out.get(), data, size) != 0)) std::abort();
