@@ -100,6 +100,31 @@ constexpr unsigned long long PackBytes(unsigned count, unsigned (*value)(unsigne
     for (unsigned i = 0; i < count; ++i) packed |= (unsigned long long)(value(i) & 0xFF) << (8 * i);
     return packed;
 }
+// Sixteen values below 16, one for each of the 16 patterns of four bits: as the nibbles of one
+// 64-bit constant, picked with one shift where registers are 64 bits wide, and as two 32-bit
+// planes of two bits each (the values' high and low halves) where a 64-bit shift would take
+// several instructions.
+struct Packed16 {
+    unsigned long long nibbles;
+    unsigned high;
+    unsigned low;
+};
+template <typename F>
+constexpr Packed16 Pack16(F value)
+{
+    Packed16 p = {0, 0, 0};
+    for (unsigned i = 0; i < 16; ++i) {
+        p.nibbles |= (unsigned long long)(value(i) & 0xF) << (4 * i);
+        p.high |= (value(i) >> 2 & 3) << (2 * i);
+        p.low |= (value(i) & 3) << (2 * i);
+    }
+    return p;
+}
+inline unsigned Pick(const Packed16& p, unsigned index)
+{
+    if (sizeof(void*) >= 8) return (unsigned)(p.nibbles >> (4 * index)) & 0xF;
+    return (p.high >> (2 * index) & 3) * 4 + (p.low >> (2 * index) & 3);
+}
 inline unsigned Nibble(unsigned long long packed, unsigned index)
 {
     return (unsigned)(packed >> (4 * index)) & 0xF;
@@ -122,12 +147,12 @@ constexpr unsigned kByteLengthByForm = (unsigned)PackNibbles(kLengthForms, [](un
 
 // By the four selector bits after 0 0 (the fast loop): the flag bits from the code's first bit
 // to the end of the offset code, and the low bits of V among them.
-constexpr unsigned long long kOffsetEndBySelector = PackNibbles(16, [](unsigned sel) {
+constexpr Packed16 kOffsetEndBySelector = Pack16([](unsigned sel) {
     const OffsetShape& s = kOffsetShapes[OffsetFormOf(sel, 4)];
     return kMatchLeadBits + s.selectorBits + s.lowBits;
 });
-constexpr unsigned long long kLowBitsBySelector =
-    PackNibbles(16, [](unsigned sel) { return kOffsetShapes[OffsetFormOf(sel, 4)].lowBits; });
+constexpr Packed16 kLowBitsBySelector =
+    Pack16([](unsigned sel) { return kOffsetShapes[OffsetFormOf(sel, 4)].lowBits; });
 constexpr unsigned kLong256BySelector = [] {
     unsigned packed = 0;
     for (unsigned sel = 0; sel < 16; ++sel) packed |= kOffsetShapes[OffsetFormOf(sel, 4)].long256 << sel;
@@ -139,7 +164,7 @@ constexpr unsigned kLong256BySelector = [] {
 // code's bits, read as a number, into the length: that number is 2^extra + the extra bits for a
 // closed prefix and 0 for the byte form.
 constexpr unsigned kFourZeros = 4;
-constexpr unsigned long long kLengthBitsByFirstFour = PackNibbles(16, [](unsigned first) {
+constexpr Packed16 kLengthBitsByFirstFour = Pack16([](unsigned first) {
     const LengthShape& s = kLengthShapes[LengthFormOf(first, 4) == kFourZeros ? kLengthForms - 1 : LengthFormOf(first, 4)];
     return s.prefixBits + s.extraBits;
 });
@@ -150,7 +175,7 @@ constexpr unsigned kLengthBitsFiveClosed =
 // Length = number + correction - kCorrectionBias, kept as a nibble; for 0 0 0 0 the correction
 // of 0 0 0 0 1 xxxx, and the byte form adds back what sets it apart (see DecodeMatch).
 constexpr unsigned kCorrectionBias = 8;
-constexpr unsigned long long kLengthCorrectionByFirstFour = PackNibbles(16, [](unsigned first) {
+constexpr Packed16 kLengthCorrectionByFirstFour = Pack16([](unsigned first) {
     unsigned f = LengthFormOf(first, 4);
     if (f == kFourZeros) f = kClosedFive;
     const LengthShape& s = kLengthShapes[f];
@@ -161,8 +186,8 @@ constexpr unsigned kByteFormAddend =
     kLengthShapes[kLengthForms - 1].base -
     (kLengthShapes[kClosedFive].base - (1u << kLengthShapes[kClosedFive].extraBits));
 
-static_assert(kLengthBitsByFirstFour == 0x1111111122224465ull, "1, 0 1, 0 0 1 x, 0 0 0 1 xx, 0 0 0 0 (B)");
-static_assert(kOffsetEndBySelector == 0x444444445555779Aull, "offset ends for the selector forms");
+static_assert(kLengthBitsByFirstFour.nibbles == 0x1111111122224465ull, "1, 0 1, 0 0 1 x, 0 0 0 1 xx, 0 0 0 0 (B)");
+static_assert(kOffsetEndBySelector.nibbles == 0x444444445555779Aull, "offset ends for the selector forms");
 static_assert(kLengthBitsFiveClosed == 4 && kByteFormAddend == 32, "the two five-bit length forms");
 
 // ---------------------------------------------------------------------------------------------
@@ -275,17 +300,17 @@ inline Code DecodeCode(unsigned w, unsigned b)
     }
     // 0 0: the four bits after it hold the whole selector; it picks the offset's bit counts.
     unsigned sel = w >> 26;
-    unsigned end = Nibble(kOffsetEndBySelector, sel);
-    unsigned low = Nibble(kLowBitsBySelector, sel);
+    unsigned end = Pick(kOffsetEndBySelector, sel);
+    unsigned low = Pick(kLowBitsBySelector, sel);
     unsigned v = ((kLong256BySelector >> sel & 1) << 8) + b;
     c.distance = (v << low | BitsAt(w, end - low, low)) + 1;
     // The length code: its bits as a number plus a correction picked by its first four bits.
     unsigned lw = w << end;
     unsigned first = lw >> 28;
-    unsigned bits = Nibble(kLengthBitsByFirstFour, first) + ((unsigned)(lw >> 27 == 1) * kLengthBitsFiveClosed);
+    unsigned bits = Pick(kLengthBitsByFirstFour, first) + ((unsigned)(lw >> 27 == 1) * kLengthBitsFiveClosed);
     c.used = end + bits;
     c.byteForm = lw >> 27 == 0;
-    c.length = (lw >> (32 - bits)) + Nibble(kLengthCorrectionByFirstFour, first) - kCorrectionBias;
+    c.length = (lw >> (32 - bits)) + Pick(kLengthCorrectionByFirstFour, first) - kCorrectionBias;
     return c;
 }
 
@@ -327,7 +352,7 @@ __attribute__((always_inline)) inline StepsResult FastStepsBody(DecodeState& s, 
             // The code runs into the next flag word. That word stands after the first byte
             // when the bits before that byte are all here: the pair's three, or the match's
             // 0 0 and selector, whose first 1 (or fourth 0) lies within the bits that remain.
-            unsigned byteAt = word & 0x40000000u ? (unsigned)kPairShortBits : Nibble(kOffsetEndBySelector, word >> 26) - Nibble(kLowBitsBySelector, word >> 26);
+            unsigned byteAt = word & 0x40000000u ? (unsigned)kPairShortBits : Pick(kOffsetEndBySelector, word >> 26) - Pick(kLowBitsBySelector, word >> 26);
             unsigned before = byteAt <= left;
             unsigned next = LoadWord(ip + before);
             c = DecodeCode(word | next >> left, before ? ip[0] : ip[4]);

@@ -19,6 +19,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include "archive/lz_decode.h"
 #include "lz_decode_earlier.h"
 #include "lz_encode.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -107,29 +109,6 @@ std::vector<Sample> Corpus(int argc, char **argv)
   return c;
 }
 
-// Seconds per call of each fn: the best of a few rounds, each repeating fn until at least 20 ms
-// passed. The functions take turns round by round, so that load from elsewhere on the machine
-// falls on all of them alike and their ratios hold.
-std::vector<double> TimeSideBySide(const std::vector<std::function<void()>> &fns)
-{
-  using clock = std::chrono::steady_clock;
-  std::vector<double> best(fns.size(), 1e30);
-  for (int round = 0; round < 8; ++round) {
-    for (size_t k = 0; k < fns.size(); ++k) {
-      int calls = 0;
-      auto start = clock::now();
-      double elapsed;
-      do {
-        fns[k]();
-        ++calls;
-        elapsed = std::chrono::duration<double>(clock::now() - start).count();
-      } while (elapsed < 0.02);
-      best[k] = std::min(best[k], elapsed / calls);
-    }
-  }
-  return best;
-}
-
 struct Codec {
   const char *name;
   std::function<Bytes(const Bytes &)> compress;
@@ -202,12 +181,26 @@ int main(int argc, char **argv)
 {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::puts("usage: fa2_bench [FILE...]\n"
+              "       fa2_bench --write-corpus DIR   (writes the corpus's samples as files)\n"
               "Decodes and packs a corpus with LzDecode, the earlier LzDecode (tests/bench), zlib,\n"
               "libdeflate, LZ4 and memcpy and prints MB/s (of uncompressed bytes) and sizes. The\n"
               "corpus: GPL-3 text, stl_algo.h, libstdc++, cmake, the IPA Gothic font (each up to\n"
               "2 MiB), a 512x512 RGB raw image (ImageMagick plasma, seed 1), and synthetic runs,\n"
               "4-letter text, random bytes, a repeated sentence; FILEs are added to it. The decoders\n"
               "take turns, so that a busy machine slows them alike.");
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--write-corpus") == 0) {
+    // The same corpus for fa2_decode_bench, which runs where these files and tools are not.
+    int n = 0;
+    for (const Sample &s : Corpus(1, argv)) {
+      std::string name = s.name;
+      std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum((unsigned char)c); }, '_');
+      char prefix[16];
+      std::snprintf(prefix, sizeof prefix, "%02d-", n++);
+      std::ofstream(std::string(argv[2]) + "/" + prefix + name, std::ios::binary)
+          .write(reinterpret_cast<const char *>(s.data.data()), std::streamsize(s.data.size()));
+    }
     return 0;
   }
   std::vector<Sample> corpus = Corpus(argc, argv);
