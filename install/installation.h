@@ -1,0 +1,16 @@
+// The installation run behind the destination page's Next: the destination checks, the copy of
+// the chosen type's items from one or more discs, the later stages in their order, and the
+// rollback of a failed installation.
+#pragma once
+#include "platform/win32.h"
+
+// Runs the whole installation in the setup dialog. It ends in one of three ways: the
+// destination is refused (its message in the Info line, the page left open for Back); the
+// completion page; or the rollback, which shows the pending message last and ends the dialog
+// with -1. Every failure clears AutoMode.
+void RunInstallation(HWND dialog);
+
+// One shell copy of an item to destination (both lists ending in two NULs). A directory item
+// goes into destination, an existing folder, by its own name. Returns 0 copied (the copy's
+// read-only attribute cleared), 1 failed, 2 cancelled by the user; 1 and 2 clear AutoMode.
+int CopyInstallItem(HWND owner, const char* source, const char* destination, int directoryItem);
