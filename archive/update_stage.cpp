@@ -1,12 +1,15 @@
 #include "archive/update_stage.h"
 
 #include "archive/fa_archive.h"
+#include "common/dialog.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "config/ini.h"
+#include "config/install_dir.h"
 #include "config/setup_config.h"
+#include "res/resource.h"
 
 enum { kUpdateResourceId = 102 };
 
@@ -92,19 +95,11 @@ static void ReadUpdateList()
     }
 }
 
-// InstallDir joined with path; 0 when that does not fit a path buffer.
-static int UpdateDestination(char* destination, const char* path)
-{
-    return CopyText(destination, MAX_PATH, DestinationBase) &&
-           AppendPath(destination, SetupConfig.CompanyName) &&
-           AppendPath(destination, SetupConfig.GameDir) && AppendPath(destination, path);
-}
-
 // Under OverwriteOnly a file goes only where one exists already.
 static int ApplyUpdateFile(int item, int overwriteOnly)
 {
     char destination[MAX_PATH];
-    if (!UpdateDestination(destination, UpdateList[item])) return UpdateFailure("ファイルの書き込みに失敗しました");
+    if (!BuildInstallPath(destination, UpdateList[item])) return UpdateFailure("ファイルの書き込みに失敗しました");
     if (overwriteOnly) {
         DWORD attributes = GetFileAttributesA(destination);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
@@ -122,4 +117,19 @@ int ApplyUpdatePackage()
     for (int item = 0; item < UpdateListCount; ++item)
         if (!ApplyUpdateFile(item, overwriteOnly)) return 0;
     return 1;
+}
+
+void ShowCompletionPage(HWND dialog)
+{
+    char text[kTextSize];
+    FormatText(text, sizeof text, "「%s」のインストールが完了しました", SetupConfig.GameTitle);
+    SetInfoText(dialog, "%s", text);
+    SetDlgItemTextA(dialog, IDOK, "完了");
+    EnableDlgControl(dialog, IDC_BACK, 0);
+    EnableDlgControl(dialog, IDOK, 1);
+    EnableDlgControl(dialog, IDCANCEL, 0);
+    SetFocus(GetDlgItem(dialog, IDOK));
+    // The run showed the wait cursor all along.
+    SetCursor(LoadCursorA(NULL, IDC_ARROW));
+    SetForegroundWindow(dialog);
 }

@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/game_explorer.h"
 #include "install/registry_records.h"
@@ -35,14 +36,6 @@ static void SetUpInstallPage(HWND dialog)
     ShowDlgControl(dialog, IDC_BROWSE, SW_HIDE);
     ShowDlgControl(dialog, IDC_INFO2, SW_HIDE);
     SetWaitCursor(IDC_WAIT);
-}
-
-// The installation folder: DestinationBase, CompanyName and GameDir. 0 when it does not fit a
-// path buffer; a cut path would name some other folder.
-static int BuildInstallDir(char* path)
-{
-    return CopyText(path, MAX_PATH, DestinationBase) && AppendPath(path, SetupConfig.CompanyName) &&
-           AppendPath(path, SetupConfig.GameDir);
 }
 
 static int DriveLetterPresent(char letter)

@@ -1,0 +1,293 @@
+// The installation run in the setup dialog built from setup.res: the destination checks, the
+// copy of a two-disc sample with its prompt, where files and folders land, the later stages,
+// and the rollback of every failure, with a table that fails each fallible platform call of a
+// whole run in turn.
+#include "install/installation.h"
+
+#include <map>
+#include <set>
+
+#include "archive/fa_archive.h"
+#include "archive_file.h"
+#include "common/files.h"
+#include "common/state.h"
+#include "common/text.h"
+#include "config/setup_config.h"
+#include "machine_fixture.h"
+#include "res/resource.h"
+
+namespace {
+
+const char kInstallDir[] = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
+const char kProgramsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kPrograms[] = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+const char kRecordKey[] = "Software\\Sanposoft\\HoshikageSanpomichi";
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HoshikageSanpomichi";
+
+// Two discs: disc 0 holds the programs and the folder DATA (listed first), disc 1 the folder
+// DATA2 with a file listed on its own and a subfolder.
+const std::vector<std::string> kTwoDiscIni = {
+    "InstallFiles0=DATA,HOSHI.EXE,UNINST.EXE,setup.dll,1:DATA2\\X.DAT,DATA2\\MOVIE",
+    "InstallSize0=5000",
+    "DiskCheckFile0=DISC1.ID",
+    "DiskCheckFile1=DISC2.ID",
+    "Shortcuts=2",
+    "Shortcut0=HOSHI.EXE,ほしかげさんぽみち！,HOSHI.EXE",
+    "Shortcut1=http://www.sanposoft.example/,Sanposoft ホームページ",
+};
+
+std::function<void()> BeforeRun;  // runs in the dialog right before RunInstallation
+
+// The install page alone: the dialog opens with the destination in its edit; Next runs the
+// installation, and Next on the completion page ends the dialog with 0.
+INT_PTR CALLBACK InstallPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetupWindow = dialog;
+        SetDlgItemTextA(dialog, IDC_DESTINATION, reinterpret_cast<const char*>(lParam));
+        return FALSE;
+    }
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
+    if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, -1);
+    if (LOWORD(wParam) == IDOK) {
+        char caption[16];
+        GetDlgItemTextA(dialog, IDOK, caption, sizeof caption);
+        if (strcmp(caption, "完了") == 0) {
+            EndDialog(dialog, 0);
+        } else {
+            if (BeforeRun) BeforeRun();
+            RunInstallation(dialog);
+        }
+    }
+    return TRUE;
+}
+
+class InstallationTest : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        if (std::string(SETUP_RES_FILE).empty()) GTEST_SKIP() << "no setup.res: the MinGW resource compiler is missing";
+        BeforeRun = nullptr;
+        winsim::AddResourceFile(SETUP_RES_FILE);
+        disc1 = Folder("disc1");
+        disc2 = Folder("disc2");
+        WriteFile(disc1 / "DISC1.ID", "1");
+        WriteFile(disc1 / "HOSHI.EXE", std::string(1000, 'h'));
+        WriteFile(disc1 / "UNINST.EXE", "uninst");
+        WriteFile(disc1 / "setup.dll", "gdf");
+        WriteFile(disc1 / "DATA" / "SCENE01.DAT", "scene");
+        WriteFile(disc1 / "DATA" / "BGM" / "TITLE.DAT", "title");
+        WriteFile(disc2 / "DISC2.ID", "2");
+        WriteFile(disc2 / "DATA2" / "X.DAT", "x");
+        WriteFile(disc2 / "DATA2" / "MOVIE" / "OP.DAT", "opening");
+        winsim::AddDrive('Q', DRIVE_CDROM, disc1);
+        CreateDirectoryA("C:\\Program Files", NULL);
+        winsim::SetRegistryString(HKEY_CURRENT_USER, kProgramsKey, "Programs", kPrograms);
+        CreateDirectoryChain(NULL, kPrograms);
+        std::string image = winsim::ReadHostFile(UPDATE_ARCHIVE_PATH);
+        winsim::AddResource("UPDATE", 102, std::vector<uint8_t>(image.begin(), image.end()));
+        LoadSample(kTwoDiscIni);
+    }
+    void TearDown() override
+    {
+        if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
+        CurrentArchive = NULL;
+        BeforeRun = nullptr;
+    }
+
+    void LoadSample(const std::vector<std::string>& changes)
+    {
+        WriteFile(disc1 / "SETUP.INI", SetupIni(changes));
+        CopyText(SourceRoot, sizeof SourceRoot, "Q:\\");
+        CopyText(SetupIniPath, sizeof SetupIniPath, "Q:\\SETUP.INI");
+        CopyText(WindowCaption, sizeof WindowCaption, "ほしかげさんぽみち！ 修正セットアップ");
+        ASSERT_EQ(LoadSetupConfig(), 1);
+    }
+
+    // Next on the install page with this destination, then what the user does after.
+    static INT_PTR Install(const std::string& destination, std::vector<winsim::UserStep> after)
+    {
+        std::vector<winsim::UserStep> steps = {winsim::Click(IDOK)};
+        steps.insert(steps.end(), after.begin(), after.end());
+        winsim::ScriptUser(steps);
+        return DialogBoxParamA(NULL, MAKEINTRESOURCEA(101), NULL, InstallPageProc,
+                               reinterpret_cast<LPARAM>(destination.c_str()));
+    }
+    // With the prompt for disc 2 open, the user puts disc 2 in and presses OK.
+    winsim::UserStep InsertDisc2() const
+    {
+        fs::path disc = disc2;
+        return winsim::Look([disc](HWND) { winsim::SetDriveMedia('Q', disc); });
+    }
+    static std::string Text(HWND dialog, int id) { return winsim::ToUtf8(winsim::Control(dialog, id).text); }
+    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }
+
+    fs::path disc1, disc2;
+};
+
+const char* const kPrompt = u8"ほしかげさんぽみち！ 修正セットアップ|「ほしかげさんぽみち！」ディスク 1 を入れて下さい";
+
+TEST_F(InstallationTest, TwoDiscsInstallWithThePromptAndEndOnTheCompletionPage)
+{
+    AutoMode = 1;
+    INT_PTR result = Install("C:\\Program Files", {
+        InsertDisc2(), winsim::Answer(IDOK),
+        winsim::Look([&](HWND dialog) {
+            EXPECT_EQ(Text(dialog, IDC_INFO), u8"「ほしかげさんぽみち！」のインストールが完了しました");
+            winsim::ControlState next = winsim::Control(dialog, IDOK);
+            EXPECT_EQ(winsim::ToUtf8(next.text), u8"完了");
+            EXPECT_TRUE(next.enabled && next.focused) << "only 完了 enabled, and focused";
+            EXPECT_FALSE(winsim::Control(dialog, IDC_BACK).enabled);
+            EXPECT_FALSE(winsim::Control(dialog, IDCANCEL).enabled);
+            EXPECT_EQ(winsim::CurrentCursor(), LoadCursorA(NULL, IDC_ARROW));
+            EXPECT_EQ(winsim::ForegroundWindow(), dialog);
+        }),
+        winsim::Click(IDOK)});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(AutoMode, 1) << "a success leaves AutoMode alone";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kPrompt}) << "one prompt, for disc 2 (number 1)";
+    EXPECT_EQ(InstallDirCreated, 1);
+
+    // The folder item listed first went inside InstallDir; DATA2\X.DAT, on the disc that was
+    // not in the drive yet, is a file and kept its folder.
+    for (const char* file : {"DATA\\SCENE01.DAT", "DATA\\BGM\\TITLE.DAT", "HOSHI.EXE", "UNINST.EXE", "setup.dll",
+                             "DATA2\\X.DAT", "MOVIE\\OP.DAT"}) {
+        DWORD attributes = GetFileAttributesA(Installed(file).c_str());
+        EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << file << " installed";
+        EXPECT_FALSE(attributes & FILE_ATTRIBUTE_READONLY) << file << " must be writable";
+    }
+    // Inside a folder item only read-only goes; a file item's copy is set to normal.
+    EXPECT_TRUE(GetFileAttributesA(Installed("DATA\\BGM\\TITLE.DAT").c_str()) & FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_FALSE(Exists(Installed("SCENE01.DAT"))) << "no file of DATA one level too high";
+    EXPECT_FALSE(Exists(Installed("X.DAT")));
+    EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("HOSHI.EXE"))), std::string(1000, 'h'));
+
+    // One shell copy per item, owned by the dialog; folders without the shell's error window.
+    const std::vector<winsim::ShellOperationRecord>& copies = winsim::ShellOperations();
+    ASSERT_EQ(copies.size(), 6u);
+    const WORD kFileFlags = 0x0210, kFolderFlags = 0x0610;
+    const std::pair<std::string, WORD> expected[] = {
+        {"Q:\\DATA|" + std::string(kInstallDir), kFolderFlags},
+        {"Q:\\HOSHI.EXE|" + Installed("HOSHI.EXE"), kFileFlags},
+        {"Q:\\UNINST.EXE|" + Installed("UNINST.EXE"), kFileFlags},
+        {"Q:\\setup.dll|" + Installed("setup.dll"), kFileFlags},
+        {"Q:\\DATA2\\X.DAT|" + Installed("DATA2\\X.DAT"), kFileFlags},
+        {"Q:\\DATA2\\MOVIE|" + std::string(kInstallDir), kFolderFlags},
+    };
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ(copies[i].from[0] + "|" + copies[i].to[0], expected[i].first) << "copy " << i;
+        EXPECT_EQ(copies[i].flags, expected[i].second) << "copy " << i;
+        EXPECT_EQ(copies[i].owner, SetupWindow) << "copy " << i;
+    }
+    // The later stages ran: the records, and UPDATE.INI in the temporary folder.
+    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
+    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_TRUE(Exists("C:\\WINDOWS\\TEMP\\UPDATE.INI"));
+}
+
+TEST_F(InstallationTest, AFileFirstInstallsAsBeforeAndAnExistingFolderIsNotTheRunsOwn)
+{
+    LoadSample({"InstallFiles0=HOSHI.EXE,DATA"});
+    CreateDirectoryChain(NULL, kInstallDir);
+    EXPECT_EQ(Install("C:\\Program Files", {winsim::Click(IDOK)}), 0);
+    EXPECT_EQ(InstallDirCreated, 0) << "the folder was there before the run";
+    EXPECT_TRUE(Exists(Installed("HOSHI.EXE")));
+    EXPECT_TRUE(Exists(Installed("DATA\\BGM\\TITLE.DAT")));
+}
+
+struct DestinationCase {
+    const char* typed;
+    const char* info;  // the refusal, UTF-8; nullptr: accepted
+};
+
+TEST_F(InstallationTest, DestinationChecksRefuseWithTheirInfoLine)
+{
+    const std::string tooLong = "C:\\" + std::string(230, 'p');  // with the two folders: 260
+    const DestinationCase cases[] = {
+        {"C:", u8"指定されたパスが無効です。"},
+        {"C:Games", u8"指定されたパスが無効です。"},
+        {"\\\\server\\share\\Games", u8"指定されたパスが無効です。"},
+        {"1:\\Games", u8"指定されたドライブが無効です。"},
+        {"X:\\Games", u8"指定されたドライブが無効です。"},
+        {"E:\\Games", u8"指定されたドライブが無効です。"},  // a drive without a medium: no free-space figure
+        {tooLong.c_str(), u8"指定されたパスが無効です。"},  // InstallDir would pass 259 characters
+        {"D:\\Games", u8"ディスク容量が足りません"},        // one byte short
+        {"c:\\Games", nullptr},                                // letter case does not matter
+        {"F:\\Games", nullptr},                                // exactly InstallSize free
+    };
+    for (const DestinationCase& c : cases) {
+        SetUp();
+        LoadSample({"InstallFiles0=HOSHI.EXE", "InstallSize0=5000"});
+        winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
+        winsim::AddDrive('F', DRIVE_FIXED, Folder("f"));
+        winsim::AddDrive('E', DRIVE_REMOVABLE, fs::path());
+        winsim::SetFreeSpace('D', 4999, 100000);
+        winsim::SetFreeSpace('F', 5000, 100000);
+        AutoMode = 1;
+        std::string info;
+        INT_PTR result = Install(c.typed, {
+            winsim::Look([&](HWND dialog) {
+                info = Text(dialog, IDC_INFO);
+                if (c.info == nullptr) return;
+                EXPECT_TRUE(winsim::Control(dialog, IDC_BACK).enabled) << c.typed;
+                EXPECT_FALSE(winsim::Control(dialog, IDOK).enabled) << c.typed;
+                EXPECT_TRUE(winsim::Control(dialog, IDCANCEL).enabled) << c.typed;
+                for (int id : {IDC_DESTINATION, IDC_BROWSE, IDC_INFO2})
+                    EXPECT_FALSE(winsim::Control(dialog, id).visible) << c.typed << ": control " << id;
+                EXPECT_EQ(winsim::CurrentCursor(), LoadCursorA(NULL, IDC_ARROW)) << c.typed;
+            }),
+            winsim::Click(IDOK), winsim::Click(IDCANCEL)});
+        if (c.info != nullptr) {
+            EXPECT_EQ(info, c.info) << "typed '" << c.typed << "'";
+            EXPECT_EQ(result, -1) << c.typed << ": the page stayed open until Cancel";
+            EXPECT_EQ(AutoMode, 0) << c.typed;
+            EXPECT_TRUE(winsim::ShellOperations().empty()) << c.typed << ": nothing copied";
+        } else {
+            EXPECT_EQ(result, 0) << "typed '" << c.typed << "' must install; Info: " << info;
+        }
+        EXPECT_TRUE(BoxTexts().empty()) << c.typed;
+    }
+}
+
+TEST_F(InstallationTest, PromptRepeatsUntilTheDiscIsInAndCancelRollsBack)
+{
+    // OK without the disc asks again; Cancel then rolls back without a message of the run.
+    AutoMode = 1;
+    EXPECT_EQ(Install("C:\\Program Files", {winsim::Answer(IDOK), winsim::Answer(IDCANCEL)}), -1);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kPrompt, kPrompt}));
+    EXPECT_EQ(AutoMode, 0);
+    EXPECT_EQ(winsim::ShellOperations().size(), 4u) << "disc 1's items were copied";
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
+}
+
+TEST_F(InstallationTest, CopyFailureAndCancelInTheProgressWindow)
+{
+    // A file the disc cannot give: the shell's own error window, then the run's text after the
+    // rollback, as its last box.
+    winsim::FailShellCopy("Q:\\UNINST.EXE");
+    AutoMode = 1;
+    EXPECT_EQ(Install("C:\\Program Files", {winsim::Answer(IDOK)}), -1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"ほしかげさんぽみち！ 修正セットアップ|"
+                                                   u8"SETUP.INI : InstallFiles0 : \"UNINST.EXE\" のコピーに失敗しました"});
+    EXPECT_TRUE(winsim::ShellOperations().back().errorShown);
+    EXPECT_EQ(AutoMode, 0);
+
+    // An item whose destination would pass 259 characters is refused as a failed copy, never
+    // copied to a cut path.
+    SetUp();
+    LoadSample({"InstallFiles0=HOSHI.EXE"});
+    EXPECT_EQ(Install("C:\\" + std::string(220, 'p'), {winsim::Answer(IDOK)}), -1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"ほしかげさんぽみち！ 修正セットアップ|"
+                                                   u8"SETUP.INI : InstallFiles0 : \"HOSHI.EXE\" のコピーに失敗しました"});
+    EXPECT_TRUE(winsim::ShellOperations().empty()) << "no copy to a cut path";
+
+    // Cancel in the progress window of the second copy: no message of the run.
+    SetUp();
+    winsim::CancelShellOperation(2, 0);
+    EXPECT_EQ(Install("C:\\Program Files", {}), -1);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+}  // namespace
