@@ -80,12 +80,15 @@ static const char* ReadDestination(HWND dialog)
 // The installation folder made before the first item, so that a folder item always goes inside
 // it by its own name (the shell would make a missing destination the copy of the folder
 // itself). Whether it was there decides whether the cleanup after an interruption may delete it.
-static void PrepareInstallDir(HWND dialog)
+// 0 when there is no such folder afterwards: the first item then counts as not copied.
+static int PrepareInstallDir(HWND dialog)
 {
     char installDir[MAX_PATH];
-    BuildInstallDir(installDir);
+    if (!BuildInstallDir(installDir)) return 0;
     InstallDirCreated = GetFileAttributesA(installDir) == INVALID_FILE_ATTRIBUTES;
     if (InstallDirCreated) CreateDirectoryChain(dialog, installDir);
+    DWORD attributes = GetFileAttributesA(installDir);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Waits for the disc that holds an item: 1 when its check file is found (or the disc has
@@ -140,7 +143,11 @@ static int InstallItem(HWND dialog, int item)
 
 static int CopyInstallFiles(HWND dialog)
 {
-    PrepareInstallDir(dialog);
+    if (!PrepareInstallDir(dialog)) {
+        AutoMode = 0;
+        SetCopyFailure(SetupConfig.InstallFiles[InstallType][0]);
+        return 0;
+    }
     for (int item = 0; item < kInstallFileSlots; ++item) {
         if (SetupConfig.InstallFiles[InstallType][item][0] == '\0') break;
         if (!InstallItem(dialog, item)) return 0;
