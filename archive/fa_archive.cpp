@@ -23,7 +23,6 @@ void ResetArchiveState()
     ResetUpdateState();
 }
 
-static const BYTE kFaMagic[4] = {'F', 'A', '2', '\0'};
 // The largest directory a 32-bit size can describe beside its header.
 static const DWORD kFaMaxEntries = (0xFFFFFFFFu - kFaHeaderSize) / kFaEntrySize;
 
@@ -32,29 +31,24 @@ FaEntry* FaEntries(FaArchive* archive)
     return reinterpret_cast<FaEntry*>(reinterpret_cast<BYTE*>(archive) + kFaHeaderSize);
 }
 
-// Where the data of each entry starts: 16, then each earlier entry's packedSize rounded up to
-// 16 bytes (an entry of packedSize 0 takes no room).
-static unsigned long long NextDataOffset(unsigned long long offset, const FaEntry* entry)
-{
-    return offset + ((entry->packedSize + 15ull) & ~15ull);
-}
-
 // Every entry's data lie within the archive's archiveSize bytes and every name ends within its
-// field, so extraction never reads beyond the image or the entry.
+// field. A plain entry is written as its fileSize bytes from the data area, so these must be its
+// packedSize bytes exactly: more would take the filler and the next entry's data, fewer would
+// write the file cut short. Extraction then never reads beyond the image or the entry.
 static int FaEntriesSound(FaArchive* archive, unsigned long long archiveSize)
 {
     FaEntry* entries = FaEntries(archive);
-    unsigned long long offset = kFaHeaderSize;
+    unsigned long long offset = kFaDataStart;
     for (DWORD i = 0; i < archive->header.entryCount; ++i) {
         const FaEntry* entry = &entries[i];
         if (memchr(entry->name, '\0', kFaNameSize) == NULL) return 0;
-        unsigned long long used = entry->packedSize;
-        if (!(entry->flags & kFaEntryCompressed) && entry->fileSize > used) used = entry->fileSize;
-        if ((entry->flags & kFaEntryCompressed) &&
-            entry->fileSize > (unsigned long long)kLzMaxExpansion * entry->packedSize)
+        if (entry->flags & kFaEntryCompressed) {
+            if (entry->fileSize > (unsigned long long)kLzMaxExpansion * entry->packedSize) return 0;
+        } else if (entry->fileSize != entry->packedSize) {
             return 0;
-        if (offset + used > archiveSize) return 0;
-        offset = NextDataOffset(offset, entry);
+        }
+        if (offset + entry->packedSize > archiveSize) return 0;
+        offset += FaDataSpan(entry->packedSize);
     }
     return 1;
 }
@@ -112,7 +106,7 @@ static FaArchive* FaLoadArchiveFile(const char* path)
     DWORD sizeHigh = 0;
     DWORD fileSize = GetFileSize(file, &sizeHigh);
     int ok = fileSize != INVALID_FILE_SIZE && sizeHigh == 0 && ReadExactly(file, &header, sizeof header) &&
-             memcmp(&header.magic, kFaMagic, sizeof kFaMagic) == 0 &&
+             header.magic == kFaMagic &&
              header.directoryOffset <= fileSize &&
              SetFilePointer(file, (LONG)header.directoryOffset, NULL, FILE_BEGIN) == header.directoryOffset;
     // A plain directory that the file cannot hold is refused before its block is taken.
@@ -164,13 +158,13 @@ static FaEntry* FaFindEntry(const char* entryName, DWORD* dataOffset)
 {
     if (CurrentArchive == NULL) return NULL;
     FaEntry* entries = FaEntries(CurrentArchive);
-    unsigned long long offset = kFaHeaderSize;
+    unsigned long long offset = kFaDataStart;
     for (DWORD i = 0; i < CurrentArchive->header.entryCount; ++i) {
         if (lstrcmpiA(entries[i].name, entryName) == 0) {
             *dataOffset = (DWORD)offset;
             return &entries[i];
         }
-        offset = NextDataOffset(offset, &entries[i]);
+        offset += FaDataSpan(entries[i].packedSize);
     }
     return NULL;
 }

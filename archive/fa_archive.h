@@ -1,19 +1,14 @@
-// The FA2 archive container: a 16-byte header, the entries' data on 16-byte boundaries, and a
-// directory of 32-byte entries (plain, or one compressed stream at the end of the archive).
+// The FA2 archive container: loading an archive's header and directory, and writing its entries
+// out. The layout is archive/fa_format.h.
 #pragma once
-#include "platform/win32.h"
+#include <stddef.h>
 
-enum {
-    kFaHeaderSize = 16,
-    kFaEntrySize = 32,
-    kFaNameSize = 15,            // at most 14 bytes of name and its terminator
-    kFaDirectoryCompressed = 0x01,  // header flags
-    kFaEntryCompressed = 0x02       // entry flags
-};
+#include "archive/fa_format.h"
+#include "platform/win32.h"
 
 // Header and entries as they lie in the archive (little-endian, as on x86).
 struct FaHeader {
-    DWORD magic;            // "FA2" and a NUL
+    DWORD magic;            // kFaMagic
     DWORD flags;
     DWORD directoryOffset;
     DWORD entryCount;
@@ -27,14 +22,22 @@ struct FaEntry {
     DWORD packedSize;
 };
 
+static_assert(sizeof(FaHeader) == kFaHeaderSize && offsetof(FaHeader, magic) == kFaHeaderMagic &&
+                  offsetof(FaHeader, flags) == kFaHeaderFlags &&
+                  offsetof(FaHeader, directoryOffset) == kFaHeaderDirectoryOffset &&
+                  offsetof(FaHeader, entryCount) == kFaHeaderEntryCount,
+              "FaHeader is the header as it lies in the archive");
+static_assert(sizeof(FaEntry) == kFaEntrySize && offsetof(FaEntry, name) == kFaEntryName &&
+                  offsetof(FaEntry, flags) == kFaEntryFlags && offsetof(FaEntry, fileTime) == kFaEntryFileTime &&
+                  offsetof(FaEntry, fileSize) == kFaEntryFileSize &&
+                  offsetof(FaEntry, packedSize) == kFaEntryPackedSize,
+              "FaEntry is a directory entry as it lies in the archive");
+
 // A loaded archive: one block of the global heap holding the header copied unchanged, followed
 // by entryCount entries in plain form. Whoever loaded it frees it with GlobalFree.
 struct FaArchive {
     FaHeader header;
 };
-
-static_assert(sizeof(FaHeader) == kFaHeaderSize, "the header is 16 bytes in the archive");
-static_assert(sizeof(FaEntry) == kFaEntrySize, "a directory entry is 32 bytes in the archive");
 
 // The loaded update archive and the memory image it was loaded from; FaExtractEntry reads the
 // entries' data from the image. Set by the update stage, kept until the process ends.
@@ -51,7 +54,8 @@ FaEntry* FaEntries(FaArchive* archive);
 // image of imageSize bytes, which is only read. Returns the loaded archive, or NULL when the
 // archive cannot be read, is not an FA2 archive, or is damaged: a directory or an entry's data
 // that do not lie within the archive, a compressed directory that does not decode to exactly its
-// entries, a name without its terminator. Shows no message.
+// entries, a name without its terminator, an entry stored plain whose two sizes differ. Shows no
+// message.
 FaArchive* FaLoadArchive(const void* source, DWORD imageSize);
 
 // Writes the entry of CurrentArchive named entryName (compared without regard to case; the first

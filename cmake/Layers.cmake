@@ -9,12 +9,16 @@
 # add_layer(<folder> [LINKS <layer>...] [ALSO <folder>...]): the layer's library is
 # setup_<folder>. ALSO puts further source folders in the layer's view (the platform header, the
 # resource ids); LINKS names the layers right below it.
+# The source tree's root, taken where this file is included: the fuzz project (tests/fuzz) builds
+# layers too, from a project folder of its own.
+get_filename_component(LAYERS_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
 function(add_layer folder)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS;ALSO")
   set(view ${CMAKE_BINARY_DIR}/layers/${folder})
   file(MAKE_DIRECTORY ${view})
   foreach(f ${folder} ${arg_ALSO})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${f} ${view}/${f} SYMBOLIC)
+    file(CREATE_LINK ${LAYERS_SOURCE_DIR}/${f} ${view}/${f} SYMBOLIC)
   endforeach()
   add_library(setup_${folder} STATIC)
   target_include_directories(setup_${folder} PUBLIC ${view})

@@ -1,6 +1,8 @@
 // The packer's container: what it writes, and what its reader refuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "archive_file.h"
 #include "test_data.h"
 
@@ -9,16 +11,6 @@ namespace {
 fa2::PackFile File(const std::string &name, std::vector<uint8_t> data, uint64_t time = 0x01D5A1B2C3D4E5F6ull)
 {
   return {name, std::move(data), time};
-}
-
-uint32_t Load32(const std::vector<uint8_t> &v, size_t at)
-{
-  return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | uint32_t(v[at + 3]) << 24;
-}
-
-void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x)
-{
-  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
 }
 
 TEST(ArchiveFile, LaysOutEntriesOnSixteenByteBoundaries)
@@ -31,10 +23,10 @@ TEST(ArchiveFile, LaysOutEntriesOnSixteenByteBoundaries)
     options.store = true;
     options.compressDirectory = compressDirectory;
     std::vector<uint8_t> image = fa2::WriteArchive(files, options);
-    EXPECT_EQ(Load32(image, 0), fa2::kMagic);
-    EXPECT_EQ(Load32(image, 4), compressDirectory ? 1u : 0u);
-    EXPECT_EQ(Load32(image, 8), 16u + 32u + 16u);
-    EXPECT_EQ(Load32(image, 12), 3u);
+    EXPECT_EQ(std::string(image.begin(), image.begin() + 4), std::string("FA2\0", 4));
+    EXPECT_EQ(Load32(image, kFaHeaderFlags), compressDirectory ? 1u : 0u);
+    EXPECT_EQ(Load32(image, kFaHeaderDirectoryOffset), 16u + 32u + 16u);
+    EXPECT_EQ(Load32(image, kFaHeaderEntryCount), 3u);
     fa2::Archive a = fa2::ReadArchive(image);
     ASSERT_EQ(a.entries.size(), 3u);
     EXPECT_EQ(a.entries[0].dataOffset, 16u);
@@ -101,26 +93,39 @@ TEST(ArchiveFile, ReaderRefusesDamagedArchives)
     bad[2] = 'X';
     EXPECT_THROW(fa2::ReadArchive(bad), fa2::FormatError) << "magic";
     bad = good;
-    Put32(bad, 12, 3);
+    Put32(bad, kFaHeaderEntryCount, 3);
     EXPECT_THROW(fa2::ReadArchive(bad), fa2::FormatError) << "one entry more than the directory holds";
     if (compressDirectory) {
       bad = good;
-      Put32(bad, 12, 1);
+      Put32(bad, kFaHeaderEntryCount, 1);
       EXPECT_THROW(fa2::ReadArchive(bad), fa2::FormatError) << "a directory decoding to more than its entries";
     }
   }
-  // Plain directory: damage the entries themselves.
+  // Plain directory: damage the entries themselves. TWO.BIN is stored plain (random bytes do not
+  // shrink); its sizes must agree, or extracting it would read the filler after its data or write
+  // the file cut short.
   const std::vector<uint8_t> good = fa2::WriteArchive(files, {});
-  const size_t dir = Load32(good, 8);
+  const size_t dir = Load32(good, kFaHeaderDirectoryOffset), second = dir + kFaEntrySize;
+  ASSERT_EQ(good[second + kFaEntryFlags], 0);
+  struct Case {
+    const char *what;
+    size_t at;
+    uint32_t value;
+  };
+  for (const Case &c : {Case{"data beyond the end", second + kFaEntryPackedSize, 0x7FFFFFF0},
+                        Case{"plain entry longer than the archive", second + kFaEntryFileSize, 0x10000},
+                        Case{"plain entry one byte longer than its data", second + kFaEntryFileSize, 41},
+                        Case{"plain entry one byte shorter than its data", second + kFaEntryFileSize, 39},
+                        Case{"plain entry's data one byte longer than its file", second + kFaEntryPackedSize, 41}}) {
+    std::vector<uint8_t> bad = good;
+    Put32(bad, c.at, c.value);
+    EXPECT_THROW(fa2::ReadArchive(bad), fa2::FormatError) << c.what;
+  }
   std::vector<uint8_t> bad = good;
-  for (size_t i = 0; i < 15; ++i) bad[dir + i] = 'N';
+  memset(&bad[dir + kFaEntryName], 'N', kFaNameSize);
   EXPECT_THROW(fa2::ReadArchive(bad), fa2::FormatError) << "name without terminator";
   bad = good;
-  Put32(bad, dir + 32 + 28, 0x7FFFFFFF);
-  Put32(bad, dir + 32 + 24, 0x7FFFFFFF);
-  EXPECT_THROW(fa2::ReadArchive(bad), fa2::FormatError) << "data beyond the end";
-  bad = good;
-  Put32(bad, dir + 24, Load32(good, dir + 24) + 1);  // a compressed entry one byte longer
+  Put32(bad, dir + kFaEntryFileSize, Load32(good, dir + kFaEntryFileSize) + 1);  // a compressed entry one byte longer
   fa2::Archive a = fa2::ReadArchive(bad);
   EXPECT_THROW(fa2::EntryData(a, a.entries[0]), fa2::FormatError);
 }

@@ -38,11 +38,6 @@ std::vector<uint8_t> Pack(const std::vector<fa2::PackFile> &files, bool store = 
   return fa2::WriteArchive(files, options);
 }
 
-void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x)
-{
-  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
-}
-
 class FaArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override
@@ -136,8 +131,8 @@ TEST_F(FaArchiveTest, FindsEntriesByNameAndWritesTheirData)
   // Two entries whose names differ only in case (the packer refuses to make them, so the second
   // name is patched in): either form finds the first.
   std::vector<uint8_t> image = Pack({File("readme.txt", Bytes("first")), File("XXXXXX.XXX", Bytes("second"))});
-  const size_t dir = image[8] | image[9] << 8;
-  memcpy(&image[dir + 32], "README.TXT", 10);
+  const size_t dir = Load32(image, kFaHeaderDirectoryOffset);
+  memcpy(&image[dir + kFaEntrySize + kFaEntryName], "README.TXT", 10);
   ASSERT_TRUE(Use(image));
   for (const char *name : {"readme.txt", "README.TXT"}) {
     ASSERT_EQ(FaExtractEntry(name, "C:\\out.dat"), 1) << name;
@@ -238,7 +233,10 @@ TEST_F(FaArchiveTest, DamagedImagesFailToLoadOrExtract)
 {
   const std::vector<uint8_t> plain = Pack({File("one.txt", Repeat("one two ", 40)), File("two.bin", RandomBytes(40, 9))});
   const std::vector<uint8_t> packedDir = Pack({File("one.txt", Repeat("one two ", 40))}, false, true);
-  const uint32_t dir = plain[8] | plain[9] << 8;
+  const uint32_t dir = Load32(plain, kFaHeaderDirectoryOffset);
+  const uint32_t second = dir + kFaEntrySize;  // two.bin, stored plain: random bytes do not shrink
+  ASSERT_EQ(plain[second + kFaEntryFlags], 0);
+  ASSERT_EQ(Load32(plain, second + kFaEntryFileSize), 40u);
   // Every cut of the image loses part of the directory, the last thing in it.
   for (const std::vector<uint8_t> &good : {plain, packedDir})
     for (size_t n = 1; n < good.size(); ++n)
@@ -254,26 +252,32 @@ TEST_F(FaArchiveTest, DamagedImagesFailToLoadOrExtract)
     Put32(v, at, value);
     cases.push_back({what, v});
   };
-  damaged("directory offset past the end", plain, 8, uint32_t(plain.size() + 1));
-  damaged("one entry more than the image holds", plain, 12, 3);
-  damaged("a count whose directory would overflow", plain, 12, 0x08000000);
-  damaged("compressed directory decoding to more than its entries", packedDir, 12, 0);
-  damaged("compressed directory decoding to fewer than its entries", packedDir, 12, 2);
-  damaged("entry data past the end", plain, dir + 32 + 28, 0x7FFFFFF0);
-  damaged("plain entry longer than the image", plain, dir + 32 + 24, 0x10000);
-  const uint32_t packed = plain[dir + 28] | plain[dir + 29] << 8;
-  damaged("compressed entry claiming more than its stream can make", plain, dir + 24, packed * kLzMaxExpansion + 1);
-  damaged("compressed directory claiming more than its stream can make", packedDir, 12,
+  damaged("directory offset past the end", plain, kFaHeaderDirectoryOffset, uint32_t(plain.size() + 1));
+  damaged("one entry more than the image holds", plain, kFaHeaderEntryCount, 3);
+  damaged("a count whose directory would overflow", plain, kFaHeaderEntryCount, 0x08000000);
+  damaged("compressed directory decoding to more than its entries", packedDir, kFaHeaderEntryCount, 0);
+  damaged("compressed directory decoding to fewer than its entries", packedDir, kFaHeaderEntryCount, 2);
+  damaged("entry data past the end", plain, second + kFaEntryPackedSize, 0x7FFFFFF0);
+  damaged("plain entry longer than the image", plain, second + kFaEntryFileSize, 0x10000);
+  // A plain entry is written as its data; sizes that differ would take the filler after them
+  // (still inside the image) or write the file cut short.
+  damaged("plain entry one byte longer than its data", plain, second + kFaEntryFileSize, 41);
+  damaged("plain entry one byte shorter than its data", plain, second + kFaEntryFileSize, 39);
+  damaged("plain entry whose data are one byte longer than its file", plain, second + kFaEntryPackedSize, 41);
+  const uint32_t packed = Load32(plain, dir + kFaEntryPackedSize);
+  damaged("compressed entry claiming more than its stream can make", plain, dir + kFaEntryFileSize,
+          packed * kLzMaxExpansion + 1);
+  damaged("compressed directory claiming more than its stream can make", packedDir, kFaHeaderEntryCount,
           uint32_t(packedDir.size()) * kLzMaxExpansion / 32);
   std::vector<uint8_t> noTerminator = plain;
-  memset(&noTerminator[dir], 'N', 15);
+  memset(&noTerminator[dir + kFaEntryName], 'N', kFaNameSize);
   cases.push_back({"name without terminator", noTerminator});
   for (const Case &c : cases) EXPECT_FALSE(Use(c.image)) << c.what;
 
   // A compressed entry whose stream is damaged, or does not make exactly fileSize bytes, is not
   // written at all.
   std::vector<uint8_t> longer = plain;
-  Put32(longer, dir + 24, (plain[dir + 24] | plain[dir + 25] << 8) + 1);
+  Put32(longer, dir + kFaEntryFileSize, Load32(plain, dir + kFaEntryFileSize) + 1);
   ASSERT_TRUE(Use(longer));
   EXPECT_EQ(FaExtractEntry("one.txt", "C:\\one.txt"), 0);
   EXPECT_FALSE(std::filesystem::exists(winsim::HostPathOf("C:\\one.txt")));

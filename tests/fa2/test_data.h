@@ -7,6 +7,17 @@
 
 inline std::vector<uint8_t> Bytes(const std::string &s) { return {s.begin(), s.end()}; }
 
+// A little-endian 32-bit field of an archive image, as the format stores every integer.
+inline uint32_t Load32(const std::vector<uint8_t> &v, size_t at)
+{
+  return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | uint32_t(v[at + 3]) << 24;
+}
+
+inline void Put32(std::vector<uint8_t> &v, size_t at, uint32_t x)
+{
+  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
+}
+
 inline std::vector<uint8_t> RandomBytes(size_t n, unsigned seed, unsigned alphabet = 256)
 {
   std::mt19937 rng(seed);

@@ -9,12 +9,6 @@
 
 #include "archive/fa_archive.h"
 
-// The error box is not what is fuzzed here; the program's own sends it to MessageBoxA.
-int ShowSetupError(const char *text)
-{
-  return MessageBoxA(NULL, text, "SETUP", MB_OK | MB_ICONERROR);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   // A fresh machine now and then: it records every box and call, which would pile up.

@@ -43,20 +43,20 @@ bool SameName(const std::string &a, const std::string &b)
 Archive ReadArchive(std::vector<uint8_t> image)
 {
   Archive a;
-  if (image.size() < kHeaderSize) throw FormatError("truncated: " + std::to_string(image.size()) + " bytes, no header");
+  if (image.size() < kFaHeaderSize) throw FormatError("truncated: " + std::to_string(image.size()) + " bytes, no header");
   if (image.size() > 0xFFFFFFFFu) throw FormatError("larger than 4 GiB");
-  if (Load32(image.data()) != kMagic) throw FormatError("not an FA2 archive (wrong magic)");
-  a.flags = Load32(&image[4]);
-  a.directoryOffset = Load32(&image[8]);
-  uint32_t count = Load32(&image[12]);
+  if (Load32(&image[kFaHeaderMagic]) != kFaMagic) throw FormatError("not an FA2 archive (wrong magic)");
+  a.flags = Load32(&image[kFaHeaderFlags]);
+  a.directoryOffset = Load32(&image[kFaHeaderDirectoryOffset]);
+  uint32_t count = Load32(&image[kFaHeaderEntryCount]);
   if (a.directoryOffset > image.size())
     throw FormatError("truncated: directory offset " + std::to_string(a.directoryOffset) + " beyond the end (" +
                       std::to_string(image.size()) + " bytes)");
-  uint64_t dirSize = uint64_t(count) * kEntrySize;
+  uint64_t dirSize = uint64_t(count) * kFaEntrySize;
   size_t available = image.size() - a.directoryOffset;
   std::vector<uint8_t> directory;
-  if (a.flags & kDirectoryCompressed) {
-    if (dirSize > 0xFFFFFFFFu - kHeaderSize) throw FormatError("entry count " + std::to_string(count) + " too large");
+  if (a.flags & kFaDirectoryCompressed) {
+    if (dirSize > 0xFFFFFFFFu - kFaHeaderSize) throw FormatError("entry count " + std::to_string(count) + " too large");
     directory = DecodeExactly(&image[a.directoryOffset], available, uint32_t(dirSize), "directory");
   } else {
     if (dirSize > available)
@@ -64,26 +64,28 @@ Archive ReadArchive(std::vector<uint8_t> image)
                         std::to_string(dirSize) + " bytes, " + std::to_string(available) + " remain");
     directory.assign(image.begin() + a.directoryOffset, image.begin() + a.directoryOffset + dirSize);
   }
-  uint64_t offset = kHeaderSize;
+  uint64_t offset = kFaDataStart;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t *d = &directory[size_t(i) * kEntrySize];
+    const uint8_t *d = &directory[size_t(i) * kFaEntrySize];
     Entry e;
-    const void *nul = std::memchr(d, 0, kMaxNameBytes + 1);
+    const char *name = reinterpret_cast<const char *>(d + kFaEntryName);
+    const void *nul = std::memchr(name, 0, kFaNameSize);
     if (!nul) throw FormatError("entry " + std::to_string(i) + ": name without terminator");
-    e.name.assign(reinterpret_cast<const char *>(d), static_cast<const uint8_t *>(nul) - d);
-    e.flags = d[15];
-    e.fileTime = Load32(d + 16) | uint64_t(Load32(d + 20)) << 32;
-    e.fileSize = Load32(d + 24);
-    e.packedSize = Load32(d + 28);
+    e.name.assign(name, static_cast<const char *>(nul) - name);
+    e.flags = d[kFaEntryFlags];
+    e.fileTime = Load32(d + kFaEntryFileTime) | uint64_t(Load32(d + kFaEntryFileTime + 4)) << 32;
+    e.fileSize = Load32(d + kFaEntryFileSize);
+    e.packedSize = Load32(d + kFaEntryPackedSize);
     e.dataOffset = offset;
-    uint64_t used = e.compressed() ? e.packedSize : std::max(e.packedSize, e.fileSize);
-    if (offset + used > image.size())
-      throw FormatError("entry " + e.name + ": data at " + std::to_string(offset) + ".." + std::to_string(offset + used) +
-                        " beyond the end (" + std::to_string(image.size()) + " bytes)");
+    // A plain entry's file is its data: other sizes would read past them or cut the file short.
     if (!e.compressed() && e.packedSize != e.fileSize)
       throw FormatError("entry " + e.name + ": stored plain with packed size " + std::to_string(e.packedSize) +
                         " and file size " + std::to_string(e.fileSize));
-    offset += (uint64_t(e.packedSize) + 15) & ~uint64_t(15);
+    if (offset + e.packedSize > image.size())
+      throw FormatError("entry " + e.name + ": data at " + std::to_string(offset) + ".." +
+                        std::to_string(offset + e.packedSize) + " beyond the end (" + std::to_string(image.size()) +
+                        " bytes)");
+    offset += FaDataSpan(e.packedSize);
     a.entries.push_back(std::move(e));
   }
   a.image = std::move(image);
@@ -109,45 +111,46 @@ std::vector<uint8_t> WriteArchive(const std::vector<PackFile> &files, const Pack
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string &n = files[i].name;
     if (n.empty()) throw FormatError("an entry needs a name");
-    if (n.size() > kMaxNameBytes)
+    if (n.size() > kFaMaxNameLength)
       throw FormatError("name " + n + " has " + std::to_string(n.size()) + " bytes; at most " +
-                        std::to_string(kMaxNameBytes) + " fit");
+                        std::to_string(kFaMaxNameLength) + " fit");
     if (n.find('\0') != std::string::npos) throw FormatError("name with a NUL byte");
     for (size_t j = 0; j < i; ++j)
       if (SameName(files[j].name, n)) throw FormatError("name " + n + " given twice (letter case does not count)");
     if (files[i].data.size() > 0xFFFFFFFFu) throw FormatError(n + ": larger than 4 GiB");
   }
-  std::vector<uint8_t> out(kHeaderSize, 0);
+  std::vector<uint8_t> out(kFaDataStart, 0);
   std::vector<uint8_t> directory;
   for (const PackFile &f : files) {
     std::vector<uint8_t> packed;
     uint8_t flags = 0;
     if (!options.store) {
       packed = Compress(f.data.data(), f.data.size(), options.level);
-      if (packed.size() < f.data.size()) flags = kEntryCompressed;
+      if (packed.size() < f.data.size()) flags = kFaEntryCompressed;
     }
     const std::vector<uint8_t> &stored = flags ? packed : f.data;
-    out.insert(out.end(), stored.begin(), stored.end());
-    out.resize((out.size() + 15) & ~size_t(15), 0);
+    size_t data = out.size();
+    out.resize(data + size_t(FaDataSpan(stored.size())), 0);  // the filler is zero bytes
+    std::copy(stored.begin(), stored.end(), out.begin() + ptrdiff_t(data));
     size_t at = directory.size();
-    directory.resize(at + kEntrySize, 0);
-    std::memcpy(&directory[at], f.name.data(), f.name.size());
-    directory[at + 15] = flags;
-    Store32(directory, at + 16, uint32_t(f.fileTime));
-    Store32(directory, at + 20, uint32_t(f.fileTime >> 32));
-    Store32(directory, at + 24, uint32_t(f.data.size()));
-    Store32(directory, at + 28, uint32_t(stored.size()));
+    directory.resize(at + kFaEntrySize, 0);
+    std::memcpy(&directory[at + kFaEntryName], f.name.data(), f.name.size());
+    directory[at + kFaEntryFlags] = flags;
+    Store32(directory, at + kFaEntryFileTime, uint32_t(f.fileTime));
+    Store32(directory, at + kFaEntryFileTime + 4, uint32_t(f.fileTime >> 32));
+    Store32(directory, at + kFaEntryFileSize, uint32_t(f.data.size()));
+    Store32(directory, at + kFaEntryPackedSize, uint32_t(stored.size()));
   }
   uint32_t flags = 0;
   if (options.compressDirectory) {
     directory = Compress(directory.data(), directory.size(), options.level);
-    flags |= kDirectoryCompressed;
+    flags |= kFaDirectoryCompressed;
   }
   if (out.size() + directory.size() > 0xFFFFFFFFu) throw FormatError("the archive would exceed 4 GiB");
-  Store32(out, 0, kMagic);
-  Store32(out, 4, flags);
-  Store32(out, 8, uint32_t(out.size()));
-  Store32(out, 12, uint32_t(files.size()));
+  Store32(out, kFaHeaderMagic, kFaMagic);
+  Store32(out, kFaHeaderFlags, flags);
+  Store32(out, kFaHeaderDirectoryOffset, uint32_t(out.size()));
+  Store32(out, kFaHeaderEntryCount, uint32_t(files.size()));
   out.insert(out.end(), directory.begin(), directory.end());
   return out;
 }

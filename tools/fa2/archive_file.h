@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/fa_format.h"
 #include "lz_encode.h"
 
 namespace fa2 {
-
-constexpr uint32_t kMagic = 0x00324146;  // "FA2" and a NUL
-constexpr uint32_t kHeaderSize = 16;
-constexpr uint32_t kEntrySize = 32;
-constexpr size_t kMaxNameBytes = 14;
-constexpr uint32_t kDirectoryCompressed = 0x01;  // header flags
-constexpr uint8_t kEntryCompressed = 0x02;       // entry flags
 
 // A damaged or unreadable archive, or an input the format cannot hold; what() says what.
 struct FormatError : std::runtime_error {
@@ -29,7 +23,7 @@ struct Entry {
   uint32_t fileSize = 0;
   uint32_t packedSize = 0;
   uint64_t dataOffset = 0;
-  bool compressed() const { return flags & kEntryCompressed; }
+  bool compressed() const { return flags & kFaEntryCompressed; }
 };
 
 struct Archive {
@@ -40,7 +34,8 @@ struct Archive {
 };
 
 // Parses an archive image: the magic, the directory (plain or compressed, decoding to exactly
-// its entries), every name terminated within its 15 bytes, every entry's data within the image.
+// its entries), every name terminated within its field, every entry's data within the image,
+// and packedSize equal to fileSize for every entry stored plain.
 Archive ReadArchive(std::vector<uint8_t> image);
 
 // The entry's file contents, decoded when compressed; throws when its stream is damaged or does

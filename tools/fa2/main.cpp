@@ -197,9 +197,9 @@ int Pack(const std::vector<std::string> &args)
     std::string base = fs::path(args[i]).filename().string();
     try {
       f.name = ToArchiveName(base);
-      if (f.name.size() > fa2::kMaxNameBytes)
+      if (f.name.size() > kFaMaxNameLength)
         throw fa2::FormatError("entry name '" + base + "' has " + std::to_string(f.name.size()) +
-                               " bytes; at most 14 fit");
+                               " bytes; at most " + std::to_string(kFaMaxNameLength) + " fit");
     } catch (const fa2::FormatError &e) {
       throw Failure(args[i], e.what());
     }
@@ -231,7 +231,7 @@ int List(const std::vector<std::string> &args)
     packed += e.packedSize;
   }
   std::printf("%zu entries, directory %s, %llu bytes in %llu (%zu bytes of archive)\n", a.entries.size(),
-              a.flags & fa2::kDirectoryCompressed ? "compressed" : "plain", (unsigned long long)size,
+              a.flags & kFaDirectoryCompressed ? "compressed" : "plain", (unsigned long long)size,
               (unsigned long long)packed, a.image.size());
   return 0;
 }
