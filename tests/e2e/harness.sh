@@ -36,7 +36,8 @@ make_template() {
 
 # The robot's insert and eject requests: "NAME [LETTER]" or "[LETTER]"; without a name the
 # drive is emptied. The drive is Q: unless the letter names the second one, P:. The disc
-# "sample" is the sample disc of the win32 build, any other name a disc of tests/e2e/discs.
+# "sample" is the sample disc of the win32 build, "sample2" its second disc, any other name a
+# disc of tests/e2e/discs.
 # Those keep SETUP.INI in UTF-8 with LF for reading; the drive gets it in Shift-JIS with CR LF,
 # as a real disc holds it.
 wine_insert_disc() { # "disc name and drive letter"
@@ -48,10 +49,14 @@ wine_insert_disc() { # "disc name and drive letter"
   local drive=$case_dir/cdrom-$letter
   find "$drive" -mindepth 1 -delete
   [ -n "$name" ] || return 0
-  if [ "$name" = sample ]; then from=$build/disc; else from=$here/discs/$name; fi
+  case $name in
+    sample) from=$build/disc ;;
+    sample2) from=$build/disc2 ;;
+    *) from=$here/discs/$name ;;
+  esac
   [ -d "$from" ] || { echo "no disc '$name' ($from)"; return 1; }
   cp -R "$from/." "$drive/"
-  if [ "$name" != sample ] && [ -f "$drive/SETUP.INI" ]; then
+  if [ "${name#sample}" = "$name" ] && [ -f "$drive/SETUP.INI" ]; then
     iconv -f UTF-8 -t CP932 "$from/SETUP.INI" | sed 's/$/\r/' >"$drive/SETUP.INI" || return 1
   fi
 }
