@@ -24,7 +24,7 @@ static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeo
 
 // ---- page set-up and destination checks
 
-static void SetWaitCursor(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
+static void ShowCursorOf(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
 
 static void SetUpInstallPage(HWND dialog)
 {
@@ -35,7 +35,7 @@ static void SetUpInstallPage(HWND dialog)
     ShowDlgControl(dialog, IDC_DESTINATION, SW_HIDE);
     ShowDlgControl(dialog, IDC_BROWSE, SW_HIDE);
     ShowDlgControl(dialog, IDC_INFO2, SW_HIDE);
-    SetWaitCursor(IDC_WAIT);
+    ShowCursorOf(IDC_WAIT);
 }
 
 static int DriveLetterPresent(char letter)
@@ -51,7 +51,9 @@ static int DriveLetterPresent(char letter)
 static const char* DestinationProblem()
 {
     char installDir[MAX_PATH];
-    if (DestinationBase[1] != ':' || DestinationBase[2] != '\\' || !BuildInstallDir(installDir))
+    // Byte by byte: ':' is never a trail byte, so the backslash after it is a character.
+    if (DestinationBase[0] == '\0' || DestinationBase[1] != ':' || DestinationBase[2] != '\\' ||
+        !BuildInstallDir(installDir))
         return "指定されたパスが無効です。";
     if (!DriveLetterPresent(DestinationBase[0])) return "指定されたドライブが無効です。";
     const char root[3] = {DestinationBase[0], ':', '\0'};
@@ -272,7 +274,7 @@ void RunInstallation(HWND dialog)
     SetUpInstallPage(dialog);
     if (const char* problem = ReadDestination(dialog)) {
         SetInfoText(dialog, "%s", problem);
-        SetWaitCursor(IDC_ARROW);
+        ShowCursorOf(IDC_ARROW);
         AutoMode = 0;
         return;
     }

@@ -206,6 +206,7 @@ TEST_F(InstallationTest, DestinationChecksRefuseWithTheirInfoLine)
 {
     const std::string tooLong = "C:\\" + std::string(230, 'p');  // with the two folders: 260
     const DestinationCase cases[] = {
+        {"", u8"指定されたパスが無効です。"},  // typed after an earlier "C:\..." was read
         {"C:", u8"指定されたパスが無効です。"},
         {"C:Games", u8"指定されたパスが無効です。"},
         {"\\\\server\\share\\Games", u8"指定されたパスが無効です。"},
@@ -225,6 +226,7 @@ TEST_F(InstallationTest, DestinationChecksRefuseWithTheirInfoLine)
         winsim::AddDrive('E', DRIVE_REMOVABLE, fs::path());
         winsim::SetFreeSpace('D', 4999, 100000);
         winsim::SetFreeSpace('F', 5000, 100000);
+        CopyText(DestinationBase, sizeof DestinationBase, "C:\\Old");
         AutoMode = 1;
         std::string info;
         INT_PTR result = Install(c.typed, {
