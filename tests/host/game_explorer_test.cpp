@@ -24,6 +24,8 @@ protected:
         StageTest::SetUp();
         winsim::InstallGameExplorer();
         GameExplorerAvailable = 1;
+        // The game definition among the installed files: without it AddGame fails.
+        winsim::WriteHostFile(winsim::HostPathOf(std::string(kInstallDir) + "\\setup.dll"), "definition");
     }
     static std::string PlayTask(const std::string& guidText)
     {
@@ -176,11 +178,14 @@ TEST_F(GameExplorerTest, UnregisterGameRemovesOnlyARealRegistration)
 {
     EXPECT_EQ(UnregisterGame(GUID{}), E_INVALIDARG);
     EXPECT_TRUE(winsim::GameExplorerCalls().empty()) << "no RemoveGame for the all-zero GUID";
+    GUID guid{};
+    ASSERT_EQ(RegisterGame(&guid), S_OK);
     winsim::AnswerRemoveGame({E_FAIL});
-    EXPECT_EQ(UnregisterGame(kGuid), E_FAIL);
-    EXPECT_EQ(UnregisterGame(kGuid), S_OK);
-    ASSERT_EQ(Methods(), (std::vector<std::string>{"RemoveGame", "RemoveGame"}));
-    EXPECT_EQ(winsim::GameExplorerCalls()[0].guid, kGuid);
+    EXPECT_EQ(UnregisterGame(guid), E_FAIL);
+    EXPECT_EQ(UnregisterGame(guid), S_OK);
+    EXPECT_EQ(UnregisterGame(guid), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) << "removed already";
+    ASSERT_EQ(Methods(), (std::vector<std::string>{"AddGame", "RemoveGame", "RemoveGame", "RemoveGame"}));
+    EXPECT_EQ(winsim::GameExplorerCalls()[1].guid, kFresh);
     ExpectNothingLeftOpen("after the removals");
 }
 
@@ -201,6 +206,8 @@ TEST_F(GameExplorerTest, TheStageNeverStopsTheInstallation)
         {"no GUID text", [] { winsim::FailCall("StringFromGUID2", 1, 0); }, true, false},
         {"InstallDir too long to register",
          [] { Set(SetupConfig.GameDir, std::string(240, 'g')); }, false, false},
+        {"no game definition file (as under Wine without its res: protocol)",
+         [] { DeleteFileA((std::string(kInstallDir) + "\\setup.dll").c_str()); }, false, false},
     };
     for (const Case& c : cases) {
         SetUp();

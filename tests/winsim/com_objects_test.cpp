@@ -163,6 +163,7 @@ TEST_F(ComObjectsTest, GameExplorerAnswersAsScriptedAndRecordsTheCalls)
     winsim::InstallGameExplorer();
     winsim::AnswerAddGame({{E_FAIL, std::nullopt}, {E_ACCESSDENIED, kGuid}});
     winsim::AnswerRemoveGame({E_INVALIDARG});
+    CreateDirectoryA("C:\\Games", NULL);
     auto* explorer = Create<IGameExplorer>(CLSID_GameExplorer, IID_IGameExplorer);
     BSTR definition = SysAllocString(L"C:\\Games\\setup.dll");
     BSTR folder = SysAllocString(L"C:\\Games");
@@ -172,32 +173,49 @@ TEST_F(ComObjectsTest, GameExplorerAnswersAsScriptedAndRecordsTheCalls)
         GUID after;
     };
     const GUID fresh = {0x6A3E0001, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xAD, 0x00}};
+    GUID second = fresh;
+    second.Data1 = 0x6A3E0002;
     const Step steps[] = {
-        {E_FAIL, GUID{}},          // fails, the argument as it was
-        {E_ACCESSDENIED, kGuid},   // fails, but writes a GUID as Wine's does
-        {S_OK, fresh},             // unscripted: succeeds with a fresh GUID
+        {E_FAIL, GUID{}},          // scripted: fails, the argument as it was
+        {E_ACCESSDENIED, kGuid},   // scripted: fails, but writes a GUID as Wine's does
+        {E_FAIL, fresh},           // unscripted, no definition file: fails as Wine's, with a GUID
+        {S_OK, second},            // unscripted, with the file: registered
     };
     for (const Step& s : steps) {
+        if (s.expected == S_OK) Put("C:\\Games\\setup.dll", "definition");
         GUID guid{};
         EXPECT_EQ(explorer->AddGame(definition, folder, GIS_CURRENT_USER, &guid), s.expected);
         EXPECT_EQ(guid, s.after);
     }
-    EXPECT_EQ(explorer->RemoveGame(kGuid), E_INVALIDARG);
-    EXPECT_EQ(explorer->RemoveGame(fresh), S_OK);
+    winsim::SetWmiGames({{"Listed", "{12345678-9abc-def0-0123-456789abcdef}", 2u}});
+    struct Removal {
+        GUID guid;
+        HRESULT expected;
+    };
+    const HRESULT unknown = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    const Removal removals[] = {
+        {second, E_INVALIDARG},  // scripted
+        {fresh, unknown},        // the failed AddGame registered nothing
+        {second, S_OK},
+        {second, unknown},       // removed already
+        {GUID{}, unknown},
+        {kGuid, S_OK},           // a game WMI lists
+    };
+    for (const Removal& r : removals) EXPECT_EQ(explorer->RemoveGame(r.guid), r.expected);
     explorer->Release();
     SysFreeString(definition);
     SysFreeString(folder);
 
     const auto& calls = winsim::GameExplorerCalls();
-    ASSERT_EQ(calls.size(), 5u);
+    ASSERT_EQ(calls.size(), 10u);
     EXPECT_EQ(calls[0].method, "AddGame");
     EXPECT_EQ(calls[0].definitionPath, "C:\\Games\\setup.dll");
     EXPECT_EQ(calls[0].installDirectory, "C:\\Games");
     EXPECT_EQ(calls[0].scope, GIS_CURRENT_USER);
     EXPECT_EQ(calls[1].result, E_ACCESSDENIED);
-    EXPECT_EQ(calls[3].method, "RemoveGame");
-    EXPECT_EQ(calls[3].guid, kGuid);
-    EXPECT_EQ(calls[4].guid, fresh);
+    EXPECT_EQ(calls[4].method, "RemoveGame");
+    EXPECT_EQ(calls[4].guid, second);
+    EXPECT_EQ(calls[9].guid, kGuid);
     EXPECT_EQ(winsim::LiveComStrings(), 0);
     EXPECT_EQ(winsim::LiveComObjects(), 0);
 }

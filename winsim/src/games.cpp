@@ -46,6 +46,33 @@ GUID FreshGuid()
     return guid;
 }
 
+std::string GuidText(const GUID& guid)
+{
+    OLECHAR wide[39];
+    StringFromGUID2(guid, wide, 39);
+    return AnsiOf(wide);
+}
+
+// A registered game leaves the registrations: one that an AddGame of this machine made, or one
+// that WMI lists. False when there is none with that GUID.
+bool Unregister(const GUID& guid)
+{
+    Machine& m = M();
+    auto made = std::find(m.registeredGames.begin(), m.registeredGames.end(), guid);
+    if (made != m.registeredGames.end()) {
+        m.registeredGames.erase(made);
+        return true;
+    }
+    std::string text = GuidText(guid);
+    for (auto game = m.wmiGames.begin(); game != m.wmiGames.end(); ++game) {
+        if (game->instanceId && SameName(*game->instanceId, text)) {
+            m.wmiGames.erase(game);
+            return true;
+        }
+    }
+    return false;
+}
+
 class GameExplorer : public ComObject<GameExplorer, IGameExplorer> {
 public:
     void* Find(REFIID iid) { return iid == IID_IGameExplorer ? static_cast<IGameExplorer*>(this) : nullptr; }
@@ -64,9 +91,13 @@ public:
             answer = M().addGameAnswers.front();
             M().addGameAnswers.pop_front();
         } else {
+            // As Wine's: a fresh GUID written in any case, E_FAIL without a definition file.
             answer.written = FreshGuid();
+            DWORD attributes = GetFileAttributesA(AnsiOf(definitionPath).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) answer.result = E_FAIL;
         }
         if (answer.written && instanceId) *instanceId = *answer.written;
+        if (SUCCEEDED(answer.result) && answer.written) M().registeredGames.push_back(*answer.written);
         call.result = answer.result;
         M().gameExplorerCalls.push_back(call);
         return answer.result;
@@ -79,6 +110,8 @@ public:
         } else if (!M().removeGameAnswers.empty()) {
             result = M().removeGameAnswers.front();
             M().removeGameAnswers.pop_front();
+        } else if (!Unregister(instanceId)) {
+            result = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);  // as Wine answers for a game it does not know
         }
         M().gameExplorerCalls.push_back(winsim::GameExplorerCall{"RemoveGame", "", "", 0, instanceId, result});
         return result;
@@ -205,7 +238,7 @@ public:
         if (auto error = Faulted("IWbemLocator::ConnectServer")) return static_cast<HRESULT>(*error);
         std::string name = Fold(AnsiOf(networkResource));
         if (name.compare(0, 4, "\\\\.\\") == 0) name = name.substr(4);  // the local machine named
-        bool games = M().gameExplorer && name == kGamesNamespace;
+        bool games = M().gameExplorer && M().gamesNamespace && name == kGamesNamespace;
         if (!games && name != "ROOT\\CIMV2") return WBEM_E_INVALID_NAMESPACE;
         *services = new Services(games);
         return WBEM_S_NO_ERROR;
@@ -236,7 +269,11 @@ HRESULT winsim::detail::CreateGamesObject(REFCLSID clsid, REFIID iid, void** obj
 
 namespace winsim {
 
-void InstallGameExplorer() { detail::M().gameExplorer = true; }
+void InstallGameExplorer(bool gamesNamespace)
+{
+    detail::M().gameExplorer = true;
+    detail::M().gamesNamespace = gamesNamespace;
+}
 
 void AnswerAddGame(std::vector<AddGameAnswer> answers)
 {

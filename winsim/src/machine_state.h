@@ -195,7 +195,8 @@ struct Machine {
 
     // ---- COM objects of the shell, Game Explorer and WMI (games.cpp, shell_links.cpp, oleaut.cpp)
     uint64_t serial;  // tells this machine's COM objects from those of an earlier one
-    bool gameExplorer = false;
+    bool gameExplorer = false, gamesNamespace = false;
+    std::vector<GUID> registeredGames;  // by AddGame calls that succeeded
     std::deque<winsim::AddGameAnswer> addGameAnswers;
     std::deque<HRESULT> removeGameAnswers;
     DWORD nextGameGuid = 1;

@@ -157,19 +157,22 @@ struct ShellLinkRecord {
 // The shell link saved at this Windows path; nullopt when there is none in winsim's form.
 std::optional<ShellLinkRecord> ReadShellLink(const std::string& windowsPath);
 
-// Game Explorer: absent until installed. Installed, CLSID_GameExplorer can be created and WMI
-// has the namespace ROOT\CIMV2\Applications\Games with the games of SetWmiGames.
-void InstallGameExplorer();
-// Answers of the next AddGame calls, in order; without one AddGame succeeds and writes a fresh
-// GUID ({6A3E0001-0000-4000-8000-00000000AD00}, then ...0002 ...). `written`: what AddGame
-// writes into its GUID argument, also on failure (Wine's AddGame writes a fresh GUID before it
-// fails); nullopt leaves the argument as it was.
+// Game Explorer: absent until installed. Installed, CLSID_GameExplorer can be created and, with
+// gamesNamespace, WMI has ROOT\CIMV2\Applications\Games listing the games of SetWmiGames
+// (Wine's Game Explorer comes without that namespace).
+void InstallGameExplorer(bool gamesNamespace = true);
+// Answers of the next AddGame calls, in order. `written`: what AddGame writes into its GUID
+// argument, also on failure; nullopt leaves the argument as it was. Without a scripted answer
+// AddGame answers as Wine's does: it writes a fresh GUID ({6A3E0001-0000-4000-8000-00000000AD00},
+// then ...0002 ...) and succeeds when the game definition file exists, else fails with E_FAIL.
 struct AddGameAnswer {
     HRESULT result;
     std::optional<GUID> written;
 };
 void AnswerAddGame(std::vector<AddGameAnswer> answers);
-// Results of the next RemoveGame calls; without one, S_OK.
+// Results of the next RemoveGame calls. Without one, RemoveGame succeeds for a game that an
+// AddGame registered or that WMI lists (which then is no longer registered), and fails with
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for any other GUID, the all-zero one too, as Wine's.
 void AnswerRemoveGame(std::vector<HRESULT> answers);
 struct GameExplorerCall {
     std::string method;                  // "AddGame" or "RemoveGame"
