@@ -606,12 +606,218 @@ void ProbeRegistry()
     if (r == ERROR_SUCCESS) RegCloseKey(key);
 }
 
+// ---- COM objects of the installation: shell links, Internet shortcuts, Game Explorer, WMI
+
+std::string Hr(HRESULT result) { return Hex(static_cast<unsigned long>(static_cast<uint32_t>(result))); }
+
+std::wstring WideAt(const std::string& relative)
+{
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, At(relative).c_str(), -1, wide, MAX_PATH);
+    return wide;
+}
+
+// A path the probe printed: relative to its folder when below it.
+std::string Shown(const char* path)
+{
+    std::string text = path;
+    if (text.compare(0, ProbeFolder.size(), ProbeFolder) == 0) text = "<probe>\\" + text.substr(ProbeFolder.size());
+    return Escaped(text.c_str());
+}
+
+HRESULT SaveObject(IUnknown* object, const std::string& relative)
+{
+    IPersistFile* file = NULL;
+    HRESULT result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (FAILED(result)) return result;
+    result = file->Save(WideAt(relative).c_str(), TRUE);
+    file->Release();
+    return result;
+}
+
+HRESULT LoadObject(IUnknown* object, const std::string& relative)
+{
+    IPersistFile* file = NULL;
+    HRESULT result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (FAILED(result)) return result;
+    result = file->Load(WideAt(relative).c_str(), STGM_READ);
+    file->Release();
+    return result;
+}
+
+// What a shell link holds, as the program's stage and the Wine cases read it.
+std::string LinkFields(IShellLinkA* link)
+{
+    char path[MAX_PATH], description[MAX_PATH], icon[MAX_PATH];
+    std::memset(path, kPoison, sizeof path);
+    std::memset(description, kPoison, sizeof description);
+    std::memset(icon, kPoison, sizeof icon);
+    int index = -1;
+    HRESULT got = link->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH);
+    std::string out = "path " + Hr(got) + " \"" + Shown(path) + "\"";
+    got = link->GetDescription(description, MAX_PATH);
+    out += " description " + Hr(got) + " \"" + Escaped(description) + "\"";
+    got = link->GetIconLocation(icon, MAX_PATH, &index);
+    return out + " icon " + Hr(got) + " \"" + Shown(icon) + "\"," + std::to_string(index);
+}
+
+void ProbeShellLinks()
+{
+    int n = 0;
+    auto line = [&n](const std::string& text) { Line("shortcuts." + std::to_string(++n), text); };
+    CreateDirectoryA(At("links").c_str(), NULL);
+    WriteBytes(At("links\\GAME.EXE"), "MZ");
+    CoInitialize(NULL);
+
+    IUnknown* wrong = NULL;
+    line("shell link for the URL interface -> " +
+         Hr(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IUniformResourceLocatorA,
+                             reinterpret_cast<void**>(&wrong))) +
+         (wrong ? " object" : " none"));
+    if (wrong) wrong->Release();
+
+    IShellLinkA* link = NULL;
+    HRESULT created = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                       reinterpret_cast<void**>(&link));
+    line("create a shell link -> " + Hr(created));
+    if (SUCCEEDED(created)) {
+        line("a new link: " + LinkFields(link));
+        line("SetPath to a missing file -> " + Hr(link->SetPath(At("links\\NONE.EXE").c_str())));
+        line("then: " + LinkFields(link));
+        line("SetPath to a file -> " + Hr(link->SetPath(At("links\\GAME.EXE").c_str())));
+        line("SetDescription -> " + Hr(link->SetDescription("ほしかげさんぽみち！")));
+        line("SetIconLocation -> " + Hr(link->SetIconLocation(At("links\\GAME.ICO").c_str(), 0)));
+        line("save -> " + Hr(SaveObject(link, "links\\Game.lnk")));
+        line("save into a missing folder -> " + Hr(SaveObject(link, "links\\none\\Game.lnk")));
+        link->Release();
+    }
+    IShellLinkA* loaded = NULL;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&loaded)))) {
+        line("load a missing file -> " + Hr(LoadObject(loaded, "links\\none.lnk")));
+        line("load -> " + Hr(LoadObject(loaded, "links\\Game.lnk")));
+        line("loaded: " + LinkFields(loaded));
+        loaded->Release();
+    }
+
+    IUniformResourceLocatorA* url = NULL;
+    created = CoCreateInstance(CLSID_InternetShortcut, NULL, CLSCTX_INPROC_SERVER, IID_IUniformResourceLocatorA,
+                               reinterpret_cast<void**>(&url));
+    line("create an Internet shortcut -> " + Hr(created));
+    if (SUCCEEDED(created)) {
+        line("SetURL -> " + Hr(url->SetURL("http://www.sanposoft.example/", 0)));
+        line("save -> " + Hr(SaveObject(url, "links\\Site.url")));
+        url->Release();
+    }
+    char text[256];
+    std::memset(text, kPoison, sizeof text);
+    GetPrivateProfileStringA("InternetShortcut", "URL", "(none)", text, sizeof text, At("links\\Site.url").c_str());
+    line("the saved file's [InternetShortcut] URL: \"" + Escaped(text) + "\"");
+    if (SUCCEEDED(CoCreateInstance(CLSID_InternetShortcut, NULL, CLSCTX_INPROC_SERVER, IID_IUniformResourceLocatorA,
+                                   reinterpret_cast<void**>(&url)))) {
+        line("load -> " + Hr(LoadObject(url, "links\\Site.url")));
+        char* address = NULL;
+        HRESULT got = url->GetURL(&address);
+        line("GetURL -> " + Hr(got) + " \"" + Escaped(address) + "\"");
+        CoTaskMemFree(address);
+        url->Release();
+    }
+    CoUninitialize();
+    for (const char* file : {"links\\GAME.EXE", "links\\Game.lnk", "links\\Site.url"}) DeleteFileA(At(file).c_str());
+    RemoveDirectoryA(At("links").c_str());
+}
+
+const GUID kProbeGuid = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+
+void ProbeGuidText()
+{
+    int n = 0;
+    for (int size : {39, 38}) {
+        OLECHAR text[40];
+        std::fill(std::begin(text), std::end(text), static_cast<OLECHAR>(0xCCCC));
+        int written = StringFromGUID2(kProbeGuid, text, size);
+        std::string shown;
+        for (int i = 0; i < 40 && text[i] != 0xCCCC; ++i) shown += text[i] ? static_cast<char>(text[i]) : '|';
+        Line("guidtext." + std::to_string(++n), "size " + std::to_string(size) + " -> " + std::to_string(written) +
+                                                    " \"" + shown + "\"");
+    }
+}
+
+// Game Explorer and WMI as the installation meets them. Wine has Game Explorer but not WMI's
+// games namespace; the host side sets winsim up alike. AddGame's GUIDs are fresh each time, so
+// only whether one was written is printed.
+void ProbeGames()
+{
+    int n = 0;
+    auto line = [&n](const std::string& text) { Line("games." + std::to_string(++n), text); };
+    CoInitialize(NULL);
+    IUnknown* wrong = NULL;
+    line("Game Explorer for its class id -> " +
+         Hr(CoCreateInstance(CLSID_GameExplorer, NULL, CLSCTX_INPROC_SERVER, CLSID_GameExplorer,
+                             reinterpret_cast<void**>(&wrong))));
+    if (wrong) wrong->Release();
+    IGameExplorer* explorer = NULL;
+    HRESULT created = CoCreateInstance(CLSID_GameExplorer, NULL, CLSCTX_INPROC_SERVER, IID_IGameExplorer,
+                                       reinterpret_cast<void**>(&explorer));
+    line("create Game Explorer -> " + Hr(created));
+    if (SUCCEEDED(created)) {
+        BSTR definition = SysAllocString(WideAt("nogame\\setup.dll").c_str());
+        BSTR folder = SysAllocString(WideAt("nogame").c_str());
+        GUID guid = {};
+        HRESULT added = explorer->AddGame(definition, folder, GIS_CURRENT_USER, &guid);
+        line("AddGame without a definition file -> " + Hr(added) + (guid != GUID{} ? " a GUID written" : " no GUID"));
+        line("RemoveGame of that GUID -> " + Hr(explorer->RemoveGame(guid)));
+        line("RemoveGame of the all-zero GUID -> " + Hr(explorer->RemoveGame(GUID{})));
+        SysFreeString(definition);
+        SysFreeString(folder);
+        explorer->Release();
+    }
+    IWbemLocator* locator = NULL;
+    created = CoCreateInstance(CLSID_WbemLocator, NULL, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
+                               reinterpret_cast<void**>(&locator));
+    line("create the WMI locator -> " + Hr(created));
+    if (SUCCEEDED(created)) {
+        for (const wchar_t* space : {L"ROOT\\CIMV2\\Applications\\Games", L"ROOT\\CIMV2", L"ROOT\\NoSuchSpace"}) {
+            BSTR name = SysAllocString(space);
+            IWbemServices* services = NULL;
+            HRESULT connected = locator->ConnectServer(name, NULL, NULL, NULL, 0, NULL, NULL, &services);
+            std::string text = "ConnectServer " + std::string(space, space + wcslen(space)) + " -> " + Hr(connected);
+            if (services) {
+                text += ", proxy blanket -> " +
+                        Hr(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, NULL, RPC_C_AUTHN_LEVEL_CALL,
+                                             RPC_C_IMP_LEVEL_IMPERSONATE, NULL, EOAC_NONE));
+                services->Release();
+            }
+            line(text);
+            SysFreeString(name);
+        }
+        locator->Release();
+    }
+    CoUninitialize();
+}
+
+void ProbeRegistryFlush()
+{
+    int n = 0;
+    auto line = [&n](const std::string& text) { Line("flush." + std::to_string(++n), text); };
+    HKEY key = NULL;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\ConformanceProbe\\Flush", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL);
+    line("an open key -> " + std::to_string(RegFlushKey(key)));
+    line("HKEY_CURRENT_USER -> " + std::to_string(RegFlushKey(HKEY_CURRENT_USER)));
+    line("HKEY_LOCAL_MACHINE -> " + std::to_string(RegFlushKey(HKEY_LOCAL_MACHINE)));
+    RegCloseKey(key);
+    line("a closed key -> " + std::to_string(RegFlushKey(key)));
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\ConformanceProbe\\Flush");
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\ConformanceProbe");
+}
+
 }  // namespace
 
 int main()
 {
 #ifndef _WIN32
     winsim::Reset();
+    winsim::InstallGameExplorer(false);  // as Wine's: the object, no games namespace in WMI
 #endif
     char temp[MAX_PATH] = {};
     DWORD length = GetTempPathA(MAX_PATH, temp);
@@ -631,6 +837,10 @@ int main()
     ProbeShell();
     ProbeConversions();
     ProbeRegistry();
+    ProbeRegistryFlush();
+    ProbeGuidText();
+    ProbeShellLinks();
+    ProbeGames();
 
     RemoveDirectoryA(ProbeFolder.substr(0, ProbeFolder.size() - 1).c_str());
     return 0;

@@ -41,7 +41,7 @@ TEST_F(ComObjectsTest, ShellLinkSavesARecordThatLoadsBack)
     auto* link = Create<IShellLinkA>(CLSID_ShellLink, IID_IShellLinkA);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(winsim::LiveComObjects(), 1);
-    link->SetPath("C:\\Games\\HOSHI.EXE");
+    EXPECT_EQ(link->SetPath("C:\\Games\\HOSHI.EXE"), S_FALSE) << "a missing target is kept, with S_FALSE as Wine's";
     link->SetDescription("プレイ 100%\r\n");  // a line end and a percent sign survive the record
     link->SetIconLocation("C:\\Games\\HOSHI.ICO", 2);
     ASSERT_EQ(Save(link, L"C:\\Play.lnk"), S_OK);

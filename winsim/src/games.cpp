@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "com_objects.h"
+#include "paths.h"
 
 using namespace winsim::detail;
 
@@ -93,8 +94,8 @@ public:
         } else {
             // As Wine's: a fresh GUID written in any case, E_FAIL without a definition file.
             answer.written = FreshGuid();
-            DWORD attributes = GetFileAttributesA(AnsiOf(definitionPath).c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) answer.result = E_FAIL;
+            Location definition = Resolve(AnsiOf(definitionPath).c_str());
+            if (!definition.exists || definition.isDirectory) answer.result = E_FAIL;
         }
         if (answer.written && instanceId) *instanceId = *answer.written;
         if (SUCCEEDED(answer.result) && answer.written) M().registeredGames.push_back(*answer.written);

@@ -196,10 +196,12 @@ public:
         link_.iconIndex = index;
         return Set(&link_.iconPath, iconPath);
     }
+    // A target that does not exist is kept all the same; the answer then is S_FALSE, as Wine's.
     HRESULT STDMETHODCALLTYPE SetPath(LPCSTR file) override
     {
         if (file == nullptr) return E_INVALIDARG;
-        return Set(&link_.path, file);
+        Set(&link_.path, file);
+        return Resolve(file).exists ? S_OK : S_FALSE;
     }
 
 private:
