@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "links.h"
+
 namespace {
 
 std::string Utf8(const std::wstring& text)
@@ -304,6 +306,7 @@ private:
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
     bool RegSet(const std::string& path, const std::string& name, const std::string& value);
     void ShowFile(const std::string& path);
+    bool Shortcut(const std::vector<std::string>& words);
 };
 
 // Splits a line into words; a word in double quotes may hold blanks, and \" stands for a quote.
@@ -570,6 +573,43 @@ void Robot::ShowFile(const std::string& path)
     }
 }
 
+std::string HresultText(HRESULT result)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+    return text;
+}
+
+// Shortcut files through the system's own shell objects: a .lnk or .url that the setup program
+// wrote is read back as Windows (here Wine) reads it, and the ones a case needs beforehand are
+// written the same way.
+bool Robot::Shortcut(const std::vector<std::string>& w)
+{
+    auto arg = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
+    const std::string& verb = w[0];
+    std::wstring path = Wide(arg(1));
+    if (verb == "show-link") {
+        LinkFields link = ReadLink(path);
+        if (FAILED(link.result)) Write("link " + arg(1) + ": cannot load (" + HresultText(link.result) + ")");
+        else
+            Write("link " + arg(1) + ": target=" + Quote(link.target) + " description=" + Quote(link.description) +
+                  " icon=" + Quote(link.icon) + "," + std::to_string(link.iconIndex) + " arguments=" +
+                  Quote(link.arguments) + " folder=" + Quote(link.folder));
+        return true;
+    }
+    if (verb == "show-url") {
+        std::wstring url;
+        HRESULT result = ReadUrl(path, &url);
+        Write("url " + arg(1) + ": " + (FAILED(result) ? "cannot load (" + HresultText(result) + ")" : Quote(url)));
+        return true;
+    }
+    HRESULT result = verb == "make-link" ? WriteLink(path, Wide(arg(2)), Wide(arg(3)), Wide(arg(4)))
+                                         : WriteUrl(path, Wide(arg(2)));
+    if (FAILED(result)) return Fail(verb + ": cannot write " + arg(1) + " (" + HresultText(result) + ")");
+    Write(verb + " " + arg(1));
+    return true;
+}
+
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -682,6 +722,7 @@ bool Robot::Execute(const std::string& raw)
         ShowFile(arg(1));
         return true;
     }
+    if (verb == "show-link" || verb == "show-url" || verb == "make-link" || verb == "make-url") return Shortcut(w);
     if (verb == "kill") {
         if (process_ && !Exited()) TerminateProcess(process_, 255);
         Write("killed");
