@@ -2,6 +2,19 @@
 #pragma once
 #include "platform/win32.h"
 
+// The end of a run whose dialog did not finish (Cancel, a dialog that could not start, an
+// installation rolled back): "インストールが中断されました", the installation folder deleted
+// when this run created it, the common exit with 0.
+int RunAbortCleanup();
+
+// The end of a finished installation: the DirectX setup when the user ticked it, the follow-up
+// program, the common exit with 1.
+int RunFinishingActions();
+
+// DirectXSetupA of dsetup.dll with these arguments; -11 when the library or its entry point
+// cannot be found.
+int RunDirectXSetup(HWND window, char* rootPath, DWORD flags);
+
 // Releases the dialog bitmap, starts self-removal when /d was given, asks for a restart when the
 // DirectX setup wanted one (exit code 1 only), and returns exitCode.
 int CommonExit(int exitCode);

@@ -12,6 +12,7 @@
 #include "config/setup_config.h"
 #include "install/game_explorer.h"
 #include "ui/install_sizes.h"
+#include "ui/setup_dialog.h"
 
 // The system dialog class, as FindWindowA takes it: the atom 0x8002 ("#32770").
 static const WORD kDialogClassAtom = 0x8002;
@@ -122,8 +123,14 @@ static int BringToFront(HWND window)
     return 1;
 }
 
-// The setup dialog opens here once it exists; until then the run ends where it would open.
-static int RunWizard() { return CommonExit(0); }
+// The dialog's end code decides the end of the run. SetupWindow is cleared first: the boxes
+// shown after the dialog have no owner.
+static int RunWizard()
+{
+    INT_PTR result = RunSetupDialog();
+    SetupWindow = NULL;
+    return result != 0 ? RunAbortCleanup() : RunFinishingActions();
+}
 
 int RunSetup(const char* arguments)
 {

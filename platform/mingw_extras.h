@@ -23,3 +23,7 @@ struct IGameExplorer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE UpdateGame(GUID instanceId) = 0;
     virtual HRESULT STDMETHODCALLTYPE VerifyAccess(BSTR definitionPath, BOOL* hasAccess) = 0;
 };
+
+// ---- the DirectX setup library (dsetup.dll), looked up at run time: its entry point
+// DirectXSetupA takes a window, the ANSI root path of the redistributable and a flag word.
+typedef INT(WINAPI* LPDIRECTXSETUP)(HWND window, LPSTR rootPath, DWORD flags);

@@ -1,12 +1,47 @@
+#include <cstring>
 #include <string>
 
 #include "app/finish.h"
 #include "common/state.h"
+#include "config/setup_config.h"
 #include "machine_fixture.h"
 
 namespace {
 
-class FinishTest : public MachineTest {};
+// The stand-in for dsetup.dll's entry point: records its arguments, answers the scripted result.
+struct DirectXCall {
+    HWND window;
+    std::string rootPath;
+    DWORD flags;
+};
+std::vector<DirectXCall> directXCalls;
+INT directXAnswer = 0;
+
+INT WINAPI FakeDirectXSetup(HWND window, LPSTR rootPath, DWORD flags)
+{
+    directXCalls.push_back({window, rootPath, flags});
+    return directXAnswer;
+}
+
+class FinishTest : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        directXCalls.clear();
+        directXAnswer = 0;
+        // What start-up and the dialog leave for the end of a finished run.
+        strcpy(SetupConfig.CompanyName, "Sanposoft");
+        strcpy(SetupConfig.GameDir, "Hoshi");
+        strcpy(DestinationBase, "C:\\Program Files");
+        SetupConfig.DirectXSetupFlags = 0x00010018;
+        winsim::SetModuleFileName("C:\\setup\\SETUP.EXE");
+    }
+    static void AddDirectX()
+    {
+        winsim::AddLibrary("dsetup.dll", {{"DirectXSetupA", reinterpret_cast<void*>(&FakeDirectXSetup)}});
+    }
+};
 
 TEST_F(FinishTest, SelfRemovalScriptDeletesExactlyTheProgram)
 {
@@ -64,6 +99,142 @@ TEST_F(FinishTest, RestartQuestionOnlyAfterASuccessfulRunThatAskedForIt)
         ASSERT_EQ(winsim::ExitWindowsCalls().size(), c.restarted ? 1u : 0u);
         if (c.restarted) {
             EXPECT_EQ(winsim::ExitWindowsCalls()[0].flags, static_cast<UINT>(EWX_REBOOT));
+            EXPECT_TRUE(winsim::ExitWindowsCalls()[0].succeeded) << "the shutdown privilege was enabled first";
+            EXPECT_EQ(winsim::OpenHandles(), 0) << "the token was closed";
+        }
+    }
+}
+
+TEST_F(FinishTest, DirectXResultGetsTheBoxOfItsRowAndOneAsksForTheRestart)
+{
+    const std::string ok = "DirectX Setup Succeeded : ", failed = "DirectX Setup Failed : ";
+    struct Case {
+        int result;
+        std::string text;  // empty: no box
+    };
+    const Case cases[] = {
+        {1, ok + u8"DirectX のセットアップが成功しました。再起動して下さい。"},
+        {0, ok + u8"DirectX のセットアップが成功しました。"},
+        {-1, failed + u8"DirectX はこのバージョンの Windows をサポートしていません。"},
+        {-2, failed + u8"必要なソースファイルのうちのいずれかが見つかりませんでした。"},
+        {-5, failed + u8"ファイルのバージョンを検証できなかったか、誤りでした。"},
+        {-6, failed + u8"セットアッププログラムによるインストール中にディスク領域が足りなくなりました。"},
+        {-7, failed + u8"必要な .inf ファイルが見つかりませんでした。"},
+        {-8, failed + u8"セットアッププログラムが作業ディレクトリが見つかりませんでした。"},
+        {-9, failed + u8"内部エラーが発生しました。"},
+        {-11, failed + u8"サポートされていないバージョンの OS です。"},
+        {-3, ""}, {-4, ""}, {-10, ""}, {-12, ""}, {2, ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddDirectX();
+        directXAnswer = c.result;
+        DirectXChosen = -1;
+        std::vector<int> answers;
+        if (!c.text.empty()) answers.push_back(IDOK);
+        if (c.result == 1) answers.push_back(IDNO);
+        winsim::AnswerMessageBoxes(answers);
+        EXPECT_EQ(RunFinishingActions(), 1) << c.result;
+
+        ASSERT_EQ(directXCalls.size(), 1u) << c.result;
+        EXPECT_EQ(directXCalls[0].window, nullptr);
+        EXPECT_EQ(directXCalls[0].rootPath, "C:\\setup\\directx") << "beside the program, not on the disc";
+        EXPECT_EQ(directXCalls[0].flags, 0x00010018u);
+        EXPECT_EQ(winsim::LibraryReferences("dsetup.dll"), 0) << "unloaded again";
+        EXPECT_EQ(DirectXResult, c.result);
+
+        std::vector<std::string> boxes;
+        if (!c.text.empty()) boxes.push_back("SETUP|" + c.text);
+        if (c.result == 1) boxes.push_back(u8"SETUP|Windows を再起動しますか？");
+        EXPECT_EQ(BoxTexts(), boxes) << c.result;
+        if (!c.text.empty()) {
+            const winsim::MessageBoxRecord& box = winsim::MessageBoxes()[0];
+            EXPECT_EQ(box.owner, nullptr) << c.result;
+            EXPECT_EQ(box.style, static_cast<UINT>(c.result >= 0 ? MB_OK : MB_OK | MB_ICONERROR)) << c.result;
+        }
+        EXPECT_TRUE(winsim::ExitWindowsCalls().empty()) << "No to the restart";
+    }
+}
+
+TEST_F(FinishTest, DirectXThatCannotBeFoundIsReportedAsMinusEleven)
+{
+    const std::string unsupported = u8"SETUP|DirectX Setup Failed : サポートされていないバージョンの OS です。";
+    for (bool library : {false, true}) {
+        SetUp();
+        if (library) winsim::AddLibrary("dsetup.dll", {{"DirectXSetupW", reinterpret_cast<void*>(&FakeDirectXSetup)}});
+        DirectXChosen = -1;
+        winsim::AnswerMessageBoxes({IDOK});
+        EXPECT_EQ(RunFinishingActions(), 1);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{unsupported}) << (library ? "no entry point" : "no library");
+        EXPECT_EQ(winsim::LibraryReferences("dsetup.dll"), 0);
+    }
+
+    // Unticked: no DirectX at all.
+    SetUp();
+    AddDirectX();
+    EXPECT_EQ(RunFinishingActions(), 1);
+    EXPECT_TRUE(directXCalls.empty());
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+}
+
+TEST_F(FinishTest, FollowUpProgramStartsOnceAfterTheDirectXBoxWithItsQuotedArgument)
+{
+    AddDirectX();
+    DirectXChosen = -1;
+    strcpy(SetupConfig.ExecApp[0], "NOTEPAD.EXE");
+    strcpy(SetupConfig.ExecApp[1], "DOC\\README.TXT");
+    size_t boxesBeforeStart = 99;
+    winsim::OnProgramStart("NOTEPAD.EXE", [&](const winsim::ProcessRecord&) { boxesBeforeStart = winsim::MessageBoxes().size(); });
+    winsim::AnswerMessageBoxes({IDOK});
+    EXPECT_EQ(RunFinishingActions(), 1);
+    ASSERT_EQ(winsim::Processes().size(), 1u);
+    const winsim::ProcessRecord& program = winsim::Processes()[0];
+    EXPECT_EQ(program.commandLine, "NOTEPAD.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\DOC\\README.TXT\"");
+    EXPECT_EQ(program.applicationName, "");
+    EXPECT_EQ(program.creationFlags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+    EXPECT_EQ(program.showWindow, SW_SHOW);
+    EXPECT_EQ(boxesBeforeStart, 1u) << "started once the DirectX box has closed";
+
+    // An argument whose path does not fit is not started with a cut path.
+    SetUp();
+    strcpy(SetupConfig.ExecApp[0], "NOTEPAD.EXE");
+    strcpy(SetupConfig.ExecApp[1], std::string(240, 'r').c_str());
+    EXPECT_EQ(RunFinishingActions(), 1);
+    EXPECT_TRUE(winsim::Processes().empty());
+}
+
+TEST_F(FinishTest, AbortCleanupDeletesOnlyTheFolderThisRunCreated)
+{
+    struct Case {
+        int created;
+        const char* base;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {1, "C:\\Program Files", true},
+        {0, "C:\\Program Files", false},  // an earlier installation or the user's own files
+        {1, "", false},                    // no destination was ever chosen
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        WriteFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\Hoshi\\SAVE\\SLOT1.DAT"), "mine");
+        InstallDirCreated = c.created;
+        strcpy(DestinationBase, c.base);
+        winsim::AnswerMessageBoxes({IDOK});
+        EXPECT_EQ(RunAbortCleanup(), 0);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"SETUP|インストールが中断されました"});
+        EXPECT_EQ(winsim::MessageBoxes()[0].owner, nullptr);
+        EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\Sanposoft\\Hoshi") == INVALID_FILE_ATTRIBUTES, c.deleted)
+            << c.created << " '" << c.base << "'";
+        EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\Sanposoft") != INVALID_FILE_ATTRIBUTES, true);
+        ASSERT_EQ(winsim::ShellOperations().size(), c.deleted ? 1u : 0u);
+        if (c.deleted) {
+            const winsim::ShellOperationRecord& op = winsim::ShellOperations()[0];
+            EXPECT_EQ(op.function, static_cast<UINT>(FO_DELETE));
+            EXPECT_EQ(op.from, std::vector<std::string>{"C:\\Program Files\\Sanposoft\\Hoshi"});
+            EXPECT_EQ(op.flags, 0x0414) << "silent, no confirmation, no error window, no recycle bin";
+            EXPECT_EQ(op.owner, nullptr);
         }
     }
 }

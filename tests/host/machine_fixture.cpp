@@ -17,6 +17,8 @@ fs::path MachineTest::AddDisc(char letter, const std::string& setupIni)
     fs::path disc = Folder(std::string("disc-") + letter);
     WriteFile(disc / "SETUP.INI", setupIni);
     WriteFile(disc / "GAME" / "HOSHI.EXE", std::string(100, 'x'));
+    for (const char* name : {"SETUP1.BMP", "SETUP2.BMP"})
+        if (!fs::exists(disc / name)) WriteFile(disc / name, BitmapFile());
     winsim::AddDrive(letter, DRIVE_CDROM, disc);
     return disc;
 }
@@ -29,6 +31,52 @@ std::vector<std::string> MachineTest::BoxTexts() const
     for (const winsim::MessageBoxRecord& box : winsim::MessageBoxes())
         texts.push_back(winsim::ToUtf8(box.caption) + "|" + winsim::ToUtf8(box.text));
     return texts;
+}
+
+namespace {
+
+void PutWord(std::string& out, unsigned value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+size_t TableEnd(const BitmapSpec& spec) { return 14 + spec.infoSize + spec.tableBytes; }
+
+}  // namespace
+
+std::string BitmapPixels(const BitmapSpec& spec)
+{
+    size_t stride = (static_cast<size_t>(spec.width) * spec.bits + 31) / 32 * 4;
+    size_t rows = spec.height < 0 ? -static_cast<long>(spec.height) : spec.height;
+    std::string pixels(stride * rows, '\0');
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(spec.firstPixel + i);
+    return pixels;
+}
+
+std::string BitmapFile(const BitmapSpec& spec)
+{
+    size_t offset = spec.pixelOffset ? spec.pixelOffset : TableEnd(spec);
+    std::string pixels = BitmapPixels(spec);
+    std::string file = "BM";
+    PutWord(file, static_cast<unsigned>(offset + pixels.size()), 4);
+    PutWord(file, 0, 4);
+    PutWord(file, spec.offsetFieldZero ? 0 : static_cast<unsigned>(offset), 4);
+    PutWord(file, spec.infoSize, 4);
+    PutWord(file, static_cast<unsigned>(spec.width), 4);
+    PutWord(file, static_cast<unsigned>(spec.height), 4);
+    PutWord(file, 1, 2);
+    PutWord(file, spec.bits, 2);
+    PutWord(file, spec.compression, 4);
+    PutWord(file, 0, 4);  // image size: may be 0 for uncompressed pixels
+    PutWord(file, 2835, 4);
+    PutWord(file, 2835, 4);
+    PutWord(file, spec.colorsUsed, 4);
+    PutWord(file, 0, 4);
+    file.resize(14 + spec.infoSize, '\0');
+    for (size_t i = 0; i < spec.tableBytes; ++i) file += static_cast<char>(0x80 + i);
+    file.resize(offset, '\xEE');
+    file += pixels.substr(0, pixels.size() - std::min(spec.cutPixels, pixels.size()));
+    return file;
 }
 
 std::string SetupIni(const std::vector<std::string>& changes)

@@ -21,7 +21,9 @@ protected:
     static fs::path Folder(const std::string& name) { return winsim::HostFolder(name); }
     // Writes a file; the bytes go as given (the literals of these tests are Shift-JIS already).
     static void WriteFile(const fs::path& path, const std::string& bytes) { winsim::WriteHostFile(path, bytes); }
-    // A CD-ROM drive holding SETUP.INI with the given text and the game folder it lists.
+    // A CD-ROM drive holding SETUP.INI with the given text, the game folder it lists and the
+    // splash bitmaps SETUP1.BMP and SETUP2.BMP (2 x 2 pixels, 24 bits) unless the test has put
+    // its own there.
     fs::path AddDisc(char letter, const std::string& setupIni);
 
     // Whether the build made setup.res (it needs the MinGW resource compiler); the tests that
@@ -31,6 +33,26 @@ protected:
     // Message boxes shown so far, as "caption|text" in UTF-8 (compare with u8"" literals).
     std::vector<std::string> BoxTexts() const;
 };
+
+// A Windows bitmap file: the file header, an information header of infoSize bytes, the colour
+// table (tableBytes of a pattern), then the pixel rows (whole DWORDs each, bytes numbered from
+// firstPixel) at pixelOffset, which 0 puts right after the table; the file header gives that
+// offset unless offsetFieldZero (as some writers leave it). cutPixels leaves bytes off the end.
+struct BitmapSpec {
+    LONG width = 2, height = 2;
+    WORD bits = 24;
+    DWORD compression = BI_RGB;
+    DWORD infoSize = 40;
+    DWORD colorsUsed = 0;
+    size_t tableBytes = 0;
+    DWORD pixelOffset = 0;
+    bool offsetFieldZero = false;
+    size_t cutPixels = 0;
+    unsigned char firstPixel = 1;
+};
+std::string BitmapFile(const BitmapSpec& spec = BitmapSpec());
+// The pixel bytes BitmapFile writes for spec.
+std::string BitmapPixels(const BitmapSpec& spec);
 
 // A SETUP.INI whose mandatory keys are all present and valid, for the built-in title. Each
 // change is "Key=Value" (replaces the key, or is added at the end) or "Key" (removes it).

@@ -11,9 +11,18 @@ namespace {
 
 const char* const kCaption = u8"ほしかげさんぽみち！ 修正セットアップ";
 const char* const kGameRecord = "Software\\Sanposoft\\HoshikageSanpomichi";
+const std::string kInterrupted = std::string(kCaption) + u8"|インストールが中断されました";
 
 class StartupTest : public MachineTest {
 protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        if (!HasDialogTemplate()) GTEST_SKIP() << "no setup.res";
+        // A run that start-up lets through opens the wizard: the user cancels it at once.
+        winsim::ScriptUser({winsim::Click(IDCANCEL), winsim::Answer(IDOK)});
+    }
+
     // The command lines of the programs started so far.
     static std::vector<std::string> Started()
     {
@@ -48,10 +57,14 @@ TEST_F(StartupTest, CommandLine)
     for (const Case& c : cases) {
         SetUp();
         AddDisc('Q', SetupIni());
+        // An accepted command line reaches the wizard; here the dialog cannot open, which ends
+        // the run as interrupted whatever /a would have done in it.
+        winsim::FailCall("DialogBoxParamA", 1, ERROR_NOT_ENOUGH_MEMORY);
         EXPECT_EQ(RunSetup(c.arguments), 0) << c.arguments;
-        std::vector<std::string> expected;
-        if (c.error != nullptr) expected.push_back(std::string("SETUP|") + c.error);
+        std::vector<std::string> expected = {kInterrupted};
+        if (c.error != nullptr) expected = {std::string("SETUP|") + c.error};
         EXPECT_EQ(BoxTexts(), expected) << c.arguments;
+        EXPECT_EQ(winsim::CallCount("DialogBoxParamA"), c.error ? 0 : 1) << c.arguments;
         EXPECT_EQ(AutoMode, c.autoMode) << c.arguments;
         EXPECT_EQ(SelfRemoval, c.selfRemoval) << c.arguments;
         // Self-removal runs on every way out once /d has been seen.
@@ -85,7 +98,7 @@ TEST_F(StartupTest, ScanTakesTheLowestCdRomDriveWithTheRightTitle)
     EXPECT_STREQ(SourceRoot, "Q:\\");
     EXPECT_STREQ(SetupIniPath, "Q:\\SETUP.INI");
     EXPECT_EQ(winsim::ToUtf8(WindowCaption), kCaption);
-    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kInterrupted});
 }
 
 TEST_F(StartupTest, FaultyConfigurationEndsTheRunWithoutTryingLaterDrives)
@@ -114,8 +127,8 @@ TEST_F(StartupTest, DiscInsertedWhileThePromptIsOpenIsFoundByTheRescan)
     fs::path disc = AddDisc('Q', SetupIni());
     winsim::SetDriveMedia('Q', fs::path());
     int prompts = 0;
-    winsim::OnMessageBox([&](const winsim::MessageBoxRecord&) {
-        if (++prompts == 2) winsim::SetDriveMedia('Q', disc);
+    winsim::OnMessageBox([&](const winsim::MessageBoxRecord& box) {
+        if (box.style == MB_OKCANCEL && ++prompts == 2) winsim::SetDriveMedia('Q', disc);
         return IDOK;
     });
     EXPECT_EQ(RunSetup(""), 0);
@@ -148,7 +161,7 @@ TEST_F(StartupTest, RunningSetupOrGameIsBroughtToTheFront)
         if (c.found) {
             EXPECT_EQ(winsim::WindowInfo(window).lastShowCommand, SW_SHOW);
         }
-        EXPECT_TRUE(winsim::MessageBoxes().empty());
+        EXPECT_EQ(BoxTexts(), c.found ? std::vector<std::string>() : std::vector<std::string>{kInterrupted});
     }
 }
 
@@ -197,16 +210,19 @@ TEST_F(StartupTest, MissingItemOnTheDiscEndsTheRunBeforeTheWizard)
                                                    u8"|SETUP.INI : InstallFiles0 : \"MOVIE\\OP.MPG\" ファイルが見つかりません"});
 }
 
-// The wizard is not there yet: a run that passes every check ends where it would open.
-TEST_F(StartupTest, RunEndsWhereTheWizardWouldOpen)
+TEST_F(StartupTest, RunOpensTheWizardAfterEveryCheck)
 {
     AddDisc('Q', SetupIni({"InstallSize0"}));
     GameExplorerAvailable = 1;
     EXPECT_EQ(RunSetup(""), 0);
-    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kInterrupted});
     EXPECT_TRUE(winsim::Processes().empty());
     EXPECT_EQ(SetupConfig.InstallSize[0], 100u);  // GAME\HOSHI.EXE, measured
     EXPECT_EQ(GameExplorerAvailable, 0);           // no Game Explorer on this machine
+    ASSERT_EQ(winsim::Dialogs().size(), 1u);
+    EXPECT_EQ(winsim::Dialogs()[0].owner, nullptr);
+    EXPECT_EQ(SetupWindow, nullptr) << "cleared once the dialog has ended";
+    EXPECT_EQ(winsim::MessageBoxes()[0].owner, nullptr) << "the abort notice comes after the dialog";
 }
 
 }  // namespace

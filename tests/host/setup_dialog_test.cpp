@@ -1,0 +1,416 @@
+// The SETUP dialog as the user meets it: the whole run from start-up, the scripted user's
+// hands on the dialog built from setup.res, and every visible control of every page.
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "common/state.h"
+#include "config/setup_config.h"
+#include "machine_fixture.h"
+#include "res/resource.h"
+
+namespace {
+
+const char* const kCaption = u8"ほしかげさんぽみち！ 修正セットアップ";
+const std::string kInterrupted = std::string(kCaption) + u8"|インストールが中断されました";
+const char* const kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+// What the user sees: the visible controls in tab order as "id text", with " (off)" for a
+// disabled one and " [x]" for a checked one.
+std::vector<std::string> Screen(HWND dialog)
+{
+    std::vector<std::string> lines;
+    for (const winsim::ControlState& c : winsim::Controls(dialog)) {
+        if (!c.visible) continue;
+        lines.push_back(std::to_string(c.id) + " " + winsim::ToUtf8(c.text) + (c.enabled ? "" : " (off)") +
+                        (c.check ? " [x]" : ""));
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+class WizardTest : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        if (!HasDialogTemplate()) GTEST_SKIP() << "no setup.res";
+        // Windows' own Program Files folder, as the registry names it.
+        winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files");
+        fs::create_directories(winsim::HostPathOf("C:\\Program Files"));
+    }
+
+    // Lays out the disc with these SETUP.INI changes, scripts the user and runs the setup.
+    int Run(const std::vector<std::string>& changes, std::vector<winsim::UserStep> steps, const char* arguments = "")
+    {
+        AddDisc('Q', SetupIni(changes));
+        winsim::ScriptUser(std::move(steps));
+        int exitCode = RunSetup(arguments);
+        EXPECT_EQ(winsim::UserStepsLeft(), 0u) << "the script was not played to its end";
+        return exitCode;
+    }
+
+    // The user looks at the screen and finds what the test expects.
+    static winsim::UserStep Sees(const Lines& expected, const char* page)
+    {
+        return winsim::Look([expected, page](HWND dialog) { EXPECT_EQ(Screen(dialog), expected) << page; });
+    }
+    // Cancel, and OK to the notice that the installation was interrupted.
+    static std::vector<winsim::UserStep> Cancel() { return {winsim::Click(IDCANCEL), winsim::Answer(IDOK)}; }
+    static std::vector<winsim::UserStep> Then(std::vector<winsim::UserStep> steps, std::vector<winsim::UserStep> more)
+    {
+        for (winsim::UserStep& step : more) steps.push_back(std::move(step));
+        return steps;
+    }
+};
+
+const std::vector<std::string> kTwoTypes = {
+    "InstallSelects=2", "InstallTitle1=最小インストール", "InstallFiles1=GAME\\HOSHI.EXE",
+    "InstallSize1=5000000", "DefaultSelect=1", "InstallDirectX=3", "InstallDXMessage=DirectX 9.0c も入れる"};
+
+TEST_F(WizardTest, NextNextTypeBackNextCancel)
+{
+    const Lines welcome = {u8"1 次へ", u8"2 中止", u8"4 戻る (off)", "1004 SETUP.BMP",
+                           u8"1001 「ほしかげさんぽみち！」のインストールを開始します", u8"1008 DirectX 9.0c も入れる"};
+    auto types = [](bool firstChecked) {
+        return Lines{u8"1 次へ", u8"2 中止", u8"4 戻る (off)", "1004 SETUP.BMP", u8"1001 インストール方法を選択して下さい",
+                     std::string(u8"1005 標準インストール  ( 約 0.97 KB )") + (firstChecked ? " [x]" : ""),
+                     std::string(u8"1006 最小インストール  ( 約 4.76 MB )") + (firstChecked ? "" : " [x]")};
+    };
+    auto destination = [](const std::string& folder) {
+        return Lines{u8"1 次へ", u8"2 中止", u8"4 戻る", "1004 SETUP.BMP", u8"1001 インストール先を指定して下さい",
+                     "1009 " + folder + "\\Sanposoft\\HoshikageSanpomichi", "1002 " + folder, u8"1003 参照"};
+    };
+    auto editReadyForTyping = winsim::Look([](HWND dialog) {
+        winsim::ControlState edit = winsim::Control(dialog, IDC_DESTINATION);
+        EXPECT_TRUE(edit.focused);
+        EXPECT_EQ(edit.textLimit, 260u);
+        EXPECT_EQ(edit.selectionStart, 0u);
+        EXPECT_EQ(edit.selectionEnd, edit.text.size()) << "all of the text selected";
+    });
+    EXPECT_EQ(Run(kTwoTypes,
+                  Then({Sees(welcome, "welcome"), winsim::Click(IDOK), Sees(types(false), "type page, the default type"),
+                        winsim::Click(IDC_SELECT0), winsim::Click(IDOK),
+                        Sees(destination("C:\\Program Files"), "destination"), editReadyForTyping,
+                        winsim::Type(IDC_DESTINATION, "D:\\Games"), Sees(destination("D:\\Games"), "typed"),
+                        winsim::Click(IDC_BACK), Sees(types(true), "back: the chosen type"), winsim::Click(IDOK),
+                        Sees(destination("C:\\Program Files"), "the edit starts again from the default")},
+                       Cancel())),
+              0);
+    EXPECT_EQ(BoxTexts(), Lines{kInterrupted});
+    EXPECT_EQ(InstallType, 0);
+    EXPECT_STREQ(DestinationBase, "C:\\Program Files");
+    const winsim::DialogRecord& dialog = winsim::Dialogs().at(0);
+    EXPECT_EQ(winsim::ToUtf8(dialog.caption), kCaption);
+    EXPECT_EQ(dialog.result, -1);
+    EXPECT_EQ(winsim::LiveBitmaps(), 0) << "the splash bitmap is deleted at the exit";
+}
+
+TEST_F(WizardTest, DirectXBoxOnlyWhenConfiguredAndTickedTwiceIsOff)
+{
+    struct Case {
+        std::vector<std::string> changes;
+        int ticks;
+        const char* box;  // the welcome page's DirectX line; nullptr: none
+        int chosen;
+    };
+    const Case cases[] = {
+        {{}, 0, nullptr, 0},
+        {{"InstallDirectX=0"}, 0, u8"1008 ＤｉｒｅｃｔＸをインストールする", 0},
+        {{"InstallDirectX=0"}, 1, u8"1008 ＤｉｒｅｃｔＸをインストールする [x]", -1},
+        {{"InstallDirectX=0"}, 2, u8"1008 ＤｉｒｅｃｔＸをインストールする", 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::vector<winsim::UserStep> steps;
+        for (int i = 0; i < c.ticks; ++i) steps.push_back(winsim::Click(IDC_DIRECTX));
+        steps.push_back(winsim::Look([&](HWND dialog) {
+            Lines screen = Screen(dialog);
+            Lines expected = {u8"1 次へ", u8"2 中止", u8"4 戻る (off)", "1004 SETUP.BMP",
+                              u8"1001 「ほしかげさんぽみち！」のインストールを開始します"};
+            if (c.box) expected.push_back(c.box);
+            EXPECT_EQ(screen, expected) << c.ticks;
+            EXPECT_EQ(DirectXChosen, c.chosen) << c.ticks;
+        }));
+        steps.push_back(winsim::Click(IDOK));
+        steps.push_back(winsim::Look([](HWND dialog) {
+            EXPECT_FALSE(winsim::Control(dialog, IDC_DIRECTX).visible) << "the type page hides it";
+        }));
+        Run(c.changes, Then(steps, Cancel()));
+    }
+}
+
+TEST_F(WizardTest, TypePageLabelsSizesAndStartsFromAnExistingType)
+{
+    struct Case {
+        std::vector<std::string> changes;
+        Lines radios;  // the type page's radio buttons as shown
+        int installType;
+    };
+    const Case cases[] = {
+        {{"InstallSize0=0", "InstallFiles0=3:GAME"}, {u8"1005 標準インストール  ( 約 0 bytes ) [x]"}, 0},
+        {{"InstallSize0=123456789"}, {u8"1005 標準インストール  ( 約 117 MB ) [x]"}, 0},
+        // DefaultSelect outside the types would check no button and install a type that is not
+        // there: the first type is taken.
+        {{"DefaultSelect=1"}, {u8"1005 標準インストール  ( 約 0.97 KB ) [x]"}, 0},
+        {{"DefaultSelect=-1"}, {u8"1005 標準インストール  ( 約 0.97 KB ) [x]"}, 0},
+        {{"InstallSelects=3", "InstallTitle1=B", "InstallFiles1=GAME", "InstallSize1=2048", "InstallTitle2=C",
+          "InstallFiles2=GAME", "InstallSize2=1", "DefaultSelect=2"},
+         {u8"1005 標準インストール  ( 約 0.97 KB )", u8"1006 B  ( 約 2.00 KB )", u8"1007 C  ( 約 1 bytes ) [x]"}, 2},
+        {{"InstallSelects=3", "InstallTitle1=B", "InstallFiles1=GAME", "InstallTitle2=C", "InstallFiles2=GAME",
+          "DefaultSelect=3"},
+         {u8"1005 標準インストール  ( 約 0.97 KB ) [x]", u8"1006 B  ( 約 100 bytes )", u8"1007 C  ( 約 100 bytes )"}, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Run(c.changes, Then({winsim::Click(IDOK), winsim::Look([&](HWND dialog) {
+                                 Lines radios;
+                                 for (const std::string& line : Screen(dialog))
+                                     if (line.compare(0, 3, "100") == 0 && line[3] >= '5') radios.push_back(line);
+                                 EXPECT_EQ(radios, c.radios) << c.changes.back();
+                                 EXPECT_EQ(InstallType, c.installType) << c.changes.back();
+                             })},
+                            Cancel()));
+    }
+}
+
+TEST_F(WizardTest, SplashBitmapIsPickedByThePseudoRandomNumber)
+{
+    struct Case {
+        unsigned seed;  // gives the first number r
+        int r, names, index;
+    };
+    const Case cases[] = {
+        {0xF34EF585, 0, 3, 0},     {0xA7C0F585, 10922, 3, 0}, {0xD915F585, 10923, 3, 1},
+        {0x03EEF585, 20000, 3, 1}, {0xBEDCF585, 21846, 3, 2}, {0x41F9F585, 32767, 3, 2},
+        {0x41F9F585, 32767, 1, 0}, {0x992CF585, 1638, 20, 0}, {0xCA81F585, 1639, 20, 1},
+        {0x41F9F585, 32767, 20, 19},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::string list;
+        for (int i = 0; i < c.names; ++i) {
+            std::string name = "B" + std::to_string(i) + ".BMP";
+            list += (i ? "," : "") + name;
+            BitmapSpec spec;
+            spec.firstPixel = static_cast<unsigned char>(10 * i);
+            WriteFile(Folder("disc-Q") / name, BitmapFile(spec));
+        }
+        SeedRandom(c.seed);
+        Run({"SetupBmp=" + list}, Then({winsim::Look([&](HWND dialog) {
+                                          HBITMAP shown = static_cast<HBITMAP>(winsim::Control(dialog, IDC_PICTURE).image);
+                                          ASSERT_NE(shown, nullptr) << c.r;
+                                          EXPECT_EQ(winsim::Bitmap(shown).pixels.at(0), 10 * c.index)
+                                              << "r " << c.r << " of " << c.names;
+                                      })},
+                                      Cancel()));
+    }
+}
+
+TEST_F(WizardTest, AnyUncompressedWindowsBitmapShowsAndNothingElseDoes)
+{
+    auto spec = [](LONG width, LONG height, WORD bits, std::function<void(BitmapSpec&)> more = nullptr) {
+        BitmapSpec s;
+        s.width = width;
+        s.height = height;
+        s.bits = bits;
+        if (more) more(s);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        BitmapSpec spec;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"24 bits, 40-byte header, pixels right after it", spec(3, 2, 24), true},
+        {"top-down rows", spec(3, -2, 24), true},
+        {"32 bits", spec(2, 2, 32), true},
+        {"16 bits with colour masks", spec(2, 2, 16, [](BitmapSpec& s) { s.compression = BI_BITFIELDS; s.tableBytes = 12; }), true},
+        {"8 bits with a full colour table", spec(5, 3, 8, [](BitmapSpec& s) { s.tableBytes = 1024; }), true},
+        {"8 bits with 16 colours used", spec(5, 3, 8, [](BitmapSpec& s) { s.colorsUsed = 16; s.tableBytes = 64; }), true},
+        {"4 bits", spec(7, 2, 4, [](BitmapSpec& s) { s.tableBytes = 64; }), true},
+        {"1 bit", spec(33, 2, 1, [](BitmapSpec& s) { s.tableBytes = 8; }), true},
+        {"a 124-byte header", spec(2, 2, 24, [](BitmapSpec& s) { s.infoSize = 124; }), true},
+        {"pixels at a later offset", spec(2, 2, 24, [](BitmapSpec& s) { s.pixelOffset = 200; }), true},
+        {"no pixel offset given", spec(2, 2, 24, [](BitmapSpec& s) { s.offsetFieldZero = true; }), true},
+        {"pixel rows cut short", spec(3, 2, 24, [](BitmapSpec& s) { s.cutPixels = 1; }), false},
+        {"colour table beyond the file", spec(2, 2, 8, [](BitmapSpec& s) { s.tableBytes = 100; s.cutPixels = 100; }), false},
+        {"pixel offset beyond the file", spec(2, 2, 24, [](BitmapSpec& s) { s.pixelOffset = 5000; s.cutPixels = 16; }), false},
+        {"run-length compressed", spec(2, 2, 8, [](BitmapSpec& s) { s.compression = BI_RLE8; s.tableBytes = 1024; }), false},
+        {"more colours than 8 bits hold", spec(2, 2, 8, [](BitmapSpec& s) { s.colorsUsed = 257; s.tableBytes = 1028; }), false},
+        {"an OS/2 core header", spec(2, 2, 24, [](BitmapSpec& s) { s.infoSize = 12; }), false},
+        {"no width", spec(0, 2, 24), false},
+        {"no height", spec(2, 0, 24), false},
+        {"3 bits a pixel", spec(8, 2, 3), false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        WriteFile(Folder("disc-Q") / "SETUP1.BMP", BitmapFile(c.spec));
+        std::vector<winsim::UserStep> steps;
+        if (c.shows) {
+            steps = Then({winsim::Look([&](HWND dialog) {
+                             HBITMAP shown = static_cast<HBITMAP>(winsim::Control(dialog, IDC_PICTURE).image);
+                             ASSERT_NE(shown, nullptr) << c.what;
+                             EXPECT_EQ(shown, SetupBitmap) << c.what;
+                             const winsim::BitmapState& bitmap = winsim::Bitmap(shown);
+                             EXPECT_EQ(bitmap.header.biWidth, c.spec.width) << c.what;
+                             EXPECT_EQ(bitmap.header.biHeight, c.spec.height) << c.what;
+                             EXPECT_EQ(bitmap.colors.size(), c.spec.tableBytes) << c.what;
+                             std::string pixels(bitmap.pixels.begin(), bitmap.pixels.end());
+                             EXPECT_EQ(pixels, BitmapPixels(c.spec)) << c.what << ": the file's pixels, all of them";
+                             EXPECT_EQ(winsim::OpenDeviceContexts(), 0) << c.what;
+                         })},
+                         Cancel());
+        } else {
+            steps = {winsim::Answer(IDOK), winsim::Answer(IDOK)};
+        }
+        Run({"SetupBmp=SETUP1.BMP"}, steps);
+        Lines boxes = {kInterrupted};
+        if (!c.shows) boxes.insert(boxes.begin(), std::string(kCaption) + "|Can't load \"Q:\\SETUP1.BMP\"");
+        EXPECT_EQ(BoxTexts(), boxes) << c.what;
+        EXPECT_EQ(winsim::LiveBitmaps(), 0) << c.what;
+    }
+}
+
+TEST_F(WizardTest, BitmapThatCannotBeReadEndsTheDialogAsInterrupted)
+{
+    // The box is the dialog's own (owned by it), the notice after the dialog has none.
+    EXPECT_EQ(Run({"SetupBmp=PICS\\NONE.BMP"}, {winsim::Answer(IDOK), winsim::Answer(IDOK)}), 0);
+    EXPECT_EQ(BoxTexts(), (Lines{std::string(kCaption) + "|Can't load \"Q:\\PICS\\NONE.BMP\"", kInterrupted}));
+    const winsim::MessageBoxRecord& box = winsim::MessageBoxes().at(0);
+    EXPECT_EQ(box.owner, winsim::Dialogs().at(0).window);
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(winsim::MessageBoxes().at(1).owner, nullptr);
+    EXPECT_EQ(winsim::Dialogs().at(0).result, -1);
+    EXPECT_EQ(winsim::OpenHandles(), 0);
+    EXPECT_EQ(winsim::OpenDeviceContexts(), 0);
+
+    // A file that exists but cannot be opened (another program holds it) is as good as missing.
+    SetUp();
+    AddDisc('Q', SetupIni({"SetupBmp=SETUP1.BMP"}));
+    HANDLE held = CreateFileA("Q:\\SETUP1.BMP", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Run({"SetupBmp=SETUP1.BMP"}, {winsim::Answer(IDOK), winsim::Answer(IDOK)}), 0);
+    CloseHandle(held);
+    EXPECT_EQ(BoxTexts(), (Lines{std::string(kCaption) + "|Can't load \"Q:\\SETUP1.BMP\"", kInterrupted}));
+}
+
+TEST_F(WizardTest, DefaultDestinationFromTheRegistryOrTheWindowsDrive)
+{
+    struct Case {
+        const char* programFiles;  // the registry's ProgramFilesDir; nullptr: none
+        const char* windows;
+        std::vector<std::string> folders;  // that exist
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\Programme", "C:\\WINDOWS", {"C:\\Programme"}, "C:\\Programme"},
+        {"C:\\Programme", "C:\\WINDOWS", {}, "C:\\"},                            // named but not there
+        {nullptr, "C:\\WINDOWS", {"C:\\Program Files"}, "C:\\Program Files"},
+        {nullptr, "D:\\WIN", {"D:\\Program Files"}, "D:\\Program Files"},
+        {nullptr, "D:\\WIN", {}, "D:\\"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
+        fs::remove_all(winsim::HostPathOf("C:\\Program Files"));
+        winsim::SetRegistryValue(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", REG_DWORD, {1, 0, 0, 0});
+        if (c.programFiles) winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", c.programFiles);
+        winsim::SetWindowsDirectory(c.windows);
+        for (const std::string& folder : c.folders) fs::create_directories(winsim::HostPathOf(folder));
+        Run({}, Then({winsim::Click(IDOK), winsim::Click(IDOK), winsim::Look([&](HWND dialog) {
+                          EXPECT_EQ(winsim::Control(dialog, IDC_DESTINATION).text, c.expected) << c.windows;
+                          EXPECT_STREQ(DefaultDestination, c.expected) << c.windows;
+                      })},
+                     Cancel()));
+    }
+}
+
+TEST_F(WizardTest, PreviewFollowsEveryChangeOfTheEdit)
+{
+    const std::string longFolder = "D:\\" + std::string(256, 'f');  // 259 characters, the most a path holds
+    struct Case {
+        std::string typed, preview;
+    };
+    const Case cases[] = {
+        {"", "\\Sanposoft\\HoshikageSanpomichi"},
+        {"D:\\", "D:\\Sanposoft\\HoshikageSanpomichi"},
+        {"D:\\表", "D:\\表\\Sanposoft\\HoshikageSanpomichi"},  // trail byte 0x5C is no backslash
+        {longFolder, longFolder + "\\Sanposoft\\HoshikageSanpomichi"},
+    };
+    std::vector<winsim::UserStep> steps = {winsim::Click(IDOK), winsim::Click(IDOK)};
+    for (const Case& c : cases) {
+        steps.push_back(winsim::Type(IDC_DESTINATION, c.typed));
+        steps.push_back(winsim::Look([&](HWND dialog) {
+            EXPECT_EQ(winsim::Control(dialog, IDC_INFO2).text, c.preview) << c.typed.size();
+        }));
+    }
+    Run({}, Then(steps, Cancel()));
+}
+
+TEST_F(WizardTest, BrowserPicksTheFolderOnTheDestinationPageOnly)
+{
+    winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
+    fs::create_directories(winsim::HostPathOf("D:\\Games"));
+    auto browseByKeyboard = winsim::Look([](HWND dialog) {
+        // The button is hidden off the destination page; its command reaches the dialog only as
+        // a posted message (no folder browser opens, or the script would have to answer it).
+        PostMessageA(dialog, WM_COMMAND, IDC_BROWSE, 0);
+    });
+    auto sees = [](const char* folder) {
+        return winsim::Look([folder](HWND dialog) {
+            EXPECT_EQ(winsim::Control(dialog, IDC_DESTINATION).text, folder);
+            EXPECT_EQ(winsim::Control(dialog, IDC_INFO2).text, std::string(folder) + "\\Sanposoft\\HoshikageSanpomichi");
+        });
+    };
+    Run({}, Then({browseByKeyboard, winsim::Click(IDOK), browseByKeyboard, winsim::Click(IDOK),
+                  winsim::Click(IDC_BROWSE), winsim::PickFolder("D:\\Games"), sees("D:\\Games"),
+                  winsim::Click(IDC_BROWSE), winsim::CancelBrowser(), sees("D:\\Games")},
+                 Cancel()));
+    ASSERT_EQ(winsim::FolderBrowsers().size(), 2u);
+    const winsim::FolderBrowserRecord& browser = winsim::FolderBrowsers()[0];
+    EXPECT_EQ(browser.owner, winsim::Dialogs().at(0).window);
+    EXPECT_EQ(winsim::ToUtf8(browser.title), u8"インストール先を指定して下さい");
+    EXPECT_EQ(browser.flags, static_cast<UINT>(BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN));
+    EXPECT_FALSE(browser.rootGiven);
+    EXPECT_FALSE(browser.callbackGiven);
+    EXPECT_EQ(winsim::LiveShellIdLists(), 0) << "the picked folder's id list was freed";
+    EXPECT_EQ(winsim::ShellAllocatorReferences(), 0);
+}
+
+TEST_F(WizardTest, DisabledButtonsDoNothingWhenTheKeyboardPressesThem)
+{
+    // Enter sends IDOK and Esc or the close box IDCANCEL, also while those buttons are off.
+    auto pressWhileOff = [](int id) {
+        return winsim::Look([id](HWND dialog) {
+            EnableWindow(GetDlgItem(dialog, id), FALSE);
+            PostMessageA(dialog, WM_COMMAND, id, 0);
+        });
+    };
+    auto stillOnTheTypePage = winsim::Look([](HWND dialog) {
+        EXPECT_EQ(winsim::Control(dialog, IDC_INFO).text, "インストール方法を選択して下さい");
+        EXPECT_EQ(WizardPage, 1);
+        EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+        EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
+    });
+    EXPECT_EQ(Run({}, Then({winsim::Click(IDOK), pressWhileOff(IDCANCEL), pressWhileOff(IDOK),
+                            winsim::Look([](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDC_BACK, 0); }),
+                            stillOnTheTypePage},
+                           Cancel())),
+              0);
+}
+
+TEST_F(WizardTest, AutoModeWalksThroughThePagesByItself)
+{
+    // No step of the user's: the dialog presses Next after each page until it has ended.
+    AddDisc('Q', SetupIni());
+    EXPECT_EQ(RunSetup("/a"), 1);
+    EXPECT_EQ(winsim::Dialogs().at(0).result, 0);
+    EXPECT_STREQ(DestinationBase, "C:\\Program Files");
+    EXPECT_EQ(InstallType, 0);
+    EXPECT_EQ(DirectXChosen, 0);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The SETUP dialog: one modal dialog whose pages (welcome, installation type, destination,
+// installation) are sets of its controls shown and hidden. Next on the destination page runs
+// the installation inside the dialog.
+#pragma once
+#include "platform/win32.h"
+
+// The radio button of each installation type.
+extern const int SelectButtonIds[3];
+
+// Runs the dialog without owner. 0 when the user ended a finished installation with 完了 (or
+// AutoMode did); -1 after Cancel, a splash bitmap that cannot be shown, an installation rolled
+// back, or a dialog that could not be opened.
+INT_PTR RunSetupDialog();
+
+// The dialog procedure. 1 only for WM_SETCURSOR while an action runs (the wait cursor).
+INT_PTR CALLBACK SetupDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The welcome page. 0 when the splash bitmap could not be shown: the dialog has been ended.
+int InitSetupDialog(HWND window);
+void ShowSelectionPage(HWND window);
+void ShowDestinationPage(HWND window);
