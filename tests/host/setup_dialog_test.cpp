@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "archive/fa_archive.h"
 #include "common/state.h"
 #include "config/setup_config.h"
 #include "machine_fixture.h"
@@ -14,6 +15,11 @@ namespace {
 const char* const kCaption = u8"ほしかげさんぽみち！ 修正セットアップ";
 const std::string kInterrupted = std::string(kCaption) + u8"|インストールが中断されました";
 const char* const kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char* const kInstallDir = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
+const char* const kPrograms = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+
+// The stand-in for dsetup.dll's entry point: it asks for the restart.
+INT WINAPI RestartingDirectXSetup(HWND, LPSTR, DWORD) { return 1; }
 
 // What the user sees: the visible controls in tab order as "id text", with " (off)" for a
 // disabled one and " [x]" for a checked one.
@@ -36,10 +42,23 @@ protected:
     {
         MachineTest::SetUp();
         if (!HasDialogTemplate()) GTEST_SKIP() << "no setup.res";
-        // Windows' own Program Files folder, as the registry names it.
+        // Windows' own Program Files folder, as the registry names it; the user's Start-menu
+        // folder; the update package setup.exe carries.
         winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files");
         fs::create_directories(winsim::HostPathOf("C:\\Program Files"));
+        winsim::SetRegistryString(HKEY_CURRENT_USER, std::string(kCurrentVersion) + "\\Explorer\\Shell Folders",
+                                  "Programs", kPrograms);
+        fs::create_directories(winsim::HostPathOf(kPrograms));
+        std::string package = winsim::ReadHostFile(UPDATE_ARCHIVE_PATH);
+        winsim::AddResource("UPDATE", 102, std::vector<uint8_t>(package.begin(), package.end()));
     }
+    void TearDown() override
+    {
+        if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
+        CurrentArchive = NULL;
+    }
+    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }
 
     // Lays out the disc with these SETUP.INI changes, scripts the user and runs the setup.
     int Run(const std::vector<std::string>& changes, std::vector<winsim::UserStep> steps, const char* arguments = "")
@@ -402,15 +421,138 @@ TEST_F(WizardTest, DisabledButtonsDoNothingWhenTheKeyboardPressesThem)
               0);
 }
 
-TEST_F(WizardTest, AutoModeWalksThroughThePagesByItself)
+TEST_F(WizardTest, AutoModeWalksThroughThePagesAndTheInstallationByItself)
 {
     // No step of the user's: the dialog presses Next after each page until it has ended.
     AddDisc('Q', SetupIni());
     EXPECT_EQ(RunSetup("/a"), 1);
     EXPECT_EQ(winsim::Dialogs().at(0).result, 0);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
     EXPECT_STREQ(DestinationBase, "C:\\Program Files");
-    EXPECT_EQ(InstallType, 0);
+    EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
     EXPECT_EQ(DirectXChosen, 0);
+
+    // It stops where a check of the installation fails, and leaves the dialog to the user.
+    SetUp();
+    winsim::SetFreeSpace('C', 999, 100ull << 30);
+    EXPECT_EQ(Run({}, Then({Sees({u8"1 次へ (off)", u8"2 中止", u8"4 戻る", "1004 SETUP.BMP", u8"1001 ディスク容量が足りません"},
+                                  "the installation page after the space check")},
+                           Cancel()),
+                  "/a"),
+              0);
+    EXPECT_EQ(AutoMode, 0);
+}
+
+TEST_F(WizardTest, FinishedRunEndsWithDirectXFollowUpProgramAndTheRestartQuestion)
+{
+    winsim::AddLibrary("dsetup.dll", {{"DirectXSetupA", reinterpret_cast<void*>(&RestartingDirectXSetup)}});
+    const Lines completion = {u8"1 完了", u8"2 中止 (off)", u8"4 戻る (off)", "1004 SETUP.BMP",
+                              u8"1001 「ほしかげさんぽみち！」のインストールが完了しました"};
+    auto escape = winsim::Look([](HWND dialog) {
+        // Esc on the completion page: its Cancel is off, the installation stays.
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(Run({"InstallDirectX=0", "ExecApp=NOTEPAD.EXE,README.TXT"},
+                  {winsim::Click(IDC_DIRECTX), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK),
+                   Sees(completion, "completion"), escape, Sees(completion, "still the completion page"),
+                   winsim::Look([](HWND dialog) { EXPECT_TRUE(winsim::Control(dialog, IDOK).focused); }),
+                   winsim::Click(IDOK), winsim::Answer(IDOK), winsim::Answer(IDNO)}),
+              1);
+    EXPECT_EQ(BoxTexts(), (Lines{std::string(kCaption) +
+                                     u8"|DirectX Setup Succeeded : DirectX のセットアップが成功しました。再起動して下さい。",
+                                 std::string(kCaption) + u8"|Windows を再起動しますか？"}));
+    EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
+    EXPECT_TRUE(winsim::ExitWindowsCalls().empty());
+    int followUps = 0;
+    for (const winsim::ProcessRecord& p : winsim::Processes())
+        if (p.commandLine == "NOTEPAD.EXE \"" + Installed("README.TXT") + "\"") ++followUps;
+    EXPECT_EQ(followUps, 1);
+}
+
+TEST_F(WizardTest, WhileTheDiscPromptIsOpenBackAndCancelDoNothingAndTheCursorWaits)
+{
+    fs::path disc2 = Folder("disc-2");
+    WriteFile(disc2 / "DISC2.ID", "2");
+    WriteFile(disc2 / "X.DAT", "x");
+    WriteFile(Folder("disc-Q") / "DISC1.ID", "1");
+    auto pressEverything = winsim::Look([](HWND dialog) {
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);  // Enter: Next is off meanwhile anyway
+    });
+    auto busy = winsim::Look([&](HWND dialog) {
+        EXPECT_EQ(BusyFlag, 1);
+        EXPECT_EQ(WizardPage, 2) << "still the action of the destination page's Next";
+        EXPECT_EQ(winsim::Control(dialog, IDC_INFO).text, "X.DAT をコピーしています");
+        EXPECT_FALSE(winsim::Dialogs().at(0).ended) << "Cancel did not end the dialog";
+        EXPECT_EQ(winsim::MouseOver(dialog), LoadCursorA(NULL, IDC_WAIT));
+        winsim::SetDriveMedia('Q', disc2);
+    });
+    EXPECT_EQ(Run({"InstallFiles0=GAME,1:X.DAT", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID"},
+                  {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), pressEverything,
+                   winsim::Click(IDC_BACK), winsim::Click(IDCANCEL), busy, winsim::Answer(IDOK),
+                   winsim::Look([](HWND dialog) {
+                       EXPECT_EQ(BusyFlag, 0);
+                       EXPECT_EQ(winsim::MouseOver(dialog), LoadCursorA(NULL, IDC_ARROW));
+                   }),
+                   winsim::Click(IDOK)}),
+              1);
+    EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|「ほしかげさんぽみち！」ディスク 1 を入れて下さい"});
+    EXPECT_TRUE(Exists(Installed("X.DAT")));
+}
+
+TEST_F(WizardTest, AfterTooLittleSpaceBackShowsTheDestinationAndNextInstallsAgain)
+{
+    winsim::SetFreeSpace('C', 999, 100ull << 30);
+    EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK),
+                       Sees({u8"1 次へ (off)", u8"2 中止", u8"4 戻る", "1004 SETUP.BMP", u8"1001 ディスク容量が足りません"},
+                            "stopped at the space check"),
+                       winsim::Click(IDC_BACK),
+                       Sees({u8"1 次へ", u8"2 中止", u8"4 戻る", "1004 SETUP.BMP", u8"1001 インストール先を指定して下さい",
+                             u8"1009 C:\\Program Files\\Sanposoft\\HoshikageSanpomichi", u8"1002 C:\\Program Files",
+                             u8"1003 参照"},
+                            "back on the destination page"),
+                       winsim::Look([](HWND) { winsim::SetFreeSpace('C', 10ull << 30, 100ull << 30); }),
+                       winsim::Click(IDOK), winsim::Click(IDOK)}),
+              1);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
+}
+
+TEST_F(WizardTest, CancelOnEveryPageKeepsAFolderThatStoodBefore)
+{
+    struct Case {
+        const char* page;
+        std::vector<winsim::UserStep> steps;  // to the page
+    };
+    const Case cases[] = {
+        {"welcome", {}},
+        {"type", {winsim::Click(IDOK)}},
+        {"destination", {winsim::Click(IDOK), winsim::Click(IDOK)}},
+        {"installation stopped at a check",
+         {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Type(IDC_DESTINATION, "Z:\\"), winsim::Click(IDOK)}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "the user's own");
+        EXPECT_EQ(Run({}, Then(c.steps, Cancel())), 0) << c.page;
+        EXPECT_EQ(BoxTexts(), Lines{kInterrupted}) << c.page;
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT"))), "the user's own") << c.page;
+    }
+}
+
+TEST_F(WizardTest, AnInterruptedCopyTakesAwayTheFolderOnlyWhenThisRunMadeIt)
+{
+    for (bool stoodBefore : {false, true}) {
+        SetUp();
+        if (stoodBefore) WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "mine");
+        winsim::CancelShellOperation(1);  // the user cancels the copy in its progress window
+        EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Answer(IDOK)}), 0);
+        EXPECT_EQ(BoxTexts(), Lines{kInterrupted});
+        EXPECT_EQ(InstallDirCreated, stoodBefore ? 0 : 1);
+        EXPECT_EQ(Exists(kInstallDir), stoodBefore) << (stoodBefore ? "an earlier folder stays" : "the run's own folder goes");
+        if (stoodBefore) {
+            EXPECT_TRUE(Exists(Installed("SAVE\\SLOT1.DAT")));
+        }
+    }
 }
 
 }  // namespace
