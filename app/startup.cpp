@@ -86,20 +86,23 @@ int FindSetupMedium()
     return 1;
 }
 
-// Reads the InstPath value of the game's per-user record into path (MAX_PATH bytes).
+// Reads the InstPath value of the game's per-user record into path (MAX_PATH bytes): a text of
+// up to 259 characters with its terminator fills the buffer exactly.
 static int ReadInstallPath(char* path)
 {
     char key[kTextSize];
     FormatText(key, sizeof key, "Software\\%s\\%s", SetupConfig.CompanyName, SetupConfig.GameDir);
     HKEY handle;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return 0;
-    // RegQueryValueExA does not add a terminator to a stored text that lacks one: keep the last
-    // byte out of its reach so the path always ends.
     memset(path, 0, MAX_PATH);
-    DWORD size = MAX_PATH - 1;
+    DWORD size = MAX_PATH;
     LONG result = RegQueryValueExA(handle, "InstPath", NULL, NULL, reinterpret_cast<BYTE*>(path), &size);
     RegCloseKey(handle);
-    return result == ERROR_SUCCESS;
+    if (result != ERROR_SUCCESS) return 0;
+    // RegQueryValueExA adds no terminator to a stored text that lacks one. A shorter value ends
+    // in the zeros above; one of all 260 bytes without a terminator is a text longer than any
+    // path, refused as a longer value is.
+    return memchr(path, '\0', MAX_PATH) != NULL;
 }
 
 int LaunchInstalledGame()

@@ -178,28 +178,38 @@ TEST_F(StartupTest, InstalledGameIsStarted)
     EXPECT_TRUE(winsim::MessageBoxes().empty());
 }
 
-TEST_F(StartupTest, InstallRecordThatCannotNameAProgram)
+// InstPath is read into a 260-byte path buffer whatever its type and whether or not it ends with
+// a terminator; a record whose path and executable do not fit a path buffer still counts, and
+// the start is skipped.
+TEST_F(StartupTest, InstallRecordsOfEveryLength)
 {
-    // A path that leaves no room for the executable: the start is skipped, the record counts.
-    AddDisc('Q', SetupIni());
-    winsim::SetRegistryString(HKEY_CURRENT_USER, kGameRecord, "InstPath", "C:\\" + std::string(252, 'p'));
-    EXPECT_EQ(RunSetup(""), 1);
-    EXPECT_TRUE(winsim::Processes().empty());
-
-    // 259 bytes without a terminator still end inside the buffer.
-    SetUp();
-    AddDisc('Q', SetupIni());
-    std::vector<uint8_t> unterminated(259, 'u');
-    winsim::SetRegistryValue(HKEY_CURRENT_USER, kGameRecord, "InstPath", REG_BINARY, unterminated);
-    EXPECT_EQ(RunSetup(""), 1);
-    EXPECT_TRUE(winsim::Processes().empty());
-
-    // A value longer than the buffer cannot be read: no record, the run goes on.
-    SetUp();
-    AddDisc('Q', SetupIni());
-    winsim::SetRegistryString(HKEY_CURRENT_USER, kGameRecord, "InstPath", std::string(300, 'l'));
-    EXPECT_EQ(RunSetup(""), 0);
-    EXPECT_TRUE(winsim::Processes().empty());
+    struct Case {
+        const char* what;
+        std::string text;
+        bool terminated;
+        int result;           // 1: the record counts
+        std::string started;  // empty: nothing started
+    };
+    const std::string ending = "C:\\" + std::string(200, 'u');
+    const Case cases[] = {
+        {"no room left for the executable", "C:\\" + std::string(252, 'p'), true, 1, ""},
+        {"259 characters and the terminator fill the buffer", "C:\\" + std::string(256, 'p'), true, 1, ""},
+        {"no terminator: the text ends in the buffer", ending, false, 1, "\"" + ending + "\\HOSHI.EXE\""},
+        {"259 bytes without terminator", std::string(259, 'u'), false, 1, ""},
+        {"260 bytes without terminator: longer than any path", std::string(260, 'u'), false, 0, ""},
+        {"longer than the buffer", std::string(300, 'l'), true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AddDisc('Q', SetupIni());
+        std::vector<uint8_t> value(c.text.begin(), c.text.end());
+        if (c.terminated) value.push_back(0);
+        winsim::SetRegistryValue(HKEY_CURRENT_USER, kGameRecord, "InstPath", c.terminated ? REG_SZ : REG_BINARY, value);
+        EXPECT_EQ(RunSetup(""), c.result) << c.what;
+        EXPECT_EQ(Started(), c.started.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.started})
+            << c.what;
+        EXPECT_TRUE(winsim::MessageBoxes().empty()) << c.what;
+    }
 }
 
 TEST_F(StartupTest, MissingItemOnTheDiscEndsTheRunBeforeTheWizard)
