@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/finish.h"
 #include "common/state.h"
@@ -75,6 +76,23 @@ TEST_F(FinishTest, NoScriptWhenTheProgramPathCannotBeHadWhole)
     CommonExit(0);
     EXPECT_TRUE(winsim::Processes().empty());
     EXPECT_FALSE(fs::exists(winsim::HostPathOf("C:\\WINDOWS\\DELSUP.BAT")));
+}
+
+// The dialog's bitmap is released on every way out, once, and forgotten.
+TEST_F(FinishTest, CommonExitDeletesTheSetupBitmap)
+{
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(0x5B17);
+    for (int exitCode : {0, 1}) {
+        SetUp();
+        SetupBitmap = bitmap;
+        EXPECT_EQ(CommonExit(exitCode), exitCode);
+        EXPECT_EQ(winsim::DeletedObjects(), std::vector<HGDIOBJ>{bitmap}) << "exit code " << exitCode;
+        EXPECT_EQ(SetupBitmap, nullptr) << "exit code " << exitCode;
+    }
+    // Without a bitmap nothing is deleted.
+    SetUp();
+    CommonExit(1);
+    EXPECT_TRUE(winsim::DeletedObjects().empty());
 }
 
 TEST_F(FinishTest, RestartQuestionOnlyAfterASuccessfulRunThatAskedForIt)
