@@ -10,7 +10,7 @@
 int CopyText(char* dst, size_t capacity, const char* src);
 
 // Formats like wsprintfA into dst (capacity bytes), with the same cut rule and result as
-// CopyText. wsprintfA itself never produces more than 1023 characters.
+// CopyText. Like wsprintfA it makes at most 1023 bytes of text, cut on a character boundary.
 int FormatText(char* dst, size_t capacity, const char* format, ...);
 // FormatText with the arguments of a variadic caller.
 int FormatTextList(char* dst, size_t capacity, const char* format, va_list args);

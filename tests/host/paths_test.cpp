@@ -70,4 +70,30 @@ TEST(CopyText, CutsOnACharacterBoundary)
     EXPECT_STREQ(buffer, "123");
 }
 
+// FormatText makes at most 1023 bytes, as wsprintfA does, whatever room the destination has; a
+// double-byte character at that edge is left out whole. In Shift-JIS "あ" is 0x82 0xA0 and "ぁ"
+// is 0x82 0x9F, whose trail byte could also be a lead byte.
+TEST(FormatText, EndsItsLongestTextOnACharacterBoundary)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::string a1021(1021, 'a'), a1022(1022, 'a'), a1023(1023, 'a');
+    const Case cases[] = {
+        {a1021 + "あ", a1021 + "あ"},  // 1023 bytes: the whole text
+        {a1021 + "ぁ", a1021 + "ぁ"},  // ends in a trail byte, not a lone lead byte
+        {a1022 + "あ", a1022},         // "あ" would end at byte 1024
+        {a1023 + "あ", a1023},
+        {a1022 + "ああ", a1022},
+    };
+    for (const Case& c : cases) {
+        char buffer[2048];
+        memset(buffer, 'X', sizeof buffer);
+        FormatText(buffer, sizeof buffer, "%s", c.text.c_str());
+        EXPECT_EQ(std::string(buffer), c.expected) << c.text.size() << " bytes ending in "
+                                                   << c.text.substr(c.text.size() - 2);
+    }
+}
+
 }  // namespace
