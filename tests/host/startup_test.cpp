@@ -187,7 +187,7 @@ TEST_F(StartupTest, InstallRecordsOfEveryLength)
         const char* what;
         std::string text;
         bool terminated;
-        int result;           // 1: the record counts
+        int result;           // 1: the record counts and the run ends; 0: the wizard opens
         std::string started;  // empty: nothing started
     };
     const std::string ending = "C:\\" + std::string(200, 'u');
@@ -208,7 +208,9 @@ TEST_F(StartupTest, InstallRecordsOfEveryLength)
         EXPECT_EQ(RunSetup(""), c.result) << c.what;
         EXPECT_EQ(Started(), c.started.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.started})
             << c.what;
-        EXPECT_TRUE(winsim::MessageBoxes().empty()) << c.what;
+        // A record that does not count lets the wizard open, which the user cancels.
+        EXPECT_EQ(winsim::Dialogs().size(), c.result ? 0u : 1u) << c.what;
+        EXPECT_EQ(BoxTexts(), c.result ? std::vector<std::string>{} : std::vector<std::string>{kInterrupted}) << c.what;
     }
 }
 
