@@ -143,6 +143,7 @@ TEST_F(FaArchiveTest, FindsEntriesByNameAndWritesTheirData)
 
 TEST_F(FaArchiveTest, MissingEntryAndEmptyArchiveShowTheMessage)
 {
+  winsim::AnswerMessageBoxes({IDOK, IDOK});
   for (std::vector<fa2::PackFile> files : {std::vector<fa2::PackFile>{}, {File("a.txt", Bytes("a"))}}) {
     ASSERT_TRUE(Use(Pack(files)));
     EXPECT_EQ(CurrentArchive->header.entryCount, files.size());
@@ -158,6 +159,7 @@ TEST_F(FaArchiveTest, FreeSpaceOfExactlyTheFileSizeIsEnough)
   winsim::SetFreeSpace('C', 1000, 1u << 30);
   EXPECT_EQ(FaExtractEntry("data.bin", "C:\\data.bin"), 1);
   winsim::SetFreeSpace('C', 999, 1u << 30);
+  winsim::AnswerMessageBoxes({IDOK});
   EXPECT_EQ(FaExtractEntry("data.bin", "C:\\again.bin"), 0);
   EXPECT_FALSE(std::filesystem::exists(winsim::HostPathOf("C:\\again.bin")));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"ディスク容量が足りません。C: ドライブに 1 バイトの空き容量が必要です"});
@@ -203,6 +205,7 @@ TEST_F(FaArchiveTest, FailuresOfTheSystemCalls)
                  Case{"WriteFile", nullptr}, Case{"SetFileTime", nullptr}}) {
     size_t before = winsim::MessageBoxes().size();
     winsim::FailCall(c.call, 1, ERROR_ACCESS_DENIED);
+    if (c.box) winsim::AnswerMessageBoxes({IDOK});
     EXPECT_EQ(FaExtractEntry("big.txt", "C:\\big.txt"), 0) << c.call;
     std::vector<std::string> all = Boxes();
     std::vector<std::string> boxes(all.begin() + long(before), all.end());

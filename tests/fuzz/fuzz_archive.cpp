@@ -13,7 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   // A fresh machine now and then: it records every box and call, which would pile up.
   static unsigned runs = 0;
-  if (runs++ % 1000 == 0) winsim::Reset();
+  if (runs++ % 1000 == 0) {
+    winsim::Reset();
+    // Damaged images bring up the error boxes; the user closes each.
+    winsim::OnMessageBox([](const winsim::MessageBoxRecord &) { return IDOK; });
+  }
   if (size == 0 || size > 0xFFFFFFFFu) return 0;
   // A directory of more than 2048 entries only measures the allocator (a damaged count just
   // makes the block fail to be had on Windows); such images are left out.

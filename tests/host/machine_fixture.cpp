@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/reset.h"
+#include "builtin_title.h"
 
 void MachineTest::SetUp()
 {
@@ -83,7 +84,7 @@ std::string SetupIni(const std::vector<std::string>& changes)
 {
     std::vector<std::string> lines = {
         "CompanyName=Sanposoft",
-        "GameTitle=ほしかげさんぽみち！",
+        std::string("GameTitle=") + BUILTIN_TITLE_TEXT,
         "GameDir=HoshikageSanpomichi",
         "GameExe=HOSHI.EXE",
         "UninstExe=UNINST.EXE",

@@ -54,6 +54,7 @@ std::string BitmapFile(const BitmapSpec& spec = BitmapSpec());
 // The pixel bytes BitmapFile writes for spec.
 std::string BitmapPixels(const BitmapSpec& spec);
 
-// A SETUP.INI whose mandatory keys are all present and valid, for the built-in title. Each
+// A SETUP.INI whose mandatory keys are all present and valid, for the built-in title (the one
+// the build was configured with). Each
 // change is "Key=Value" (replaces the key, or is added at the end) or "Key" (removes it).
 std::string SetupIni(const std::vector<std::string>& changes = {});

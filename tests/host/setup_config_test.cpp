@@ -41,6 +41,7 @@ TEST_F(LoadSetupConfigTest, RejectsAFaultyFileWithOneBox)
     };
     for (const Case& c : cases) {
         SetUp();
+        winsim::AnswerMessageBoxes({IDOK});  // one box: a second one fails the test
         EXPECT_EQ(Load(c.changes), 0) << c.message;
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("INSTCMMN|") + c.message});
     }

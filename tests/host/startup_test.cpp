@@ -3,13 +3,16 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "builtin_title.h"
 #include "common/state.h"
 #include "config/setup_config.h"
 #include "machine_fixture.h"
 
 namespace {
 
-const char* const kCaption = u8"ほしかげさんぽみち！ 修正セットアップ";
+// The configured title, as the program holds it (Shift-JIS) and in UTF-8 for box texts.
+const char* const kTitle = BUILTIN_TITLE_TEXT;
+const char* const kCaption = u8"" BUILTIN_TITLE_TEXT " 修正セットアップ";
 const char* const kGameRecord = "Software\\Sanposoft\\HoshikageSanpomichi";
 const std::string kInterrupted = std::string(kCaption) + u8"|インストールが中断されました";
 
@@ -60,6 +63,7 @@ TEST_F(StartupTest, CommandLine)
         // An accepted command line reaches the wizard; here the dialog cannot open, which ends
         // the run as interrupted whatever /a would have done in it.
         winsim::FailCall("DialogBoxParamA", 1, ERROR_NOT_ENOUGH_MEMORY);
+        winsim::AnswerMessageBoxes({IDOK});  // the one box: the error, or the interruption
         EXPECT_EQ(RunSetup(c.arguments), 0) << c.arguments;
         std::vector<std::string> expected = {kInterrupted};
         if (c.error != nullptr) expected = {std::string("SETUP|") + c.error};
@@ -76,6 +80,7 @@ TEST_F(StartupTest, CommandLine)
 
 TEST_F(StartupTest, ErrorBoxHasNoOwnerAndTheErrorIcon)
 {
+    winsim::AnswerMessageBoxes({IDOK});
     RunSetup("x");
     ASSERT_EQ(winsim::MessageBoxes().size(), 1u);
     EXPECT_EQ(winsim::MessageBoxes()[0].owner, nullptr);
@@ -105,6 +110,7 @@ TEST_F(StartupTest, FaultyConfigurationEndsTheRunWithoutTryingLaterDrives)
 {
     AddDisc('D', SetupIni({"InstallSelects=4"}));
     AddDisc('Q', SetupIni());
+    winsim::AnswerMessageBoxes({IDOK});
     EXPECT_EQ(RunSetup(""), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"INSTCMMN|SETUP.INI : InstallSelect オーバー"});
     EXPECT_STREQ(SourceRoot, "D:\\");
@@ -116,7 +122,7 @@ TEST_F(StartupTest, InsertPromptCancelled)
     winsim::AnswerMessageBoxes({IDCANCEL});
     EXPECT_EQ(RunSetup(""), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              u8"SETUP|DVD-ROMドライブに「ほしかげさんぽみち！」ゲームディスクを入れて下さい"});
+                              u8"SETUP|DVD-ROMドライブに「" BUILTIN_TITLE_TEXT "」ゲームディスクを入れて下さい"});
     const winsim::MessageBoxRecord& box = winsim::MessageBoxes()[0];
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL));
@@ -141,15 +147,15 @@ TEST_F(StartupTest, RunningSetupOrGameIsBroughtToTheFront)
 {
     struct Case {
         std::vector<std::string> changes;
-        const char* className;
-        const char* title;
+        std::string className;
+        std::string title;
         bool found;
     };
     const Case cases[] = {
-        {{}, "#32770", "ほしかげさんぽみち！ 修正セットアップ", true},
+        {{}, "#32770", std::string(kTitle) + " 修正セットアップ", true},
         {{}, "#32770", "SETUP", false},
-        {{}, "ほしかげさんぽみち！", "ほしかげさんぽみち！", true},  // no GameClass: the title
-        {{"GameClass=HOSHI_CLASS"}, "HOSHI_CLASS", "ほしかげさんぽみち！", true},
+        {{}, kTitle, kTitle, true},  // no GameClass: the title
+        {{"GameClass=HOSHI_CLASS"}, "HOSHI_CLASS", kTitle, true},
         {{"GameClass=HOSHI_CLASS"}, "HOSHI_CLASS", "ほか", false},
     };
     for (const Case& c : cases) {
@@ -217,6 +223,7 @@ TEST_F(StartupTest, InstallRecordsOfEveryLength)
 TEST_F(StartupTest, MissingItemOnTheDiscEndsTheRunBeforeTheWizard)
 {
     AddDisc('Q', SetupIni({"InstallFiles0=GAME,MOVIE\\OP.MPG"}));
+    winsim::AnswerMessageBoxes({IDOK});
     EXPECT_EQ(RunSetup(""), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(kCaption) +
                                                    u8"|SETUP.INI : InstallFiles0 : \"MOVIE\\OP.MPG\" ファイルが見つかりません"});

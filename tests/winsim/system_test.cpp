@@ -105,6 +105,8 @@ TEST_F(SystemTest, ResetGivesAFreshMachine)
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\X", "v", "x");
     winsim::AddDrive('Q', DRIVE_CDROM, Folder("disc"));
+    winsim::AnswerMessageBoxes({IDOK, IDOK});
+    winsim::OnMessageBox([](const winsim::MessageBoxRecord&) { return IDOK; });
     MessageBoxA(NULL, "text", "caption", MB_OK);
     winsim::FailCall("GetFileAttributesA", 1, ERROR_ACCESS_DENIED, -1);
     CoInitialize(NULL);
@@ -123,6 +125,8 @@ TEST_F(SystemTest, ResetGivesAFreshMachine)
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\X"));
     EXPECT_EQ(GetDriveTypeA("Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
     EXPECT_TRUE(winsim::MessageBoxes().empty());
+    // Neither the answer left in the queue nor the handler survives.
+    EXPECT_THROW(MessageBoxA(NULL, "text", "caption", MB_OK), winsim::UnscriptedMessageBox);
     EXPECT_EQ(CoInitialize(NULL), S_OK);
     EXPECT_EQ(GetTickCount(), 0u);
     char name[MAX_PATH];
@@ -136,15 +140,15 @@ TEST_F(SystemTest, ResetGivesAFreshMachine)
 
 TEST_F(SystemTest, MessageBoxesAreRecordedAndAnswered)
 {
-    struct Case {
-        UINT style;
-        int answer;
-    };
-    const Case defaults[] = {
-        {MB_OK | MB_ICONERROR, IDOK},     {MB_OKCANCEL, IDOK}, {MB_YESNO, IDYES},  {MB_YESNOCANCEL, IDYES},
-        {MB_ABORTRETRYIGNORE, IDABORT},   {MB_RETRYCANCEL, IDRETRY},
-    };
-    for (const Case& c : defaults) EXPECT_EQ(MessageBoxA(NULL, "t", "c", c.style), c.answer) << c.style;
+    // A box nobody answers fails the test at once, naming the box; it is recorded all the same.
+    try {
+        MessageBoxA(NULL, "ディスクを入れて下さい", "SETUP", MB_RETRYCANCEL);
+        ADD_FAILURE() << "expected UnscriptedMessageBox for a box the test did not answer";
+    } catch (const winsim::UnscriptedMessageBox& e) {
+        EXPECT_NE(std::string(e.what()).find(u8"caption \"SETUP\", text \"ディスクを入れて下さい\""), std::string::npos)
+            << "expected the caption and text in: " << e.what();
+    }
+    EXPECT_EQ(winsim::MessageBoxes().size(), 1u) << "expected the unanswered box recorded";
 
     winsim::Reset();
     winsim::AnswerMessageBoxes({IDNO, IDCANCEL});

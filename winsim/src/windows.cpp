@@ -50,7 +50,7 @@ bool ClassMatches(LPCSTR wanted, const std::string& className)
     return SameName(wanted, className);
 }
 
-// The buttons of a box, the first being the answer when nobody gives one.
+// The buttons of a box, in the order the box shows them.
 std::vector<int> Buttons(UINT style)
 {
     switch (style & MB_TYPEMASK) {
@@ -71,10 +71,10 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (auto error = Faulted("MessageBoxA")) return Fail(*error, 0);
     Machine& m = M();
     std::vector<int> buttons = Buttons(type);
-    winsim::MessageBoxRecord box{owner, caption ? caption : "Error", text ? text : "", type, buttons[0]};
+    winsim::MessageBoxRecord box{owner, caption ? caption : "Error", text ? text : "", type, 0};
     size_t index = m.boxes.size();
     m.boxes.push_back(box);
-    int answer = buttons[0];
+    int answer = 0;
     if (!m.boxAnswers.empty()) {
         answer = m.boxAnswers.front();
         m.boxAnswers.pop_front();
@@ -83,6 +83,12 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         answer = handler(box);
     } else if (auto step = RunNestedLoop(winsim::UserStep::kAnswer)) {
         answer = step->answer;
+    } else {
+        // Answering with a default would let a test pass on a box it never expected, or loop
+        // for ever on a prompt that asks again (the insert-disc box does).
+        throw winsim::UnscriptedMessageBox("winsim: a message box the test did not answer: caption \"" +
+                                           winsim::ToUtf8(box.caption) + "\", text \"" +
+                                           winsim::ToUtf8(box.text) + "\"");
     }
     bool valid = answer == 0;
     for (int button : buttons) valid = valid || answer == button;

@@ -21,6 +21,12 @@ struct ProcessExit {
     int code;
 };
 
+// Thrown by MessageBoxA for a box that the test gave no answer for: the test fails at once with
+// the box's caption and text (UTF-8) instead of going on with an answer nobody chose.
+struct UnscriptedMessageBox : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
 // ---- the machine as a whole
 // A fresh machine: every drive, file handle, registry key, window, process, box, COM
 // registration, fault and record cleared. Drive C: is FIXED, backed by a new empty temporary
@@ -69,9 +75,11 @@ struct MessageBoxRecord {
     UINT style;
     int answer;
 };
-// nullptr: the default answer, the box's first button (IDOK, IDYES, IDABORT, IDRETRY, IDCANCEL).
+// Every box must be answered by the test: queued answers first, then the handler, then an
+// Answer step of the scripted user (ScriptUser, below). A box that none of them answers throws
+// UnscriptedMessageBox (after it is recorded). nullptr removes the handler.
 void OnMessageBox(std::function<int(const MessageBoxRecord&)> handler);
-// The next boxes get these answers, in order; after them the handler or the default answers.
+// The next boxes get these answers, in order; after them the handler answers.
 void AnswerMessageBoxes(std::vector<int> answers);
 const std::vector<MessageBoxRecord>& MessageBoxes();
 

@@ -1,0 +1,10 @@
+# How tests are registered. Every test has a time-out, so a hang fails that test instead of
+# stopping the run; ctest's --timeout (scripts/run-tests.sh, the test presets) is only the net
+# under these.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# The cases of a GoogleTest program, each a ctest test with the label host.
+function(add_host_tests target)
+  gtest_discover_tests(${target} PROPERTIES LABELS host TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The short fuzz runs, as ctest runs them (label fuzz, registered by the host build):
+#
+#   fuzz.sh build DIR [FA2]    configure and build the fuzz targets with clang into DIR; FA2, the
+#                              host build's fa2, packs seed archives for the archive loader
+#   fuzz.sh run DIR TARGET     run one target for a short while (FUZZ_SECONDS, default 30)
+#
+# Corpora are kept in DIR/corpus/TARGET, so later runs go on from what earlier ones found; a
+# crash leaves its input in DIR/artifacts. Exit status non-zero when a target crashes or does
+# not build; 77 (skipped) when clang is missing.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+build_targets() { # dir, fa2
+  local build=$1 fa2=${2:-}
+  command -v clang++ >/dev/null || { echo "SKIPPED: the fuzz targets need clang (Debian package clang)"; exit 77; }
+  cmake -S "$here" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+  cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
+
+  # Seeds for the archive loader, when a host build's fa2 is there to pack them.
+  local seeds=$build/corpus/fuzz_archive
+  if [ -n "$fa2" ] && [ -x "$fa2" ] && [ -z "$(ls -A "$seeds" 2>/dev/null)" ]; then
+    mkdir -p "$seeds"
+    local tmp; tmp=$(mktemp -d)
+    printf '[UPDATE]\r\nUpdateFile00=a.txt\r\n' > "$tmp/UPDATE.INI"
+    printf 'abcabcabcabcabc' > "$tmp/a.txt"
+    head -c 300 "$here/fuzz_archive.cpp" > "$tmp/b.txt"
+    "$fa2" pack "$seeds/plain.fa2" "$tmp/UPDATE.INI" "$tmp/a.txt" >/dev/null &&
+    "$fa2" pack --compress-directory "$seeds/dir.fa2" "$tmp/a.txt" "$tmp/b.txt" >/dev/null &&
+    "$fa2" pack --store "$seeds/stored.fa2" "$tmp/b.txt" >/dev/null || { rm -rf "$tmp"; exit 1; }
+    rm -rf "$tmp"
+  fi
+  echo "fuzz targets built in $build"
+}
+
+run_target() { # dir, target
+  local build=$1 name=$2 seconds=${FUZZ_SECONDS:-30}
+  local exe=$build/$name
+  [ -x "$exe" ] || { echo "FAILED: $exe is missing (fuzz.build builds it)"; exit 1; }
+  local corpus=$build/corpus/$name log=$build/$name.log
+  mkdir -p "$corpus" "$build/artifacts"
+  if "$exe" -max_total_time="$seconds" -max_len=70000 -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$build/artifacts/$name-" "$corpus" >"$log" 2>&1; then
+    echo "$name: $(grep -Eo 'Done [0-9]+ runs' "$log" | tail -1), no failure"
+  else
+    echo "$name: FAILED (see $log)"; tail -20 "$log"; exit 1
+  fi
+}
+
+case ${1:-} in
+  build) [ -n "${2:-}" ] || { echo "usage: $0 build DIR [FA2]" >&2; exit 2; }; build_targets "$2" "${3:-}" ;;
+  run) [ -n "${3:-}" ] || { echo "usage: $0 run DIR TARGET" >&2; exit 2; }; run_target "$2" "$3" ;;
+  *) echo "usage: $0 build DIR [FA2] | run DIR TARGET" >&2; exit 2 ;;
+esac
