@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the conformance probe on winsim and under Wine and requires the same answer for every
-# case, except the cases listed in known-differences.txt (Wine's own faults, with the reason).
+# case, except the cases listed in known-differences.txt (Wine's own faults, with the reason),
+# whose lines must be exactly the ones listed there for each side.
 #   compare.sh HOST_PROBE WIN32_PROBE_EXE
 # Environment: E2E_WORK_DIR (holds the template prefix that the end-to-end cases make).
 # Exit 77 (skipped) when Wine is not installed.
@@ -26,25 +27,52 @@ known=$here/known-differences.txt
 status=0
 [ "$host_rc" -eq 0 ] || { echo "FAILED: the probe on winsim ended with $host_rc"; tail -5 "$out/winsim.err"; status=1; }
 # Every case of either side, in Wine's order: a case missing on one side is a difference too.
-declare -A wine_says winsim_says accepted_case
+declare -A wine_says winsim_says known_wine known_winsim
 while IFS= read -r line; do wine_says[${line%% *}]=$line; done <"$out/wine.txt"
 while IFS= read -r line; do winsim_says[${line%% *}]=$line; done <"$out/winsim.txt"
-while IFS=$'\t' read -r name reason; do
-  case $name in ''|\#*) continue ;; esac
-  accepted_case[$name]=1
-done <"$known"
+
+# The known differences: the exact line of each side, for the entries that apply here.
+[ "$(id -u)" -eq 0 ] && as_root=1 || as_root=0
+applies=1 why=
+while IFS= read -r line; do
+  case $line in
+    'why:'*) why=${line#why:}; applies=1 ;;
+    'when:'*) when=$(echo ${line#when:}); [ "$when" = root ] && [ "$as_root" -eq 0 ] && applies=0 ;;
+    'wine:'*|'winsim:'*)
+      side=${line%%:*} text=${line#*:}; text=${text#"${text%%[! ]*}"}
+      [ -n "$why" ] || { echo "FAILED: known-differences.txt: a $side line without a why: line above it"; status=1; }
+      [ "$applies" -eq 1 ] || continue
+      if [ "$side" = wine ]; then known_wine[${text%% *}]=$text; else known_winsim[${text%% *}]=$text; fi ;;
+  esac
+done < <(grep -v '^#' "$known")
+
 cases=$( (cut -d' ' -f1 "$out/wine.txt"; cut -d' ' -f1 "$out/winsim.txt") | awk '!seen[$0]++')
-differ=0 accepted=0
+differ=0 accepted=0 stale=0
 for name in $cases; do
   w=${wine_says[$name]:-} s=${winsim_says[$name]:-}
+  kw=${known_wine[$name]:-} ks=${known_winsim[$name]:-}
+  if [ -n "$kw$ks" ]; then
+    if [ "$w" = "$kw" ] && [ "$s" = "$ks" ] && [ "$w" != "$s" ]; then accepted=$((accepted + 1)); continue; fi
+    stale=$((stale + 1))
+    echo "known difference changed: $name (bring known-differences.txt up to date)"
+    echo "  wine:   ${w:-(no such case)}"
+    [ "$w" = "$kw" ] || echo "  listed: $kw"
+    echo "  winsim: ${s:-(no such case)}"
+    [ "$s" = "$ks" ] || echo "  listed: $ks"
+    continue
+  fi
   [ "$w" = "$s" ] && continue
-  if [ -n "${accepted_case[$name]:-}" ]; then accepted=$((accepted + 1)); continue; fi
   differ=$((differ + 1))
   [ "$differ" -le 60 ] || continue   # the rest are counted; both outputs stay in $out
   echo "differs: $name"
   echo "  wine:   ${w:-(no such case)}"
   echo "  winsim: ${s:-(no such case)}"
 done
+for name in "${!known_wine[@]}"; do
+  if [ -z "${wine_says[$name]:-}${winsim_says[$name]:-}" ]; then
+    stale=$((stale + 1)); echo "known difference of a case neither side prints: $name"
+  fi
+done
 total=$(wc -l <<<"$cases")
-echo "$total cases, $differ differ, $accepted accepted differences (outputs in $out)"
-[ "$differ" -eq 0 ] && [ "$status" -eq 0 ]
+echo "$total cases, $differ differ, $accepted known differences as listed, $stale listed differently (outputs in $out)"
+[ "$differ" -eq 0 ] && [ "$stale" -eq 0 ] && [ "$status" -eq 0 ]

@@ -811,13 +811,286 @@ void ProbeRegistryFlush()
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\ConformanceProbe");
 }
 
+// ---- drives
+
+// The drives of the end-to-end template prefix, where the probe runs under Wine: C: fixed, P:
+// and Q: CD-ROM drives holding empty folders. The host side sets up the same.
+void ProbeDrives()
+{
+    const char* const roots[] = {"C:\\", "c:\\", "C:", "Q:\\", "P:\\", "M:\\", "C:\\WINDOWS\\", "",
+                                 "C:\\WINDOWS", "C:\\nosuch\\", "Q:\\nosuch\\", "C:/"};
+    int n = 0;
+    for (const char* root : roots)
+        Line("drivetype." + std::to_string(++n), "\"" + Escaped(root) + "\" -> " + std::to_string(GetDriveTypeA(root)));
+}
+
+// Free space differs between machines, so what is printed is how the figures relate: the cluster
+// form against the Ex form, the caller's share against the whole.
+void ProbeFreeSpace()
+{
+    // "@" marks a path in the probe's folder (printed without the folder).
+    const char* const paths[] = {"C:\\", "c:\\", "C:", "C:\\WINDOWS\\", "C:\\WINDOWS", "C:\\nosuch\\",
+                                 "C:\\nosuch\\deeper\\", "@free.txt", "M:\\", NULL};
+    WriteBytes(At("free.txt"), "f");
+    int n = 0;
+    for (const char* name : paths) {
+        std::string full = name && name[0] == '@' ? At(name + 1) : name ? name : "";
+        const char* path = name ? full.c_str() : NULL;
+        ULARGE_INTEGER available, total, free;
+        available.QuadPart = total.QuadPart = free.QuadPart = 0xCCCCCCCCCCCCCCCCull;
+        SetLastError(0);
+        BOOL ok = GetDiskFreeSpaceExA(path, &available, &total, &free);
+        std::string ex = ok ? std::string("ok") + (available.QuadPart == free.QuadPart ? " caller=free" : " caller!=free") +
+                                  (free.QuadPart <= total.QuadPart ? " free<=total" : " free>total") +
+                                  (total.QuadPart > 0 ? " total>0" : " total=0")
+                            : "error=" + std::to_string(GetLastError());
+        DWORD sectors = 0xCCCC, bytes = 0xCCCC, freeClusters = 0, totalClusters = 0;
+        SetLastError(0);
+        BOOL clusterOk = GetDiskFreeSpaceA(path, &sectors, &bytes, &freeClusters, &totalClusters);
+        std::string clusters = "error=" + std::to_string(GetLastError());
+        if (clusterOk) {
+            unsigned long long cluster = static_cast<unsigned long long>(sectors) * bytes;
+            clusters = "ok cluster=" + std::to_string(cluster);
+            // The two forms read the disk at different moments; the cluster count rounds down.
+            if (ok) {
+                unsigned long long a = freeClusters * cluster, b = free.QuadPart;
+                unsigned long long gap = a > b ? a - b : b - a;
+                clusters += gap <= (64ull << 20) ? " free=ex" : " free!=ex";
+                clusters += totalClusters * cluster / (1ull << 20) == total.QuadPart / (1ull << 20) ? " total=ex" : " total!=ex";
+            }
+        }
+        Line("freespace." + std::to_string(++n), (name ? "\"" + Escaped(name) + "\"" : std::string("null")) + " ex: " + ex +
+                                                     " | clusters: " + clusters);
+    }
+    DeleteFileA(At("free.txt").c_str());
+}
+
+// ---- COM apartments (the Game Explorer calls ask for the multithreaded one on a thread that
+// the program made single-threaded, and rely on RPC_E_CHANGED_MODE)
+
+void ProbeApartments()
+{
+    int n = 0;
+    auto line = [&n](const std::string& call, HRESULT result) {
+        Line("apartment." + std::to_string(++n), call + " -> " + Hex(static_cast<DWORD>(result)));
+    };
+    const CLSID none = {0x0badc0de, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
+    void* object = NULL;
+    line("CoCreateInstance before any CoInitialize",
+         CoCreateInstance(none, NULL, CLSCTX_INPROC_SERVER, none, &object));
+    line("CoInitialize", CoInitialize(NULL));
+    line("CoInitializeEx apartment-threaded again", CoInitializeEx(NULL, COINIT_APARTMENTTHREADED));
+    line("CoInitializeEx multithreaded", CoInitializeEx(NULL, COINIT_MULTITHREADED));
+    line("CoCreateInstance of no registered class", CoCreateInstance(none, NULL, CLSCTX_INPROC_SERVER, none, &object));
+    CoUninitialize();
+    CoUninitialize();
+    line("CoInitializeEx multithreaded once uninitialised", CoInitializeEx(NULL, COINIT_MULTITHREADED));
+    line("CoInitialize on the multithreaded thread", CoInitialize(NULL));
+    line("CoInitializeEx multithreaded again", CoInitializeEx(NULL, COINIT_MULTITHREADED));
+    CoUninitialize();
+    CoUninitialize();
+}
+
+// ---- CreateFileA over missing, existing and read-only files
+
+void ProbeCreateFile()
+{
+    struct Disposition {
+        const char* name;
+        DWORD value;
+    };
+    const Disposition dispositions[] = {{"CREATE_NEW", CREATE_NEW},       {"CREATE_ALWAYS", CREATE_ALWAYS},
+                                        {"OPEN_EXISTING", OPEN_EXISTING}, {"OPEN_ALWAYS", OPEN_ALWAYS},
+                                        {"TRUNCATE_EXISTING", TRUNCATE_EXISTING}};
+    const char* const targets[] = {"missing", "existing", "readonly"};
+    CreateDirectoryA(At("create").c_str(), NULL);
+    int n = 0;
+    for (DWORD access : {static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(GENERIC_READ)}) {
+        for (const Disposition& d : dispositions) {
+            for (const char* target : targets) {
+                std::string path = At(std::string("create\\") + target + ".txt");
+                if (std::strcmp(target, "missing") != 0) {
+                    WriteBytes(path, "12345");
+                    if (std::strcmp(target, "readonly") == 0) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+                }
+                SetLastError(0xCCCC);
+                HANDLE file = CreateFileA(path.c_str(), access, 0, NULL, d.value, FILE_ATTRIBUTE_NORMAL, NULL);
+                std::string result = file == INVALID_HANDLE_VALUE ? "invalid" : "handle";
+                result += " error=" + std::to_string(GetLastError());
+                if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+                DWORD attributes = GetFileAttributesA(path.c_str());
+                if (attributes == INVALID_FILE_ATTRIBUTES) {
+                    result += " | no file";
+                } else {
+                    WIN32_FIND_DATAA data;
+                    HANDLE find = FindFirstFileA(path.c_str(), &data);
+                    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+                    result += " | size=" + (find != INVALID_HANDLE_VALUE ? std::to_string(data.nFileSizeLow) : "?") +
+                              ((attributes & FILE_ATTRIBUTE_READONLY) ? " readonly" : "");
+                }
+                Line("createfile." + std::to_string(++n), std::string(access == GENERIC_WRITE ? "write " : "read ") +
+                                                              d.name + " " + target + " -> " + result);
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        }
+    }
+    RemoveDirectoryA(At("create").c_str());
+}
+
+// ---- file times (the archive's entries carry one time, written as all three)
+
+std::string TimeText(const FILETIME& time)
+{
+    return Hex((static_cast<unsigned long long>(time.dwHighDateTime) << 32 | time.dwLowDateTime) >> 32) + ":" +
+           Hex(time.dwLowDateTime);
+}
+
+void ProbeFileTimes()
+{
+    int n = 0;
+    std::string path = At("times.txt");
+    WriteBytes(path, "t");
+    // 2001-02-03 04:05:06.7890123 UTC, down to the 100-ns unit; and a DOS-era time, even seconds.
+    const unsigned long long stamps[] = {0x01C08D9B6C3E6E73ull, 0x01A2B4C000000000ull};
+    for (unsigned long long stamp : stamps) {
+        FILETIME time = {static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        BOOL set = SetFileTime(file, &time, &time, &time);
+        CloseHandle(file);
+        FILETIME created = {}, accessed = {}, written = {};
+        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        BOOL got = GetFileTime(file, &created, &accessed, &written);
+        CloseHandle(file);
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA(path.c_str(), &data);
+        std::string found = find == INVALID_HANDLE_VALUE ? "none" : TimeText(data.ftLastWriteTime);
+        if (find != INVALID_HANDLE_VALUE) FindClose(find);
+        Line("filetime." + std::to_string(++n), "set all to " + TimeText(time) + " -> " + (set ? "ok" : "failed") +
+                                                     " read " + (got ? "ok" : "failed") + " written=" + TimeText(written) +
+                                                     " accessed=" + TimeText(accessed) + " found=" + found);
+    }
+    // Only the last-write time: the other two stay as they were.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    FILETIME later = {0x11111111, 0x01C08D9C};
+    BOOL set = SetFileTime(file, NULL, NULL, &later);
+    FILETIME accessed = {}, written = {};
+    GetFileTime(file, NULL, &accessed, &written);
+    CloseHandle(file);
+    Line("filetime." + std::to_string(++n), "set last write alone -> " + std::string(set ? "ok" : "failed") +
+                                                 " written=" + TimeText(written) + " accessed=" + TimeText(accessed));
+    DeleteFileA(path.c_str());
+}
+
+// ---- folders and names the system gives
+
+// The module's name and the temporary folder differ between the systems (and machines), so what
+// is printed is how each answer relates to the full text: the count returned, the last error,
+// and how much of the full text the buffer received before a NUL or an unwritten byte.
+std::string Received(const std::vector<char>& buffer, DWORD size, const std::string& full)
+{
+    size_t same = 0;
+    while (same < size && same < full.size() && buffer[same] == full[same]) ++same;
+    std::string out = "got " + (same == full.size() ? std::string("all")
+                                : same == size      ? "size"
+                                : same + 1 == size  ? "size-1"
+                                                    : std::to_string(same));
+    if (same < size) out += buffer[same] == '\0' ? " then NUL" : static_cast<unsigned char>(buffer[same]) == kPoison ? " then unwritten" : " then other";
+    return out;
+}
+
+std::string Count(DWORD result, DWORD size, size_t full)
+{
+    if (result == full) return "length";
+    if (result == full + 1) return "length+1";
+    if (result == size) return "size";
+    return std::to_string(result);
+}
+
+void ProbeNames()
+{
+    std::vector<char> buffer(MAX_PATH + 8, static_cast<char>(kPoison));
+    GetModuleFileNameA(NULL, buffer.data(), MAX_PATH);
+    const std::string module = buffer.data();
+    GetTempPathA(MAX_PATH, buffer.data());
+    const std::string temp = buffer.data();
+    Line("names.temp", std::string("ends with a backslash: ") + (!temp.empty() && temp.back() == '\\' ? "yes" : "no") +
+                           ", exists: " + (GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES ? "yes" : "no"));
+    struct Size {
+        const char* name;
+        bool fromLength;  // value is added to the full text's length; otherwise it is the size
+        int value;
+    };
+    const Size sizes[] = {{"length+1", true, 1}, {"length", true, 0}, {"length-1", true, -1},
+                          {"4", false, 4},       {"1", false, 1},     {"0", false, 0}};
+    int n = 0;
+    for (const Size& s : sizes) {
+        for (int which = 0; which < 2; ++which) {
+            const std::string& full = which == 0 ? module : temp;
+            DWORD size = static_cast<DWORD>(s.fromLength ? static_cast<int>(full.size()) + s.value : s.value);
+            std::fill(buffer.begin(), buffer.end(), static_cast<char>(kPoison));
+            SetLastError(0);
+            DWORD result = which == 0 ? GetModuleFileNameA(NULL, buffer.data(), size) : GetTempPathA(size, buffer.data());
+            DWORD error = GetLastError();
+            Line(std::string(which == 0 ? "modulename." : "temppath.") + std::to_string(n / 2 + 1),
+                 std::string("size=") + s.name + " -> " + Count(result, size, full.size()) + " error=" +
+                     std::to_string(error) + " " + (size == 0 ? std::string("nothing to write") : Received(buffer, size, full)));
+            ++n;
+        }
+    }
+}
+
+// The user's folders: paths below the user's profile folder are printed from the profile folder
+// on (its name and place differ between systems), and all of them without regard to case, as
+// the file system takes them.
+std::string ProfileRelative(const std::string& path)
+{
+    std::string folded = path;
+    for (char& c : folded)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string users = "C:\\USERS\\";
+    if (folded.compare(0, users.size(), users) == 0) {
+        size_t end = folded.find('\\', users.size());
+        folded = "<profile>" + (end == std::string::npos ? std::string() : folded.substr(end));
+    }
+    return Escaped(folded.c_str());
+}
+
+void ProbeSpecialFolders()
+{
+    struct Folder {
+        const char* name;
+        int csidl;
+    };
+    const Folder folders[] = {{"CSIDL_LOCAL_APPDATA", CSIDL_LOCAL_APPDATA}, {"CSIDL_APPDATA", CSIDL_APPDATA},
+                              {"CSIDL_PROGRAMS", CSIDL_PROGRAMS},           {"CSIDL_PROGRAM_FILES", CSIDL_PROGRAM_FILES},
+                              {"CSIDL_WINDOWS", CSIDL_WINDOWS},             {"0x00FF", 0x00FF}};
+    int n = 0;
+    for (const Folder& f : folders) {
+        // Made first if need be: a fresh winsim machine has none of them, a Wine prefix has all.
+        for (BOOL create : {TRUE, FALSE}) {
+            std::vector<char> path(MAX_PATH + 8, static_cast<char>(kPoison));
+            SetLastError(0);
+            BOOL ok = SHGetSpecialFolderPathA(NULL, path.data(), f.csidl, create);
+            std::string result = ok ? ProfileRelative(path.data()) + (GetFileAttributesA(path.data()) !=
+                                                                              INVALID_FILE_ATTRIBUTES ? " (exists)" : " (missing)")
+                                    : std::string("failed");
+            Line("specialfolder." + std::to_string(++n),
+                 std::string(f.name) + (create ? " create" : "") + " -> " + result);
+        }
+    }
+}
+
 }  // namespace
 
 int main()
 {
 #ifndef _WIN32
+    // The machine of the end-to-end template prefix that the probe runs in under Wine.
     winsim::Reset();
     winsim::InstallGameExplorer(false);  // as Wine's: the object, no games namespace in WMI
+    winsim::AddDrive('P', DRIVE_CDROM, winsim::HostFolder("cdrom-p"));
+    winsim::AddDrive('Q', DRIVE_CDROM, winsim::HostFolder("cdrom-q"));
 #endif
     char temp[MAX_PATH] = {};
     DWORD length = GetTempPathA(MAX_PATH, temp);
@@ -829,18 +1102,15 @@ int main()
     CreateDirectoryA(ProbeFolder.c_str(), NULL);
     ProbeFolder += "\\";
 
-    ProbeProfile();
-    ProbeTexts();
-    ProbeFormats();
-    ProbeFiles();
-    ProbeFolderCalls();
-    ProbeShell();
-    ProbeConversions();
-    ProbeRegistry();
-    ProbeRegistryFlush();
-    ProbeGuidText();
-    ProbeShellLinks();
-    ProbeGames();
+    // One group of cases a family of calls; a new group is a function added here. The apartment
+    // cases come before the COM objects': they begin on a thread that COM has not seen.
+    void (*const probes[])() = {
+        ProbeProfile,    ProbeTexts,     ProbeFormats,       ProbeFiles,        ProbeFolderCalls,
+        ProbeShell,      ProbeConversions, ProbeRegistry,    ProbeRegistryFlush, ProbeGuidText,
+        ProbeDrives,     ProbeFreeSpace, ProbeApartments,    ProbeCreateFile,   ProbeFileTimes,
+        ProbeNames,      ProbeSpecialFolders, ProbeShellLinks, ProbeGames,
+    };
+    for (auto probe : probes) probe();
 
     RemoveDirectoryA(ProbeFolder.substr(0, ProbeFolder.size() - 1).c_str());
     return 0;

@@ -98,10 +98,14 @@ TEST_F(IniReaders, ReadIniStringNamesSectionAndKey)
 
 TEST_F(IniReaders, LongValueIsCutAndStillPresent)
 {
-    UseSetupIni("[SETUP]\r\nName=abcdefghij\r\n");
+    UseSetupIni("[SETUP]\r\nName=abcdefghij\r\nTitle=ほしかげ\r\n");
     char buffer[5];
     EXPECT_EQ(ReadSetupString("Name", buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, "abcd");
+    // Cut inside the third character: whole characters only, no lone lead byte (as under Wine).
+    memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(ReadSetupString("Title", buffer, 4), 1);
+    EXPECT_EQ(winsim::ToUtf8(buffer), u8"ほ") << "expected the whole first character alone";
 }
 
 TEST_F(IniReaders, NumbersParseLikeTheCRuntime)

@@ -187,7 +187,23 @@ TEST_F(FilesTest, WritesTakeFreeSpaceAndFailWhenItRunsOut)
     EXPECT_TRUE(DeleteFileA("C:\\big.bin"));
     ASSERT_TRUE(GetDiskFreeSpaceExA("C:\\WINDOWS", &available, NULL, NULL));
     EXPECT_EQ(available.QuadPart, 100u);
-    EXPECT_FALSE(GetDiskFreeSpaceExA("C:\\nothing\\", &available, NULL, NULL));
+    // Any folder of the drive, in both forms; missing or file paths fail as Wine fails them.
+    DWORD sectors, sectorBytes, freeClusters, totalClusters;
+    EXPECT_TRUE(GetDiskFreeSpaceA("C:\\WINDOWS\\", &sectors, &sectorBytes, &freeClusters, &totalClusters));
+    Put("C:\\file.txt", "f");
+    const struct {
+        const char* path;
+        DWORD error;
+    } failures[] = {{"C:\\nothing\\", ERROR_FILE_NOT_FOUND}, {"C:\\nothing\\deeper\\", ERROR_PATH_NOT_FOUND},
+                    {"C:\\file.txt", ERROR_DIRECTORY}};
+    for (const auto& f : failures) {
+        SetLastError(0);
+        EXPECT_FALSE(GetDiskFreeSpaceExA(f.path, &available, NULL, NULL)) << f.path;
+        EXPECT_EQ(GetLastError(), f.error) << f.path;
+        SetLastError(0);
+        EXPECT_FALSE(GetDiskFreeSpaceA(f.path, &sectors, &sectorBytes, &freeClusters, &totalClusters)) << f.path;
+        EXPECT_EQ(GetLastError(), f.error) << f.path;
+    }
 }
 
 TEST_F(FilesTest, FindEnumeratesMatchingEntriesInNameOrder)
@@ -338,7 +354,8 @@ TEST_F(FilesTest, DrivesAndWellKnownFolders)
     };
     const Case cases[] = {
         {"C:\\", DRIVE_FIXED}, {"c:\\", DRIVE_FIXED},        {"Q:\\", DRIVE_CDROM},
-        {"A:\\", DRIVE_REMOVABLE}, {"Z:\\", DRIVE_NO_ROOT_DIR}, {"C:\\WINDOWS\\", DRIVE_NO_ROOT_DIR},
+        {"A:\\", DRIVE_REMOVABLE}, {"Z:\\", DRIVE_NO_ROOT_DIR}, {"C:\\WINDOWS\\", DRIVE_FIXED},  // a folder: its drive
+        {"C:\\nothing\\", DRIVE_NO_ROOT_DIR},
     };
     for (const Case& c : cases) EXPECT_EQ(GetDriveTypeA(c.root), c.type) << c.root;
     EXPECT_EQ(GetLogicalDrives(), (1u << 0) | (1u << 2) | (1u << 16));
@@ -355,8 +372,8 @@ TEST_F(FilesTest, DrivesAndWellKnownFolders)
     EXPECT_STREQ(buffer, "C:\\SETUP.EXE");
     memset(buffer, 'x', sizeof buffer);
     SetLastError(0);
-    EXPECT_EQ(GetModuleFileNameA(NULL, buffer, 5), 5u);  // cut, terminated, the size returned
-    EXPECT_STREQ(buffer, "C:\\S");
+    EXPECT_EQ(GetModuleFileNameA(NULL, buffer, 5), 5u);  // cut, not terminated, the size returned
+    EXPECT_EQ(std::string(buffer, 6), "C:\\SEx") << "expected five bytes of the name and nothing more";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 
     EXPECT_EQ(GetCurrentDirectoryA(sizeof buffer, buffer), 3u);

@@ -83,6 +83,19 @@ TEST_F(ProfileTest, ValuesFollowWindowsRules)
     }
 }
 
+TEST_F(ProfileTest, ValueCutInsideADoubleByteCharacterKeepsWholeCharacters)
+{
+    // "ほしかげ" in 4 bytes: "ほ" fits, the lead byte of "し" would not have its trail. Its place
+    // is left as it was (as Wine leaves it), the NUL goes at size - 1 and is counted there.
+    char buffer[8];
+    memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(GetPrivateProfileStringA("Setup", "Title", "", buffer, 4, kIni), 3u);
+    EXPECT_EQ(std::string(buffer, 5), std::string("\x82\xD9#\0#", 5)) << "expected ほ, the untouched byte, NUL";
+    memset(buffer, 0, sizeof buffer);
+    GetPrivateProfileStringA("Setup", "Title", "", buffer, 4, kIni);
+    EXPECT_EQ(winsim::ToUtf8(buffer), u8"ほ") << "expected whole characters in a zero-filled buffer";
+}
+
 TEST_F(ProfileTest, NullKeyListsKeysAndNullSectionListsSections)
 {
     char buffer[256];

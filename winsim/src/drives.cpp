@@ -21,6 +21,16 @@ int RootDrive(LPCSTR root)
     return -1;
 }
 
+// Why a path is no folder to ask a drive about, as Wine answers: a missing last part is
+// ERROR_FILE_NOT_FOUND, a missing folder on the way ERROR_PATH_NOT_FOUND, a file ERROR_DIRECTORY.
+DWORD FolderError(const Location& where)
+{
+    if (where.error) return where.error;
+    if (!where.exists) return ERROR_FILE_NOT_FOUND;
+    if (!where.isDirectory) return ERROR_DIRECTORY;
+    return 0;
+}
+
 // Copies text for the calls that return the length copied, or the size needed (terminator
 // included) when the buffer is too small.
 DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size)
@@ -48,8 +58,11 @@ void SetMedia(Drive& drive, const fs::path& hostFolder)
 UINT WINAPI GetDriveTypeA(LPCSTR rootPathName)
 {
     int drive = RootDrive(rootPathName);
-    if (drive < 0) return DRIVE_NO_ROOT_DIR;
-    return M().drives[drive].type;
+    if (drive >= 0) return M().drives[drive].type;
+    // A folder below a root answers for its drive, as under Wine; anything else is no root.
+    Location where = Resolve(rootPathName);
+    if (where.error || !where.exists || !where.isDirectory) return DRIVE_NO_ROOT_DIR;
+    return M().drives[where.drive].type;
 }
 
 DWORD WINAPI GetLogicalDrives()
@@ -66,9 +79,7 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesA
 {
     if (auto error = Faulted("GetDiskFreeSpaceExA")) return Fail(*error, FALSE);
     Location where = Resolve(directoryName ? directoryName : "\\");
-    if (where.error) return Fail(where.error, FALSE);
-    if (!where.exists) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-    if (!where.isDirectory) return Fail(ERROR_DIRECTORY, FALSE);
+    if (DWORD error = FolderError(where)) return Fail(error, FALSE);
     const Drive& drive = *where.driveInfo();
     if (freeBytesAvailableToCaller) freeBytesAvailableToCaller->QuadPart = drive.freeBytes;
     if (totalNumberOfBytes) totalNumberOfBytes->QuadPart = drive.totalBytes;
@@ -76,14 +87,19 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesA
     return TRUE;
 }
 
-// The cluster form: 4096-byte clusters (8 sectors of 512 bytes), counts capped at 32 bits.
+// The cluster form: 4096-byte clusters (8 sectors of 512 bytes), counts capped at 32 bits. Like
+// the Ex form (and as Wine answers), it takes any folder of the drive, not only its root.
 BOOL WINAPI GetDiskFreeSpaceA(LPCSTR rootPathName, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                               LPDWORD numberOfFreeClusters, LPDWORD totalNumberOfClusters)
 {
     if (auto error = Faulted("GetDiskFreeSpaceA")) return Fail(*error, FALSE);
     bool current = rootPathName == nullptr || strcmp(rootPathName, "\\") == 0;  // the current drive's root
     int index = RootDrive(current ? nullptr : rootPathName);
-    if (index < 0) return Fail(ERROR_INVALID_NAME, FALSE);
+    if (index < 0) {
+        Location where = Resolve(rootPathName);
+        if (DWORD error = FolderError(where)) return Fail(error, FALSE);
+        index = where.drive;
+    }
     const Drive& drive = M().drives[index];
     if (drive.type == DRIVE_NO_ROOT_DIR) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
     if (drive.media.empty()) return Fail(ERROR_NOT_READY, FALSE);
@@ -132,16 +148,17 @@ DWORD WINAPI GetTempPathA(DWORD bufferLength, LPSTR buffer)
 
 DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size)
 {
-    // As Windows Vista and later: a name that does not fit is cut to size - 1 characters and
-    // terminated, the result is size and the last error says the buffer was too small.
+    // As Wine and Windows XP answer: a name that does not fit fills all size bytes with no
+    // terminator, the result is size and the last error says the buffer was too small. (Vista
+    // and later terminate the cut name; a caller must take a result of size as a failure
+    // either way.)
     const std::string& name = M().moduleFileName;
     if (fileName == nullptr || size == 0) return Fail(ERROR_INSUFFICIENT_BUFFER, 0u);
     if (name.size() < size) {
         memcpy(fileName, name.c_str(), name.size() + 1);
         return static_cast<DWORD>(name.size());
     }
-    memcpy(fileName, name.data(), size - 1);
-    fileName[size - 1] = '\0';
+    memcpy(fileName, name.data(), size);
     return Fail(ERROR_INSUFFICIENT_BUFFER, size);
 }
 

@@ -96,11 +96,21 @@ const Section* FindSection(const std::vector<Section>& sections, const std::stri
     return nullptr;
 }
 
-// Copies one text cut to size - 1; returns the characters copied.
+// Copies one text cut to size - 1 bytes; returns that count. A cut that falls inside a
+// double-byte character copies only the whole characters, leaves the lone lead byte's place as
+// it was, and still ends the text at size - 1 and counts it there: Wine answers so (the
+// conformance probe pins it), and a caller that zero-fills its buffer, as the program does,
+// then sees whole characters only.
 DWORD CopyValue(const std::string& value, LPSTR buffer, DWORD size)
 {
     size_t length = value.size() < size - 1 ? value.size() : size - 1;
-    memcpy(buffer, value.data(), length);
+    size_t whole = 0;
+    while (whole < length) {
+        size_t step = IsLead(static_cast<unsigned char>(value[whole])) && whole + 1 < value.size() ? 2 : 1;
+        if (whole + step > length) break;
+        whole += step;
+    }
+    memcpy(buffer, value.data(), whole);
     buffer[length] = '\0';
     return static_cast<DWORD>(length);
 }
