@@ -190,6 +190,8 @@ TEST_F(UpdateStageTest, EachFailureShowsItsMessage)
     for (const Row& row : rows) {
         SetUp();
         row.arrange();
+        // OK to each box the row expects; one more would fail the test.
+        winsim::AnswerMessageBoxes(std::vector<int>(row.expect.boxes.size(), IDOK));
         EXPECT_EQ(ApplyUpdatePackage(), 0) << row.expect.name;
         EXPECT_EQ(BoxTexts(), row.expect.boxes) << row.expect.name;
         EXPECT_EQ(winsim::OpenHandles(), 0) << row.expect.name;
