@@ -262,9 +262,12 @@ TEST_F(DialogTest, StepsBeforeAnAnswerActOnTheDialogWhileTheBoxIsOpen)
     ASSERT_EQ(winsim::MessageBoxes().size(), 1u);
     EXPECT_EQ(winsim::MessageBoxes()[0].answer, IDNO);
 
-    // Without an answer ahead the script leaves the box alone: its steps stay for the dialog.
+    // Without an answer ahead the script leaves the box alone: its steps stay for the dialog,
+    // and the box, answered by nobody, fails the test.
     SetUp();
-    winsim::ScriptUser({Check([](HWND dialog) { EXPECT_EQ(MessageBoxA(dialog, "q", "c", MB_OKCANCEL), IDOK); }),
+    winsim::ScriptUser({Check([](HWND dialog) {
+                            EXPECT_THROW(MessageBoxA(dialog, "q", "c", MB_OKCANCEL), winsim::UnscriptedMessageBox);
+                        }),
                         winsim::Click(IDCANCEL)});
     Run();
     EXPECT_EQ(seen_.commands, std::vector<std::string>{"2 0"});
