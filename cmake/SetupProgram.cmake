@@ -19,7 +19,6 @@ function(add_setup_program target folder archive)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/res)
   use_system_texts(${target})
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
   # windres reads the manifest and the archive while compiling; CMake's scanner sees neither.
   set_source_files_properties(${PROJECT_SOURCE_DIR}/res/setup.rc TARGET_DIRECTORY ${target}
     PROPERTIES OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/res/setup.manifest)

@@ -28,14 +28,7 @@ function(add_update_package target folder archive)
   list(REMOVE_ITEM entries ${folder}/UPDATE.INI)
   list(SORT entries)
 
-  add_custom_command(
-    OUTPUT ${ini}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${staging}
-    COMMAND sh -c "iconv -f UTF-8 -t CP932 \"$0\" | sed 's/$/\\r/' > \"$1\" && touch -r \"$0\" \"$1\""
-            ${folder}/UPDATE.INI ${ini}
-    DEPENDS ${folder}/UPDATE.INI
-    COMMENT "Converting ${folder}/UPDATE.INI to Shift-JIS with CR LF"
-    VERBATIM)
+  add_shift_jis_text(${folder}/UPDATE.INI ${ini})
   add_custom_command(
     OUTPUT ${archive}
     COMMAND ${tool} pack --level optimal ${archive} ${ini} ${entries}

@@ -25,14 +25,14 @@ skipped_names=() failed_names=() groups=0
 report=$(mktemp -d)
 trap 'rm -rf "$report"' EXIT
 
-run_ctest() { # title, build dir, ctest args...
-  local title=$1 dir=$2; shift 2
+run_ctest() { # title, test preset (CMakePresets.json)
+  local title=$1 preset=$2
   echo "=== $title"
   groups=$((groups + 1))
   local junit=$report/$groups.xml
-  # A test without a time-out of its own still gets one (every registration sets one; this is
-  # the net under it).
-  ctest --test-dir "$dir" --output-on-failure --timeout 600 --output-junit "$junit" "$@" 2>&1
+  # The preset gives a time-out to a test without one of its own (every registration sets one;
+  # this is the net under it).
+  ctest --preset "$preset" --output-junit "$junit" 2>&1
   local rc=$?
   local group_passed=0 group_failed=0 group_skipped=0 status name
   if [ -f "$junit" ]; then
@@ -55,11 +55,10 @@ run_ctest() { # title, build dir, ctest args...
   passed=$((passed + group_passed)) failed=$((failed + group_failed)) skipped=$((skipped + group_skipped))
 }
 
-jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-run_ctest "host tests" build/host -L host -j "$jobs"
-run_ctest "host tests with address and undefined sanitizers" build/host-asan -L host -j "$jobs"
-run_ctest "short fuzz runs" build/host -L fuzz -j "$jobs"
-run_ctest "end-to-end cases under Wine" build/host -L wine -j 4
+run_ctest "host tests" host
+run_ctest "host tests with address and undefined sanitizers" asan
+run_ctest "short fuzz runs" fuzz
+run_ctest "end-to-end cases under Wine" wine
 
 echo "==="
 for name in "${failed_names[@]}"; do echo "failed: $name"; done

@@ -6,7 +6,9 @@
 #   wine_start_xvfb               start a private X server when DISPLAY is not set
 #   wine_make_prefix DIR          a new 32-bit prefix with drive Q: reported as a CD-ROM (and P:
 #                                 too when WINE_SECOND_CDROM=p is set)
-#   wine_copy_prefix FROM TO      a fresh copy of a template prefix
+#   wine_copy_prefix FROM TO      a fresh copy of a template prefix (its programs and libraries
+#                                 hard-linked, the rest copied)
+#   wine_template_changed DIR     the files of a template prefix written since it was made
 #   wine_set_cdrom PREFIX FOLDER [LETTER]
 #                                 make Q: (or LETTER:) of PREFIX hold FOLDER (the "disc")
 #   wine_stop PREFIX              end the prefix's wineserver and everything running in it
@@ -87,12 +89,30 @@ wine_make_prefix() {
   WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
     /d 1024x768 /f >/dev/null 2>&1 || { echo "cannot set up the virtual desktop" >&2; return 1; }
   WINEPREFIX=$prefix wineserver -w
+  touch "$prefix/.template-made"
 }
 
+# Most of a prefix's 590 MB are the programs and libraries of the Windows folder, which Wine only
+# maps and reads: a copy hard-links those and copies everything else (the registry, INI files,
+# whatever a program may rewrite in place), so it takes a moment and little space. A program
+# that wrote into one of the linked files would write into the template; wine_template_changed
+# finds that, and the harness then fails the case.
+WINE_LINKED_TYPES='dll exe sys drv nls acm cpl ocx tlb vxd ax com mui ttf ttc fon otf'
 wine_copy_prefix() {
-  local from=$1 to=$2
+  local from=$1 to=$2 type
   rm -rf "$to"
-  cp -a "$from" "$to"
+  cp -a --link "$from" "$to" || return 1
+  local keep=()
+  for type in $WINE_LINKED_TYPES; do keep+=(! -iname "*.$type"); done
+  (cd "$from" && find . -type f "${keep[@]}" -print0 | xargs -0 -r cp -a --parents --remove-destination -t "$to")
+}
+
+# The files of a template prefix written since it was made (wine_make_prefix leaves the stamp
+# .template-made); nothing when it is as it was made.
+wine_template_changed() {
+  local template=$1
+  [ -f "$template/.template-made" ] || { echo "$template/.template-made (the stamp is missing)"; return; }
+  find "$template" -type f -newer "$template/.template-made" -print | head -n 10
 }
 
 # Points Q: of the prefix at a folder. The folder is the disc: changing what it holds while a

@@ -22,6 +22,8 @@ wine_env
 wine_copy_prefix "$work/template" "$out/prefix"
 WINEPREFIX=$out/prefix wine "$win_probe" 2>"$out/wine.err" | tr -d '\r' >"$out/wine.txt"
 wine_stop "$out/prefix"; rm -rf "$out/prefix"
+changed=$(wine_template_changed "$work/template")
+[ -z "$changed" ] || { echo "FAILED: the probe wrote into the template prefix's files:"; echo "$changed"; exit 1; }
 
 known=$here/known-differences.txt
 status=0

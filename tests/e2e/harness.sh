@@ -57,7 +57,7 @@ wine_insert_disc() { # "disc name and drive letter"
   [ -d "$from" ] || { echo "no disc '$name' ($from)"; return 1; }
   cp -R "$from/." "$drive/"
   if [ "${name#sample}" = "$name" ] && [ -f "$drive/SETUP.INI" ]; then
-    iconv -f UTF-8 -t CP932 "$from/SETUP.INI" | sed 's/$/\r/' >"$drive/SETUP.INI" || return 1
+    "$top/cmake/to-sjis.sh" "$from/SETUP.INI" "$drive/SETUP.INI" || return 1
   fi
 }
 
@@ -89,6 +89,14 @@ run_case() {
   local robot_rc=$?
   wine_stop "$dir/prefix"
   wine_stop_xvfb
+  # The copy shares the template's programs and libraries: a case that wrote into one would
+  # change every later case.
+  local changed; changed=$(wine_template_changed "$template")
+  if [ -n "$changed" ]; then
+    echo "FAILED: $name wrote into the template prefix's files (the copy links them):"
+    echo "$changed"
+    return 1
+  fi
 
   touch "$dir/transcript.txt"
   if [ "$robot_rc" -eq 0 ] && cmp -s "$dir/expected.txt" "$dir/transcript.txt"; then
