@@ -247,26 +247,41 @@ int main(int argc, char **argv)
   std::printf("LzDecode on the mixed corpus: %.2fx the earlier LzDecode, %.2fx zlib inflate, %.2fx libdeflate\n\n",
               total[kEarlier] / total[kLzDecode], total[kZlib] / total[kLzDecode], total[kLibdeflate] / total[kLzDecode]);
 
-  // Packing: one run each (the optimal parse is the slow one), over the whole corpus.
+  // Packing over the whole corpus. The fast level is timed side by side with its earlier route
+  // (the parse's list of codes, then the stream written from it: what Compress did before it
+  // wrote the codes as the parse found them); the others once each (the optimal parse is slow).
   struct Packer {
     const char *name;
     std::function<size_t(const Bytes &)> pack;
   };
   std::vector<Packer> packers = {
       {"fa2 fast", [](const Bytes &in) { return fa2::Compress(in.data(), in.size(), fa2::Level::fast).size(); }},
+      {"fa2 fast, list", [](const Bytes &in) {
+         return fa2::WriteStream(in.data(), in.size(), fa2::ParseFast(in.data(), in.size())).size();
+       }},
       {"fa2 optimal", [](const Bytes &in) { return fa2::Compress(in.data(), in.size(), fa2::Level::optimal).size(); }},
       {"zlib level 9", [&](const Bytes &in) { return codecs[kZlib].compress(in).size(); }},
       {"libdeflate 9", [&](const Bytes &in) { return codecs[kLibdeflate].compress(in).size(); }},
       {"LZ4 HC 12", [&](const Bytes &in) { return codecs[kLz4].compress(in).size(); }},
   };
-  std::printf("Packing the corpus\n%-14s %10s %12s %8s\n", "packer", "MB/s", "bytes", "ratio");
-  for (const Packer &p : packers) {
-    size_t size = 0;
+  const size_t kSideBySide = 2;  // the first two packers
+  std::vector<size_t> sizes(packers.size(), 0);
+  auto packAll = [&](size_t k) {
+    sizes[k] = 0;
+    for (const Sample &s : corpus) sizes[k] += packers[k].pack(s.data);
+  };
+  std::vector<double> seconds = TimeSideBySide({[&] { packAll(0); }, [&] { packAll(1); }}, 4);
+  for (size_t k = kSideBySide; k < packers.size(); ++k) {
     auto start = std::chrono::steady_clock::now();
-    for (const Sample &s : corpus) size += p.pack(s.data);
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-14s %10.1f %12zu %7.1f%%\n", p.name, Mbs(bytesTotal, t), size, 100.0 * size / bytesTotal);
+    packAll(k);
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  std::printf("Packing the corpus\n%-14s %10s %12s %8s\n", "packer", "MB/s", "bytes", "ratio");
+  for (size_t k = 0; k < packers.size(); ++k)
+    std::printf("%-14s %10.1f %12zu %7.1f%%\n", packers[k].name, Mbs(bytesTotal, seconds[k]), sizes[k],
+                100.0 * sizes[k] / bytesTotal);
+  std::printf("fa2 fast: %.2fx the speed of its earlier route (parse list, then stream), same output: %s\n",
+              seconds[1] / seconds[0], sizes[0] == sizes[1] ? "yes" : "NO");
   std::printf("Per sample, fa2 fast / optimal / zlib 9 sizes:\n");
   for (const Sample &s : corpus)
     std::printf("  %-12.12s %9zu %9zu %9zu\n", s.name.c_str(),

@@ -156,6 +156,18 @@ TEST(LzCodec, RoundTripsAtBothLevels)
   }
 }
 
+// The fast level writes its codes as the parse finds them, literal runs in pieces up to each
+// flag word's end: the stream must be the one written from the parse's list.
+TEST(LzCodec, FastLevelWritesTheStreamOfItsParse)
+{
+  std::vector<NamedInput> inputs = EdgeInputs();
+  inputs.push_back({"literals around short matches", RandomBytes(50000, 8, 40)});
+  for (const NamedInput &in : inputs) {
+    std::vector<uint8_t> listed = fa2::WriteStream(in.data.data(), in.data.size(), fa2::ParseFast(in.data.data(), in.data.size()));
+    EXPECT_EQ(fa2::Compress(in.data.data(), in.data.size(), fa2::Level::fast), listed) << in.name;
+  }
+}
+
 TEST(LzCodec, OptimalParseUsesTheMatchesAtTheDistanceLimits)
 {
   // A 40-byte block 8192 back is worth a match; 8193 back it is out of reach.

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         level == fa2::Level::fast ? fa2::ParseFast(data, size) : fa2::ParseOptimal(data, size);
     bits[level == fa2::Level::optimal] = fa2::ParseBits(codes);
     std::vector<uint8_t> stream = fa2::WriteStream(data, size, codes);
+    // Compress writes the fast parse's codes as it finds them: the same stream.
+    if (level == fa2::Level::fast && fa2::Compress(data, size, level) != stream) std::abort();
     std::unique_ptr<uint8_t[]> in(new uint8_t[stream.size()]);
     std::memcpy(in.get(), stream.data(), stream.size());
     std::unique_ptr<uint8_t[]> out(new uint8_t[size]);  // exactly: an overrun shows

@@ -135,6 +135,9 @@ class TreeMatchFinder {
 // per byte it covers), so that bytes go out without a check each; the caller trims it.
 class BitWriter {
  public:
+  // Bytes a short run of literals may write past its end (StreamBound leaves room for them).
+  static constexpr unsigned kLiteralSlack = 16;
+
   BitWriter(std::vector<uint8_t> &out, size_t capacity) : out_(out)
   {
     out_.resize(capacity);
@@ -162,6 +165,31 @@ class BitWriter {
     word_ = later ? value << free_ : 0;
   }
   void Byte(unsigned value) { *at_++ = static_cast<uint8_t>(value); }
+  // A run of literals: count 1 bits, each followed by its byte, in as few pieces as the flag
+  // words allow (the bytes before a word's end stand in front of the next word). The data can be
+  // read up to `end`.
+  void Literals(const uint8_t *bytes, size_t count, const uint8_t *end)
+  {
+    while (count > 0) {
+      if (free_ == 0) {
+        Bits(1, 1);
+        *at_++ = *bytes++;
+        --count;
+        continue;
+      }
+      unsigned n = count < free_ ? static_cast<unsigned>(count) : free_;
+      free_ -= n;
+      word_ |= static_cast<uint32_t>(((uint64_t(1) << n) - 1) << free_);
+      if (n <= kLiteralSlack && end - bytes >= kLiteralSlack) {
+        std::memcpy(at_, bytes, kLiteralSlack);  // whole, into the block's slack: no call
+      } else {
+        std::memcpy(at_, bytes, n);
+      }
+      at_ += n;
+      bytes += n;
+      count -= n;
+    }
+  }
   void Flush()
   {
     if (!haveWord_) return;
@@ -279,7 +307,13 @@ std::vector<Code> ParseOptimal(const uint8_t *data, size_t size)
 // The parse's small steps run at every position: kept inline whatever the compiler would judge.
 #define kInline __attribute__((always_inline))
 
-std::vector<Code> ParseFast(const uint8_t *data, size_t size)
+namespace {
+
+// The fast parse hands its codes to a sink as it finds them: literals as runs (sink.Literals(at,
+// count)) and matches (sink.Match(code)). ParseFast keeps them; Compress writes them out at once,
+// without the list in between.
+template <typename Sink>
+void ParseFastInto(const uint8_t *data, size_t size, Sink &sink)
 {
   // Each 3-byte prefix hash keeps its two latest positions: both are tried, with no chain to
   // follow, so the search has no loop whose end the processor must guess. A one-step lazy look
@@ -351,8 +385,6 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
   };
 
   constexpr unsigned kSkipShift = 5;
-  std::vector<Code> codes;
-  codes.reserve(size / 2 + 16);  // a literal-heavy parse then grows the block once at most
   size_t i = 0, misses = 0;
   Code pending = longest(0);
   while (i < size) {
@@ -370,18 +402,18 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
       if (m.length < kLazyBelow) {
         Code next = longest(i + 1);
         if (next.length > m.length) {
-          codes.push_back({1, 0});
+          sink.Literals(i, 1);
           ++i;
           pending = next;
           continue;
         }
       }
-      codes.push_back(m);
+      sink.Match(m);
       // Inside a long match only its last positions are worth finding again.
       for (size_t k = m.length > 24 ? m.length - 8 : 1; k < m.length; ++k) insert(i + k);
       i += m.length;
     } else if (pairAt != kNone && i - pairAt <= kMaxPairDistance) {
-      codes.push_back({2, static_cast<uint32_t>(i - pairAt)});
+      sink.Match({2, static_cast<uint32_t>(i - pairAt)});
       insert(i + 1);
       i += 2;
     } else {
@@ -389,24 +421,66 @@ std::vector<Code> ParseFast(const uint8_t *data, size_t size)
       // faster, as literals that are neither searched nor indexed. A match halves the pace rather
       // than ending it: in a font or an image the short matches come too seldom to pay for a
       // search at every byte between them.
-      codes.push_back({1, 0});
-      ++i;
-      for (size_t skip = ++misses >> kSkipShift; skip > 0 && i < size; --skip, ++i) codes.push_back({1, 0});
+      size_t skip = std::min(++misses >> kSkipShift, size - i - 1);
+      sink.Literals(i, 1 + skip);
+      i += 1 + skip;
       pending = longest(i);
       continue;
     }
     misses >>= 1;
     pending = longest(i);
   }
+}
+
+// Keeps the codes in a list.
+struct CodeList {
+  std::vector<Code> &codes;
+  void Literals(size_t, size_t count) { codes.insert(codes.end(), count, Code{1, 0}); }
+  void Match(Code code) { codes.push_back(code); }
+};
+
+// Writes the codes into the stream as they come.
+struct StreamOut {
+  BitWriter &w;
+  const uint8_t *data;
+  size_t size;
+  void Literals(size_t at, size_t count) { w.Literals(data + at, count, data + size); }
+  void Match(Code code) { WriteMatch(w, code.distance, code.length); }
+};
+
+}  // namespace
+
+std::vector<Code> ParseFast(const uint8_t *data, size_t size)
+{
+  std::vector<Code> codes;
+  codes.reserve(size / 2 + 16);  // a literal-heavy parse then grows the block once at most
+  CodeList list{codes};
+  ParseFastInto(data, size, list);
   return codes;
 }
+
+namespace {
+
+// Room for the longest stream of data: at most 9 bits per byte (a literal; every match costs
+// less per byte it covers), a flag word started for the end code, and its byte; and the slack
+// of the literal runs.
+size_t StreamBound(size_t size) { return size + size / 8 + 16 + BitWriter::kLiteralSlack; }
+
+void EndStream(BitWriter &w, std::vector<uint8_t> &out)
+{
+  w.Bits(0b011, 3);  // the end code: a long two-byte form with N = 2047
+  w.Byte(0xFF);
+  w.Bits(7, 3);
+  w.Flush();
+  out.resize(w.Size());
+}
+
+}  // namespace
 
 std::vector<uint8_t> WriteStream(const uint8_t *data, size_t size, const std::vector<Code> &codes)
 {
   std::vector<uint8_t> out;
-  // At most 9 bits per byte of data (a literal; every match costs less per byte it covers),
-  // a flag word started for the end code, and its byte.
-  BitWriter w(out, size + size / 8 + 16);
+  BitWriter w(out, StreamBound(size));
   size_t at = 0;
   for (const Code &c : codes) {
     if (c.length == 1) {
@@ -417,18 +491,19 @@ std::vector<uint8_t> WriteStream(const uint8_t *data, size_t size, const std::ve
     }
     at += c.length;
   }
-  w.Bits(0b011, 3);  // the end code: a long two-byte form with N = 2047
-  w.Byte(0xFF);
-  w.Bits(7, 3);
-  w.Flush();
-  out.resize(w.Size());
+  EndStream(w, out);
   return out;
 }
 
 std::vector<uint8_t> Compress(const uint8_t *data, size_t size, Level level)
 {
-  std::vector<Code> codes = level == Level::optimal ? ParseOptimal(data, size) : ParseFast(data, size);
-  return WriteStream(data, size, codes);
+  if (level == Level::optimal) return WriteStream(data, size, ParseOptimal(data, size));
+  std::vector<uint8_t> out;
+  BitWriter w(out, StreamBound(size));
+  StreamOut sink{w, data, size};
+  ParseFastInto(data, size, sink);
+  EndStream(w, out);
+  return out;
 }
 
 }  // namespace fa2
