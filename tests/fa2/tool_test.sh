@@ -44,6 +44,9 @@ done
 "$fa2" list a.fa2 | grep -q '^runs.txt *c ' || fail "runs.txt not compressed"
 "$fa2" pack --store s.fa2 in/runs.txt && "$fa2" list s.fa2 | grep -q '^runs.txt *- ' || fail "--store compressed"
 
+# An archive that comes through a pipe, whose size cannot be told beforehand.
+expect 0 "4 entries, all sound" sh -c 'cat a.fa2 | "$0" test /dev/stdin' "$fa2"
+
 # One entry by name, letter case ignored; and the target folder is left otherwise alone.
 rm -rf one; mkdir one
 expect 0 "" "$fa2" extract a.fa2 update.ini -C one

@@ -17,18 +17,28 @@ void Store32(std::vector<uint8_t> &out, size_t at, uint32_t v)
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-std::vector<uint8_t> DecodeExactly(const uint8_t *stream, size_t streamSize, uint32_t size, const char *what)
+// Decodes into out, which has room for size bytes, exactly size bytes or throws.
+void DecodeExactlyInto(uint8_t *out, const uint8_t *stream, size_t streamSize, uint32_t size, const std::string &what)
+{
+  unsigned decoded = 0;
+  if (!LzDecode(out, size, stream, unsigned(streamSize), &decoded)) throw FormatError(what + ": damaged compressed data");
+  if (decoded != size)
+    throw FormatError(what + ": decodes to " + std::to_string(decoded) + " bytes, not " + std::to_string(size));
+}
+
+// A size that the stream cannot decode to is refused before any memory is taken for it.
+void CheckExpansion(size_t streamSize, uint32_t size, const std::string &what)
 {
   if (size > uint64_t(kLzMaxExpansion) * streamSize)
-    throw FormatError(std::string(what) + ": " + std::to_string(streamSize) + " compressed bytes cannot make " +
+    throw FormatError(what + ": " + std::to_string(streamSize) + " compressed bytes cannot make " +
                       std::to_string(size));
+}
+
+std::vector<uint8_t> DecodeExactly(const uint8_t *stream, size_t streamSize, uint32_t size, const std::string &what)
+{
+  CheckExpansion(streamSize, size, what);
   std::vector<uint8_t> out(size);
-  unsigned decoded = 0;
-  if (!LzDecode(out.data(), size, stream, unsigned(streamSize), &decoded))
-    throw FormatError(std::string(what) + ": damaged compressed data");
-  if (decoded != size)
-    throw FormatError(std::string(what) + ": decodes to " + std::to_string(decoded) + " bytes, not " +
-                      std::to_string(size));
+  DecodeExactlyInto(out.data(), stream, streamSize, size, what);
   return out;
 }
 
@@ -96,7 +106,29 @@ std::vector<uint8_t> EntryData(const Archive &archive, const Entry &e)
 {
   const uint8_t *data = archive.image.data() + e.dataOffset;
   if (!e.compressed()) return std::vector<uint8_t>(data, data + e.fileSize);
-  return DecodeExactly(data, e.packedSize, e.fileSize, ("entry " + e.name).c_str());
+  return DecodeExactly(data, e.packedSize, e.fileSize, "entry " + e.name);
+}
+
+uint8_t *DecodeBuffer::Reserve(size_t size)
+{
+  if (size > capacity_) {
+    data_.reset();  // the old block goes before the new one is taken
+    capacity_ = 0;
+    data_.reset(new uint8_t[size]);  // default-initialised: not cleared
+    capacity_ = size;
+  }
+  return data_.get();
+}
+
+ByteSpan EntryBytes(const Archive &archive, const Entry &e, DecodeBuffer &buffer)
+{
+  const uint8_t *data = archive.image.data() + e.dataOffset;
+  if (!e.compressed()) return {data, e.fileSize};
+  const std::string what = "entry " + e.name;
+  CheckExpansion(e.packedSize, e.fileSize, what);
+  uint8_t *out = buffer.Reserve(e.fileSize);
+  DecodeExactlyInto(out, data, e.packedSize, e.fileSize, what);
+  return {out, e.fileSize};
 }
 
 const Entry *FindEntry(const Archive &archive, const std::string &name)

@@ -2,6 +2,7 @@
 // checked, and writing one from a list of files.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +42,27 @@ Archive ReadArchive(std::vector<uint8_t> image);
 // The entry's file contents, decoded when compressed; throws when its stream is damaged or does
 // not decode to exactly fileSize bytes.
 std::vector<uint8_t> EntryData(const Archive &archive, const Entry &entry);
+
+// Storage that entries are decoded into, kept from one entry to the next so that its pages are
+// touched once, and never cleared first: a decode that succeeds has written every byte it hands
+// back.
+class DecodeBuffer {
+ public:
+  uint8_t *Reserve(size_t size);  // room for size bytes; what it held before is not kept
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t capacity_ = 0;
+};
+
+struct ByteSpan {
+  const uint8_t *data;
+  size_t size;
+};
+
+// The same contents without a copy: a plain entry's bytes in the image, or a compressed entry
+// decoded into buffer (valid until the buffer's next use). Throws as EntryData does.
+ByteSpan EntryBytes(const Archive &archive, const Entry &entry, DecodeBuffer &buffer);
 
 // The first entry whose name equals name without regard to ASCII letter case (as the setup
 // program finds it), or nullptr.

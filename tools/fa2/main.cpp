@@ -53,22 +53,34 @@ struct Failure : std::runtime_error {
 
 constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;  // 1970-01-01 in 100 ns since 1601
 
+// A file's bytes, read in one call when its size can be told (a pipe's are read as they come).
 std::vector<uint8_t> ReadBytes(const std::string &path)
 {
   std::error_code ec;
   if (fs::is_directory(path, ec)) throw Failure(path, "is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary);  // not opened at the end: a pipe cannot seek there
   if (!in) throw Failure(path, std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::streamoff size = in.seekg(0, std::ios::end) ? std::streamoff(in.tellg()) : -1;
+  std::vector<uint8_t> bytes;
+  if (size >= 0 && in.seekg(0)) {
+    bytes.resize(size_t(size));
+    in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size));
+    if (in.gcount() != size) throw Failure(path, "read error (the file changed while it was read?)");
+    if (in.peek() == std::ifstream::traits_type::eof()) return bytes;
+    // It grew meanwhile: the rest as it comes.
+  } else {
+    in.clear();
+  }
+  bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) throw Failure(path, "read error");
   return bytes;
 }
 
-void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+void WriteBytes(const std::string &path, const uint8_t *data, size_t size)
 {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw Failure(path, std::string("cannot create: ") + std::strerror(errno));
-  out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+  out.write(reinterpret_cast<const char *>(data), std::streamsize(size));
   out.close();
   if (!out) throw Failure(path, "write error");
 }
@@ -213,7 +225,7 @@ int Pack(const std::vector<std::string> &args)
   } catch (const fa2::FormatError &e) {
     throw Failure(archive, e.what());
   }
-  WriteBytes(archive, image);
+  WriteBytes(archive, image.data(), image.size());
   return 0;
 }
 
@@ -270,17 +282,18 @@ int Extract(const std::vector<std::string> &args)
   }
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) throw Failure(dir, "no such folder");
+  fa2::DecodeBuffer buffer;
   for (const fa2::Entry *e : chosen) {
     std::string name = FromArchiveName(e->name);
     CheckSafeName(archive, name);
-    std::vector<uint8_t> data;
+    fa2::ByteSpan data;
     try {
-      data = fa2::EntryData(a, *e);
+      data = fa2::EntryBytes(a, *e, buffer);
     } catch (const fa2::FormatError &err) {
       throw Failure(archive, err.what());
     }
     std::string path = (fs::path(dir) / name).string();
-    WriteBytes(path, data);
+    WriteBytes(path, data.data, data.size);
     SetTimes(path, e->fileTime);
   }
   return 0;
@@ -291,9 +304,10 @@ int Test(const std::vector<std::string> &args)
   if (args.size() != 1) throw UsageError("test takes one archive");
   fa2::Archive a = Load(args[0]);
   int bad = 0;
+  fa2::DecodeBuffer buffer;
   for (const fa2::Entry &e : a.entries) {
     try {
-      fa2::EntryData(a, e);
+      fa2::EntryBytes(a, e, buffer);
     } catch (const fa2::FormatError &err) {
       std::fprintf(stderr, "fa2: %s: %s\n", args[0].c_str(), err.what());
       ++bad;
