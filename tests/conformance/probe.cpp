@@ -625,22 +625,14 @@ std::string Shown(const char* path)
     return Escaped(text.c_str());
 }
 
-HRESULT SaveObject(IUnknown* object, const std::string& relative)
+// Saves an object to, or loads it from, a file below the probe's folder (IPersistFile).
+HRESULT Persist(IUnknown* object, const std::string& relative, bool save)
 {
     IPersistFile* file = NULL;
     HRESULT result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
     if (FAILED(result)) return result;
-    result = file->Save(WideAt(relative).c_str(), TRUE);
-    file->Release();
-    return result;
-}
-
-HRESULT LoadObject(IUnknown* object, const std::string& relative)
-{
-    IPersistFile* file = NULL;
-    HRESULT result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    if (FAILED(result)) return result;
-    result = file->Load(WideAt(relative).c_str(), STGM_READ);
+    std::wstring path = WideAt(relative);
+    result = save ? file->Save(path.c_str(), TRUE) : file->Load(path.c_str(), STGM_READ);
     file->Release();
     return result;
 }
@@ -687,15 +679,15 @@ void ProbeShellLinks()
         line("SetPath to a file -> " + Hr(link->SetPath(At("links\\GAME.EXE").c_str())));
         line("SetDescription -> " + Hr(link->SetDescription("ほしかげさんぽみち！")));
         line("SetIconLocation -> " + Hr(link->SetIconLocation(At("links\\GAME.ICO").c_str(), 0)));
-        line("save -> " + Hr(SaveObject(link, "links\\Game.lnk")));
-        line("save into a missing folder -> " + Hr(SaveObject(link, "links\\none\\Game.lnk")));
+        line("save -> " + Hr(Persist(link, "links\\Game.lnk", true)));
+        line("save into a missing folder -> " + Hr(Persist(link, "links\\none\\Game.lnk", true)));
         link->Release();
     }
     IShellLinkA* loaded = NULL;
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                    reinterpret_cast<void**>(&loaded)))) {
-        line("load a missing file -> " + Hr(LoadObject(loaded, "links\\none.lnk")));
-        line("load -> " + Hr(LoadObject(loaded, "links\\Game.lnk")));
+        line("load a missing file -> " + Hr(Persist(loaded, "links\\none.lnk", false)));
+        line("load -> " + Hr(Persist(loaded, "links\\Game.lnk", false)));
         line("loaded: " + LinkFields(loaded));
         loaded->Release();
     }
@@ -706,7 +698,7 @@ void ProbeShellLinks()
     line("create an Internet shortcut -> " + Hr(created));
     if (SUCCEEDED(created)) {
         line("SetURL -> " + Hr(url->SetURL("http://www.sanposoft.example/", 0)));
-        line("save -> " + Hr(SaveObject(url, "links\\Site.url")));
+        line("save -> " + Hr(Persist(url, "links\\Site.url", true)));
         url->Release();
     }
     char text[256];
@@ -715,7 +707,7 @@ void ProbeShellLinks()
     line("the saved file's [InternetShortcut] URL: \"" + Escaped(text) + "\"");
     if (SUCCEEDED(CoCreateInstance(CLSID_InternetShortcut, NULL, CLSCTX_INPROC_SERVER, IID_IUniformResourceLocatorA,
                                    reinterpret_cast<void**>(&url)))) {
-        line("load -> " + Hr(LoadObject(url, "links\\Site.url")));
+        line("load -> " + Hr(Persist(url, "links\\Site.url", false)));
         char* address = NULL;
         HRESULT got = url->GetURL(&address);
         line("GetURL -> " + Hr(got) + " \"" + Escaped(address) + "\"");
