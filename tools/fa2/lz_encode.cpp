@@ -180,7 +180,7 @@ class BitWriter {
       unsigned n = count < free_ ? static_cast<unsigned>(count) : free_;
       free_ -= n;
       word_ |= static_cast<uint32_t>(((uint64_t(1) << n) - 1) << free_);
-      if (n <= kLiteralSlack && end - bytes >= kLiteralSlack) {
+      if (n <= kLiteralSlack && end - bytes >= std::ptrdiff_t(kLiteralSlack)) {
         std::memcpy(at_, bytes, kLiteralSlack);  // whole, into the block's slack: no call
       } else {
         std::memcpy(at_, bytes, n);
