@@ -7,6 +7,7 @@
 
 #include "archive/fa_archive.h"
 #include "archive_file.h"
+#include "builtin_title.h"
 #include "common/files.h"
 #include "common/state.h"
 #include "common/text.h"
@@ -132,7 +133,7 @@ protected:
         WriteFile(disc1 / "SETUP.INI",
                   SetupIni({"InstallFiles0=DATA,HOSHI.EXE,UNINST.EXE,setup.dll,1:DATA2\\X.DAT",
                             "InstallSize0=5000", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID",
-                            "Shortcuts=2", "Shortcut0=HOSHI.EXE,ほしかげさんぽみち！,HOSHI.EXE",
+                            "Shortcuts=2", "Shortcut0=HOSHI.EXE," BUILTIN_TITLE_TEXT ",HOSHI.EXE",
                             "Shortcut1=http://www.sanposoft.example/,Sanposoft ホームページ"}));
         winsim::AddDrive('Q', DRIVE_CDROM, disc1);
         // The prompt for disc 2: the user puts it in and presses OK. Every other box: OK.
@@ -156,7 +157,7 @@ protected:
         // Game Explorer, whose WMI lists the game by its title; a package with one update file.
         winsim::InstallGameExplorer();
         GameExplorerAvailable = 1;
-        winsim::SetWmiGames({{std::string(u8"ほしかげさんぽみち！"), std::string("{11223344-5566-7788-99AA-BBCCDDEEFF00}"), 2u}});
+        winsim::SetWmiGames({{std::string(u8"" BUILTIN_TITLE_TEXT), std::string("{11223344-5566-7788-99AA-BBCCDDEEFF00}"), 2u}});
         std::string ini = "[UPDATE]\r\nUpdateFile00=DATA\\PATCH.DAT\r\n";
         winsim::AddResource("UPDATE", 102,
                             fa2::WriteArchive({{"UPDATE.INI", std::vector<uint8_t>(ini.begin(), ini.end()), 0},
@@ -182,7 +183,7 @@ TEST_F(InstallationFaultTest, WithoutAFaultTheRunCompletes)
     AutoMode = 1;
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(AutoMode, 1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"SETUP|「ほしかげさんぽみち！」ディスク 1 を入れて下さい"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"SETUP|「" BUILTIN_TITLE_TEXT "」ディスク 1 を入れて下さい"});
     EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
     EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\DATA\\PATCH.DAT")), "patch");

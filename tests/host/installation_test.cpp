@@ -9,6 +9,7 @@
 
 #include "archive/fa_archive.h"
 #include "archive_file.h"
+#include "builtin_title.h"
 #include "common/files.h"
 #include "common/state.h"
 #include "common/text.h"
@@ -32,7 +33,7 @@ const std::vector<std::string> kTwoDiscIni = {
     "DiskCheckFile0=DISC1.ID",
     "DiskCheckFile1=DISC2.ID",
     "Shortcuts=2",
-    "Shortcut0=HOSHI.EXE,ほしかげさんぽみち！,HOSHI.EXE",
+    "Shortcut0=HOSHI.EXE," BUILTIN_TITLE_TEXT ",HOSHI.EXE",
     "Shortcut1=http://www.sanposoft.example/,Sanposoft ホームページ",
 };
 
@@ -101,7 +102,7 @@ protected:
         WriteFile(disc1 / "SETUP.INI", SetupIni(changes));
         CopyText(SourceRoot, sizeof SourceRoot, "Q:\\");
         CopyText(SetupIniPath, sizeof SetupIniPath, "Q:\\SETUP.INI");
-        CopyText(WindowCaption, sizeof WindowCaption, "ほしかげさんぽみち！ 修正セットアップ");
+        CopyText(WindowCaption, sizeof WindowCaption, BUILTIN_TITLE_TEXT " 修正セットアップ");
         ASSERT_EQ(LoadSetupConfig(), 1);
     }
 
@@ -127,7 +128,7 @@ protected:
     fs::path disc1, disc2;
 };
 
-const char* const kPrompt = u8"ほしかげさんぽみち！ 修正セットアップ|「ほしかげさんぽみち！」ディスク 1 を入れて下さい";
+const char* const kPrompt = u8"" BUILTIN_TITLE_TEXT " 修正セットアップ|「" BUILTIN_TITLE_TEXT "」ディスク 1 を入れて下さい";
 
 TEST_F(InstallationTest, TwoDiscsInstallWithThePromptAndEndOnTheCompletionPage)
 {
@@ -135,7 +136,7 @@ TEST_F(InstallationTest, TwoDiscsInstallWithThePromptAndEndOnTheCompletionPage)
     INT_PTR result = Install("C:\\Program Files", {
         InsertDisc2(), winsim::Answer(IDOK),
         winsim::Look([&](HWND dialog) {
-            EXPECT_EQ(Text(dialog, IDC_INFO), u8"「ほしかげさんぽみち！」のインストールが完了しました");
+            EXPECT_EQ(Text(dialog, IDC_INFO), u8"「" BUILTIN_TITLE_TEXT "」のインストールが完了しました");
             winsim::ControlState next = winsim::Control(dialog, IDOK);
             EXPECT_EQ(winsim::ToUtf8(next.text), u8"完了");
             EXPECT_TRUE(next.enabled && next.focused) << "only 完了 enabled, and focused";
@@ -271,7 +272,7 @@ TEST_F(InstallationTest, CopyFailureAndCancelInTheProgressWindow)
     winsim::FailShellCopy("Q:\\UNINST.EXE");
     AutoMode = 1;
     EXPECT_EQ(Install("C:\\Program Files", {winsim::Answer(IDOK)}), -1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"ほしかげさんぽみち！ 修正セットアップ|"
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"" BUILTIN_TITLE_TEXT " 修正セットアップ|"
                                                    u8"SETUP.INI : InstallFiles0 : \"UNINST.EXE\" のコピーに失敗しました"});
     EXPECT_TRUE(winsim::ShellOperations().back().errorShown);
     EXPECT_EQ(AutoMode, 0);
@@ -281,7 +282,7 @@ TEST_F(InstallationTest, CopyFailureAndCancelInTheProgressWindow)
     SetUp();
     LoadSample({"InstallFiles0=HOSHI.EXE"});
     EXPECT_EQ(Install("C:\\" + std::string(220, 'p'), {winsim::Answer(IDOK)}), -1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"ほしかげさんぽみち！ 修正セットアップ|"
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"" BUILTIN_TITLE_TEXT " 修正セットアップ|"
                                                    u8"SETUP.INI : InstallFiles0 : \"HOSHI.EXE\" のコピーに失敗しました"});
     EXPECT_TRUE(winsim::ShellOperations().empty()) << "no copy to a cut path";
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_title.h"
 #include "app/startup.h"
 #include "archive/fa_archive.h"
 #include "common/state.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const char* const kCaption = u8"ほしかげさんぽみち！ 修正セットアップ";
+const char* const kCaption = u8"" BUILTIN_TITLE_TEXT " 修正セットアップ";
 const std::string kInterrupted = std::string(kCaption) + u8"|インストールが中断されました";
 const char* const kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char* const kInstallDir = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
@@ -91,7 +92,7 @@ const std::vector<std::string> kTwoTypes = {
 TEST_F(WizardTest, NextNextTypeBackNextCancel)
 {
     const Lines welcome = {u8"1 次へ", u8"2 中止", u8"4 戻る (off)", "1004 SETUP.BMP",
-                           u8"1001 「ほしかげさんぽみち！」のインストールを開始します", u8"1008 DirectX 9.0c も入れる"};
+                           u8"1001 「" BUILTIN_TITLE_TEXT "」のインストールを開始します", u8"1008 DirectX 9.0c も入れる"};
     auto types = [](bool firstChecked) {
         return Lines{u8"1 次へ", u8"2 中止", u8"4 戻る (off)", "1004 SETUP.BMP", u8"1001 インストール方法を選択して下さい",
                      std::string(u8"1005 標準インストール  ( 約 0.97 KB )") + (firstChecked ? " [x]" : ""),
@@ -147,7 +148,7 @@ TEST_F(WizardTest, DirectXBoxOnlyWhenConfiguredAndTickedTwiceIsOff)
         steps.push_back(winsim::Look([&](HWND dialog) {
             Lines screen = Screen(dialog);
             Lines expected = {u8"1 次へ", u8"2 中止", u8"4 戻る (off)", "1004 SETUP.BMP",
-                              u8"1001 「ほしかげさんぽみち！」のインストールを開始します"};
+                              u8"1001 「" BUILTIN_TITLE_TEXT "」のインストールを開始します"};
             if (c.box) expected.push_back(c.box);
             EXPECT_EQ(screen, expected) << c.ticks;
             EXPECT_EQ(DirectXChosen, c.chosen) << c.ticks;
@@ -447,7 +448,7 @@ TEST_F(WizardTest, FinishedRunEndsWithDirectXFollowUpProgramAndTheRestartQuestio
 {
     winsim::AddLibrary("dsetup.dll", {{"DirectXSetupA", reinterpret_cast<void*>(&RestartingDirectXSetup)}});
     const Lines completion = {u8"1 完了", u8"2 中止 (off)", u8"4 戻る (off)", "1004 SETUP.BMP",
-                              u8"1001 「ほしかげさんぽみち！」のインストールが完了しました"};
+                              u8"1001 「" BUILTIN_TITLE_TEXT "」のインストールが完了しました"};
     auto escape = winsim::Look([](HWND dialog) {
         // Esc on the completion page: its Cancel is off, the installation stays.
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -495,7 +496,7 @@ TEST_F(WizardTest, WhileTheDiscPromptIsOpenBackAndCancelDoNothingAndTheCursorWai
                    }),
                    winsim::Click(IDOK)}),
               1);
-    EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|「ほしかげさんぽみち！」ディスク 1 を入れて下さい"});
+    EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|「" BUILTIN_TITLE_TEXT "」ディスク 1 を入れて下さい"});
     EXPECT_TRUE(Exists(Installed("X.DAT")));
 }
 
