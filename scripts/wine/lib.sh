@@ -13,6 +13,7 @@
 #                                 make Q: (or LETTER:) of PREFIX hold FOLDER (the "disc")
 #   wine_stop PREFIX              end the prefix's wineserver and everything running in it
 #   wine_winpath PATH             the Windows path of a Linux file, through drive Z:
+#   wine_reg_query KEY            the key with its values and subkeys, as `wine reg query` shows them
 #   wine_run_robot ROBOT SCRIPT TRANSCRIPT REQUESTS SHOTS
 #                                 run the robot in WINEPREFIX and answer its requests until it
 #                                 ends; returns the robot's exit code. A caller that lets the
@@ -145,6 +146,7 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
       [ -e "$req" ] || continue
       local verb arg answer=ok
       read -r verb arg <"$req"
+      arg=${arg#\"}; arg=${arg%\"}
       case $verb in
         insert|eject)
           if ! declare -F wine_insert_disc >/dev/null; then answer="no discs to insert here"
@@ -153,6 +155,7 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
         screenshot)
           import -display "$DISPLAY" -window root "$shots/$arg.png" 2>"$req.log" \
             || answer="failed: $(head -c 300 "$req.log")" ;;
+        reg-query) wine_reg_query "$arg" >"${req%.req}.out" ;;
         *) answer="unknown request $verb" ;;
       esac
       echo "$answer" >"${req%.req}.tmp" && mv "${req%.req}.tmp" "${req%.req}.done"
@@ -160,6 +163,16 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
     done
     sleep 0.1
   done
+}
+
+# A registry key with its values and subkeys as `wine reg query` shows them, in UTF-8 (reg.exe
+# writes the ANSI code page) and without CRs; a key that is not there reads as Wine says so,
+# followed by reg's exit code.
+wine_reg_query() { # key
+  local out rc
+  out=$(wine reg query "$1" /s 2>&1); rc=$?
+  printf '%s\n' "$out" | iconv -f CP932 -t UTF-8 | tr -d '\r'
+  [ "$rc" -eq 0 ] || echo "reg query: exit code $rc"
 }
 
 wine_run_robot() { # robot.exe, script, transcript, requests folder, screenshot folder

@@ -34,16 +34,24 @@ make_template() {
   echo "template prefix ready in $((SECONDS - started)) s"
 }
 
-# The robot's insert and eject requests: "NAME [LETTER]" or "[LETTER]"; without a name the
-# drive is emptied. The drive is Q: unless the letter names the second one, P:. The disc
+# The robot's insert and eject requests: "NAME [LETTER] [-PATH...]" or "[LETTER]"; without a
+# name the drive is emptied. The drive is Q: unless the letter names the second one, P:. The disc
 # "sample" is the sample disc of the win32 build, "sample2" its second disc, any other name a
-# disc of tests/e2e/discs.
+# disc of tests/e2e/discs. Each -PATH (relative to the disc's root) is left off the disc: a
+# pressing that lacks a file.
 # Those keep SETUP.INI in UTF-8 with LF for reading; the drive gets it in Shift-JIS with CR LF,
-# as a real disc holds it.
-wine_insert_disc() { # "disc name and drive letter"
-  local name letter from
-  read -r name letter <<<"$1"
-  if [ -z "$letter" ] && [ "${#name}" -eq 1 ]; then letter=$name name=; fi
+# as a real disc holds it. The files on the drive are read-only, as on a real disc (folders stay
+# writable on the Linux side, so the next insert can empty the drive).
+wine_insert_disc() { # "disc name, drive letter, paths left off"
+  local name= letter= word words from leave=()
+  read -ra words <<<"$1"
+  for word in "${words[@]}"; do
+    case $word in
+      -*) leave+=("${word#-}") ;;
+      ?) letter=$word ;;
+      *) name=$word ;;
+    esac
+  done
   letter=${letter:-q}; letter=${letter,,}
   case $letter in p|q) ;; *) echo "no CD-ROM drive $letter: (P: and Q: are)"; return 1 ;; esac
   local drive=$case_dir/cdrom-$letter
@@ -59,6 +67,29 @@ wine_insert_disc() { # "disc name and drive letter"
   if [ "${name#sample}" = "$name" ] && [ -f "$drive/SETUP.INI" ]; then
     "$top/cmake/to-sjis.sh" "$from/SETUP.INI" "$drive/SETUP.INI" || return 1
   fi
+  for word in "${leave[@]}"; do
+    [ -e "$drive/${word//\\//}" ] || { echo "the disc '$name' has no $word"; return 1; }
+    rm -rf "${drive:?}/${word//\\//}"
+  done
+  find "$drive" -type f -exec chmod a-w {} +
+}
+
+# One half of a case file: its robot script, or ("expect") the transcript after "--- expect". A
+# line "include NAME" in either half stands for the same half of parts/NAME.part, checks that
+# several cases make alike (a part has a script, "--- expect" and its transcript too).
+case_half() { # file, script or expect
+  local file=$1 half=$2 line part=script
+  while IFS= read -r line || [ -n "$line" ]; do
+    if [ "$line" = "--- expect" ]; then part=expect; continue; fi
+    [ "$part" = "$half" ] || continue
+    if [[ $line =~ ^include\ ([A-Za-z0-9_-]+)$ ]]; then
+      local include=$here/parts/${BASH_REMATCH[1]}.part
+      [ -f "$include" ] || { echo "FAILED: $file includes $include, which is missing" >&2; return 1; }
+      case_half "$include" "$half" || return 1
+    else
+      printf '%s\n' "$line"
+    fi
+  done <"$file"
 }
 
 run_case() {
@@ -77,8 +108,7 @@ run_case() {
   wine_set_cdrom "$dir/prefix" "$dir/cdrom-q" q
   mkdir -p "$dir/prefix/drive_c/setup"
   cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
-  sed -n '/^--- expect$/q;p' "$file" >"$dir/script.txt"
-  sed -n '/^--- expect$/,$p' "$file" | tail -n +2 >"$dir/expected.txt"
+  case_half "$file" script >"$dir/script.txt" && case_half "$file" expect >"$dir/expected.txt" || exit 1
 
   unset DISPLAY   # each case has its own X server, so screenshots show that case alone
   wine_start_xvfb || exit 1

@@ -13,6 +13,7 @@
 // code page of the program that set them, and the transcript is plain UTF-8.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -183,6 +184,21 @@ BoxInfo DescribeBox(HWND box)
     return info;
 }
 
+// The user's profile folder (C:\users\NAME) depends on who runs the cases; the transcript names
+// it %USERPROFILE%, as a script does, in plain and in quoted (doubled backslash) text.
+std::string WithoutProfile(std::string line)
+{
+    wchar_t profile[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return line;
+    std::string plain = Utf8(profile), quoted = Quote(profile);
+    quoted = quoted.substr(1, quoted.size() - 2);
+    for (const std::string* from : {&quoted, &plain})
+        for (size_t at; (at = line.find(*from)) != std::string::npos;)
+            line.replace(at, from->size(), "%USERPROFILE%");
+    return line;
+}
+
 class Robot {
 public:
     explicit Robot(const wchar_t* transcriptPath) : transcript_(transcriptPath, std::ios::binary) {}
@@ -206,13 +222,14 @@ private:
     std::ofstream transcript_;
     HANDLE process_ = nullptr;
     HWND current_ = nullptr;              // window that text/click/type act on
+    HWND box_ = nullptr;                  // box left open by "box -", for "press"
     std::set<HWND> seen_;                  // boxes and windows already written down
     std::vector<HWND> made_;               // windows the robot opened itself
     int requests_ = 0;
 
     void Write(const std::string& line)
     {
-        transcript_ << line << "\n";
+        transcript_ << WithoutProfile(line) << "\n";
         transcript_.flush();
     }
     bool Fail(const std::string& line)
@@ -257,13 +274,20 @@ private:
         return nullptr;
     }
 
-    // Visible top-level windows that appeared since the program was started, boxes aside.
-    HWND NewWindow()
+    // Visible top-level windows that appeared since the program was started, boxes aside: only
+    // the program's own, unless any program's will do. Other programs' windows (the Explorer
+    // window the program opens, the game it starts) come when they are ready, not at a point of
+    // the program's run; a case that expects one waits for it with "window".
+    HWND NewWindow(bool anyProgram = false)
     {
-        for (HWND window : TopLevelWindows())
-            if (!seen_.count(window) && IsWindowVisible(window) && !OwnWindow(window) &&
-                !IsMessageBox(window))
-                return window;
+        DWORD program = process_ ? GetProcessId(process_) : 0;
+        for (HWND window : TopLevelWindows()) {
+            if (seen_.count(window) || !IsWindowVisible(window) || OwnWindow(window) || IsMessageBox(window))
+                continue;
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (anyProgram || owner == program) return window;
+        }
         return nullptr;
     }
 
@@ -277,6 +301,17 @@ private:
     {
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+    }
+
+    // Presses a button of a box the script answers, and waits until the box has gone, so that
+    // the next command finds the window under it rather than the box of the same caption.
+    bool Answer(HWND box, int id)
+    {
+        Press(box, id);
+        for (int waited = 0; waited < 100 && IsWindow(box) && IsWindowVisible(box); ++waited) Pump(100);
+        if (IsWindow(box) && IsWindowVisible(box)) return Fail("the box is still open 10 s after the answer");
+        if (current_ == box) current_ = nullptr;
+        return true;
     }
 
     // A box nobody asked for is written down and closed the way that ends a run soonest, so
@@ -301,6 +336,8 @@ private:
     bool Box(const std::string& answer, DWORD seconds);
     bool WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD seconds);
     bool Watch(DWORD seconds);
+    bool Close(DWORD seconds);
+    bool Files(const std::string& folder, const std::string& against);
     HWND Control(const std::string& id);
     void RecordControl(HWND control, const std::string& id);
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
@@ -365,6 +402,10 @@ bool Robot::Request(const std::string& text)
             std::string answer;
             std::getline(done, answer);
             if (answer != "ok") return Fail(text + ": " + answer);
+            // What the harness saw for the case (UTF-8 lines), such as a registry key's values.
+            std::ifstream out(base + ".out", std::ios::binary);
+            for (std::string line; std::getline(out, line);)
+                if (!line.empty()) Write(line);
             return true;
         }
         Pump(100);
@@ -430,15 +471,14 @@ bool Robot::Box(const std::string& answer, DWORD seconds)
             BoxInfo info = DescribeBox(box);
             seen_.insert(box);
             Write(info.line);
-            current_ = box;
+            current_ = box_ = box;
             if (answer == "-") return true;   // left open: a later command answers it
             int id = ButtonId(answer);
             bool present = false;
             for (int b : info.buttons) present = present || b == id;
             if (!present) return Fail("the box has no button " + answer);
             Write("answer " + answer);
-            Press(box, id);
-            return true;
+            return Answer(box, id);
         }
         if (Exited()) return Fail("the program ended while a box was awaited");
         if (HWND window = NewWindow()) NoteWindow(window);
@@ -473,7 +513,7 @@ bool Robot::Watch(DWORD seconds)
             Pump(300);
             seen_.insert(found);
             Write(DescribeBox(found).line);
-        } else if ((found = NewWindow()) != nullptr) {
+        } else if ((found = NewWindow(true)) != nullptr) {
             Pump(300);
             NoteWindow(found);
         }
@@ -610,6 +650,90 @@ bool Robot::Shortcut(const std::vector<std::string>& w)
     return true;
 }
 
+// Ends the window that "window" found as its close box would, and waits until it has gone.
+bool Robot::Close(DWORD seconds)
+{
+    if (!current_ || !IsWindow(current_)) return Fail("close: no window");
+    std::string line = "close " + Quote(WindowText(current_));
+    PostMessageW(current_, WM_CLOSE, 0, 0);
+    for (DWORD waited = 0; waited < seconds * 10; ++waited) {
+        if (!IsWindow(current_) || !IsWindowVisible(current_)) {
+            Write(line);
+            current_ = nullptr;
+            return true;
+        }
+        Pump(100);
+    }
+    return Fail(line + ": still open after " + std::to_string(seconds) + " s");
+}
+
+struct FileEntry {
+    std::wstring path;   // below the listed folder
+    DWORD attributes;
+};
+
+// Everything below folder, depth first, in name order whatever order the file system keeps.
+void CollectFiles(const std::wstring& folder, const std::wstring& below, std::vector<FileEntry>* out)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\" + below + L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<FileEntry> here;
+    do {
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            here.push_back({below + found.cFileName, found.dwFileAttributes});
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(here.begin(), here.end(),
+              [](const FileEntry& a, const FileEntry& b) { return _wcsicmp(a.path.c_str(), b.path.c_str()) < 0; });
+    for (const FileEntry& entry : here) {
+        out->push_back(entry);
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) CollectFiles(folder, entry.path + L"\\", out);
+    }
+}
+
+bool ReadBytes(const std::wstring& path, std::string* bytes)
+{
+    std::ifstream file(path.c_str(), std::ios::binary);
+    if (!file) return false;
+    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Lists the folders and files below folder with whether each file may be written; given a
+// second folder (the disc), says of each file whether that folder holds the same bytes under
+// the same relative path. Sizes and contents are not written: the programs on the disc change
+// with every build.
+bool Robot::Files(const std::string& folder, const std::string& against)
+{
+    std::wstring root = Wide(folder), other = Wide(against);
+    while (!other.empty() && other.back() == L'\\') other.pop_back();
+    DWORD attributes = GetFileAttributesW(root.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        Write("files " + folder + ": no such folder");
+        return true;
+    }
+    Write("files " + folder + (against.empty() ? "" : " against " + against));
+    std::vector<FileEntry> entries;
+    CollectFiles(root, L"", &entries);
+    for (const FileEntry& entry : entries) {
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            Write("  folder " + Utf8(entry.path));
+            continue;
+        }
+        std::string line = "  file " + Utf8(entry.path) +
+                           ((entry.attributes & FILE_ATTRIBUTE_READONLY) ? " read-only" : " writable");
+        if (!other.empty()) {
+            std::string mine, theirs;
+            if (!ReadBytes(other + L"\\" + entry.path, &theirs)) line += ", not there";
+            else if (!ReadBytes(root + L"\\" + entry.path, &mine)) line += ", unreadable";
+            else line += mine == theirs ? ", same bytes" : ", other bytes";
+        }
+        Write(line);
+    }
+    return true;
+}
+
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -627,14 +751,14 @@ bool Robot::Execute(const std::string& raw)
     if (verb == "start") return Run(line.substr(line.find("start") + 5), false);
     if (verb == "wait-exit") return WaitExit(Seconds(w, 1, 30));
     if (verb == "box") return Box(arg(1).empty() ? "OK" : arg(1), Seconds(w, 2, 30));
-    if (verb == "press") {   // answers the box left open by "box -"
-        if (!current_) return Fail("press: no box");
+    if (verb == "press") {   // answers the box left open by "box -", whatever was looked at since
+        if (!box_) return Fail("press: no box");
         Write("answer " + arg(1));
-        Press(current_, ButtonId(arg(1)));
-        return true;
+        return Answer(box_, ButtonId(arg(1)));
     }
     if (verb == "window") return WaitWindow(Wide(arg(1)), Wide(arg(2)), Seconds(w, 3, 30));
     if (verb == "watch") return Watch(Seconds(w, 1, 20));
+    if (verb == "close") return Close(Seconds(w, 1, 30));
     if (verb == "text") {
         HWND control = Control(arg(1));
         if (!control) return Fail("no control " + arg(1));
@@ -677,7 +801,7 @@ bool Robot::Execute(const std::string& raw)
                             SMTO_ABORTIFHUNG, 2000, &ignored);
         return true;
     }
-    if (verb == "insert" || verb == "eject" || verb == "screenshot") {
+    if (verb == "insert" || verb == "eject" || verb == "screenshot" || verb == "reg-query") {
         Write(line);
         return Request(line);
     }
@@ -718,6 +842,7 @@ bool Robot::Execute(const std::string& raw)
         }
         return Fail((wanted ? "never appeared: " : "still there: ") + arg(1));
     }
+    if (verb == "files") return Files(arg(1), arg(2));
     if (verb == "show-file") {
         ShowFile(arg(1));
         return true;
