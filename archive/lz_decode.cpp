@@ -222,7 +222,23 @@ enum { kMatchSlack = 32 };
 inline void CopyMatchWide(unsigned char* op, unsigned distance, unsigned length)
 {
     const unsigned char* from = op - distance;
-    if (distance >= 8) {
+    if (sizeof(void*) < 8 && distance >= 8) {
+        // A 32-bit build moves eight bytes as two words: sixteen bytes first, then the rest, as
+        // most matches are short.
+        Copy8(op, from);
+        Copy8(op + 8, from + 8);
+        if (length > 16) {
+            unsigned char* const end = op + length;
+            op += 16;
+            from += 16;
+            do {
+                Copy8(op, from);
+                Copy8(op + 8, from + 8);
+                op += 16;
+                from += 16;
+            } while (op < end);
+        }
+    } else if (distance >= 8) {
         // Each 8-byte move reads only bytes written before it.
         Copy8(op, from);
         Copy8(op + 8, from + 8);
