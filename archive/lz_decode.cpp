@@ -58,7 +58,8 @@ constexpr LengthShape kLengthShapes[] = {
 constexpr unsigned kLengthForms = sizeof kLengthShapes / sizeof kLengthShapes[0];
 
 // The longest code other than a literal, in flag bits: 0 0, the longest offset code, the
-// longest length code with extra bits.
+// longest length code with extra bits. The fast loop relies on it being under 32: a code's bits
+// then shift a 32-bit word by less than its width, and run into the next flag word at most.
 constexpr unsigned LongestCode()
 {
     unsigned offset = 0, length = 0;
@@ -69,7 +70,7 @@ constexpr unsigned LongestCode()
     return kMatchLeadBits + offset + length;
 }
 constexpr unsigned kLongestCode = LongestCode();
-static_assert(kLongestCode == 19, "0 0, 0 0 0 0 B xxxx, 0 0 0 0 1 xxxx");
+static_assert(kLongestCode == 19 && kLongestCode < 32, "0 0, 0 0 0 0 B xxxx, 0 0 0 0 1 xxxx");
 
 // The offset form that the selector's first bits (most significant first, count of them)
 // choose: the number of 0 bits before the first 1, or the last form when none comes in time.
