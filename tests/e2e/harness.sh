@@ -7,7 +7,8 @@
 #                             transcript the robot must write
 #
 # Environment: WIN32_BUILD_DIR (setup.exe, e2e/robot.exe, e2e/mark.exe, disc/), E2E_WORK_DIR
-# (template prefix and one folder per case, kept for a look after a failure).
+# (template prefix and one folder per case, kept for a look after a failure), E2E_MKBMP (the
+# host build's bitmap maker, for the pictures of the test discs).
 # Exit 77 (skipped) when Wine is not installed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +16,7 @@ top=$(cd "$here/../.." && pwd)
 . "$top/scripts/wine/lib.sh"
 build=${WIN32_BUILD_DIR:-$top/build/win32}
 work=${E2E_WORK_DIR:-$top/build/host/e2e}
+mkbmp=${E2E_MKBMP:-$top/build/host/bin/mkbmp}
 template=$work/template
 
 need_wine() {
@@ -66,6 +68,15 @@ wine_insert_disc() { # "disc name, drive letter, paths left off"
   cp -R "$from/." "$drive/"
   if [ "${name#sample}" = "$name" ] && [ -f "$drive/SETUP.INI" ]; then
     "$top/cmake/to-sjis.sh" "$from/SETUP.INI" "$drive/SETUP.INI" || return 1
+  fi
+  # No picture is kept in git: bitmaps.txt lists "NAME STYLE WIDTH HEIGHT" for mkbmp to draw.
+  if [ -f "$drive/bitmaps.txt" ]; then
+    local file style width height
+    while read -r file style width height; do
+      [ -n "$file" ] || continue
+      "$mkbmp" bitmap "$style" "$width" "$height" "$drive/$file" >/dev/null || return 1
+    done <"$drive/bitmaps.txt"
+    rm -f "$drive/bitmaps.txt"
   fi
   for word in "${leave[@]}"; do
     [ -e "$drive/${word//\\//}" ] || { echo "the disc '$name' has no $word"; return 1; }

@@ -139,6 +139,7 @@ bool OwnWindow(HWND window)
 // nothing but static controls and buttons. The second test keeps a dialog whose labels carry
 // the id -1 (also 0xFFFF) from being taken for a box: such a dialog has other controls too.
 const int kBoxTextId = 0xFFFF;
+const int kInfoLineId = 1001;   // the setup dialog's Info line: its text tells the page
 
 bool IsMessageBox(HWND window)
 {
@@ -340,6 +341,10 @@ private:
     bool Files(const std::string& folder, const std::string& against);
     HWND Control(const std::string& id);
     void RecordControl(HWND control, const std::string& id);
+    void RecordPage();
+    void PressKey(const std::string& name);
+    void PostCommand(int id);
+    HWND ProgramDialog();
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
     bool RegSet(const std::string& path, const std::string& name, const std::string& value);
     void ShowFile(const std::string& path);
@@ -503,9 +508,20 @@ bool Robot::WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD
 
 // Writes down every box and window as it comes, with a screenshot of each, until the program
 // ends or the time is up; boxes stay open for the person looking at the screenshots.
+// The program's dialog (not a box) whose Info line, control 1001, tells its page.
+HWND Robot::ProgramDialog()
+{
+    for (HWND window : TopLevelWindows())
+        if (IsWindowVisible(window) && !OwnWindow(window) && !IsMessageBox(window) &&
+            ClassOf(window) == L"#32770" && GetDlgItem(window, kInfoLineId))
+            return window;
+    return nullptr;
+}
+
 bool Robot::Watch(DWORD seconds)
 {
     int shots = 0;
+    std::wstring page;
     for (DWORD waited = 0; waited < seconds * 10; ++waited) {
         if (Exited()) return WaitExit(1);
         HWND found = NewBox();
@@ -517,6 +533,16 @@ bool Robot::Watch(DWORD seconds)
             Pump(300);
             NoteWindow(found);
         }
+        // A new page of the dialog is its new Info line.
+        HWND dialog = ProgramDialog();
+        std::wstring info = dialog ? WindowText(GetDlgItem(dialog, kInfoLineId)) : page;
+        if (!found && info != page && !info.empty()) {
+            Pump(300);
+            info = WindowText(GetDlgItem(dialog, kInfoLineId));
+            Write("page " + Quote(info));
+            found = dialog;
+        }
+        page = info;
         if (found && !Request("screenshot " + std::to_string(++shots))) return false;
         Pump(100);
     }
@@ -524,7 +550,8 @@ bool Robot::Watch(DWORD seconds)
     for (HWND window : TopLevelWindows())
         if (IsWindowVisible(window) && !OwnWindow(window))
             open += (open.empty() ? "" : ", ") + Quote(WindowText(window));
-    Write("still running after " + std::to_string(seconds) + " s; open: " + open);
+    Write("still running after " + std::to_string(seconds) + " s; open: " + open +
+          (page.empty() ? "" : "; the dialog's page: " + Quote(page)));
     return Request("screenshot " + std::to_string(++shots));
 }
 
@@ -534,17 +561,84 @@ HWND Robot::Control(const std::string& id)
     return GetDlgItem(current_, std::atoi(id.c_str()));
 }
 
+// Waits until the program's thread has taken what was posted to window: a thread takes sent
+// messages before posted ones, so the first WM_NULL comes back before the posted message is
+// handled, the second once the thread asks for messages again: after it, or from the loop of a
+// box the posted message opened.
+void Settle(HWND window)
+{
+    for (int i = 0; i < 2; ++i) {
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    }
+}
+
+// The window that has the keyboard focus in the thread that owns window: GetFocus answers only
+// for the robot's own thread.
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
 void Robot::RecordControl(HWND control, const std::string& id)
 {
     LONG style = GetWindowLongW(control, GWL_STYLE);
     LRESULT checked = 0;
-    if (_wcsicmp(ClassOf(control).c_str(), L"Button") == 0)
+    std::wstring cls = ClassOf(control);
+    if (_wcsicmp(cls.c_str(), L"Button") == 0)
         SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000,
                             reinterpret_cast<PDWORD_PTR>(&checked));
-    Write("control " + id + " text=" + Quote(WindowText(control)) +
-          " enabled=" + std::to_string(IsWindowEnabled(control) ? 1 : 0) +
-          " visible=" + std::to_string((style & WS_VISIBLE) ? 1 : 0) +
-          " checked=" + std::to_string((int)checked));
+    std::string line = "control " + id + " text=" + Quote(WindowText(control)) +
+                       " enabled=" + std::to_string(IsWindowEnabled(control) ? 1 : 0) +
+                       " visible=" + std::to_string((style & WS_VISIBLE) ? 1 : 0) +
+                       " checked=" + std::to_string((int)checked) +
+                       " focused=" + std::to_string(FocusOf(control) == control ? 1 : 0);
+    // A bitmap static takes the size of its picture: its size in pixels tells which one it shows.
+    if (_wcsicmp(cls.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_BITMAP) {
+        RECT client = {};
+        GetClientRect(control, &client);
+        line += " size=" + std::to_string(client.right) + "x" + std::to_string(client.bottom);
+    }
+    Write(line);
+}
+
+// Every control of the window that is shown, in tab order, after its caption.
+void Robot::RecordPage()
+{
+    Write("page caption=" + Quote(WindowText(current_)));
+    for (HWND child : Children(current_))
+        if (GetParent(child) == current_ && (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
+            RecordControl(child, std::to_string(GetDlgCtrlID(child)));
+}
+
+// A key pressed on the window: to the control with the focus (or the window itself), where the
+// dialog manager of the program's loop takes Enter and Esc for its buttons.
+void Robot::PressKey(const std::string& name)
+{
+    UINT key = name == "escape" ? VK_ESCAPE : name == "enter" ? VK_RETURN : 0;
+    HWND target = FocusOf(current_);
+    if (target == nullptr) target = current_;
+    Write("key " + name);
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    Settle(target);
+}
+
+// A command the window gets without any button pressed (as from the keyboard): WM_COMMAND with
+// the id. For a second, any window it opens is written down.
+void Robot::PostCommand(int id)
+{
+    Write("post-command " + std::to_string(id));
+    PostMessageW(current_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    Settle(current_);
+    for (int i = 0; i < 10; ++i) {
+        if (HWND box = NewBox()) CloseUnexpected(box);
+        else if (HWND window = NewWindow()) NoteWindow(window);
+        Pump(100);
+    }
 }
 
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
@@ -759,6 +853,29 @@ bool Robot::Execute(const std::string& raw)
     if (verb == "window") return WaitWindow(Wide(arg(1)), Wide(arg(2)), Seconds(w, 3, 30));
     if (verb == "watch") return Watch(Seconds(w, 1, 20));
     if (verb == "close") return Close(Seconds(w, 1, 30));
+    if (verb == "page") {
+        if (!current_) return Fail("page: no window");
+        RecordPage();
+        return true;
+    }
+    if (verb == "key") {
+        if (!current_) return Fail("key: no window");
+        if (arg(1) != "escape" && arg(1) != "enter") return Fail("key: escape or enter, not " + arg(1));
+        PressKey(arg(1));
+        return true;
+    }
+    if (verb == "post-command") {
+        if (!current_) return Fail("post-command: no window");
+        PostCommand(std::atoi(arg(1).c_str()));
+        return true;
+    }
+    if (verb == "write-file") {   // a text file for a program of the case to read
+        std::ofstream file(Wide(arg(1)).c_str(), std::ios::binary);
+        file << arg(2);
+        if (!file) return Fail("cannot write " + arg(1));
+        Write("write-file " + arg(1) + " " + Quote(Wide(arg(2))));
+        return true;
+    }
     if (verb == "text") {
         HWND control = Control(arg(1));
         if (!control) return Fail("no control " + arg(1));
@@ -789,6 +906,7 @@ bool Robot::Execute(const std::string& raw)
         // Posted, not sent: the click may open a modal box, and the robot must stay free to
         // answer it. BM_CLICK also toggles check boxes and radio buttons as a mouse click does.
         PostMessageW(control, BM_CLICK, 0, 0);
+        Settle(control);
         return true;
     }
     if (verb == "type") {
