@@ -2,9 +2,11 @@
 # Runs the sample disc's setup.exe under Wine, the way a user would start it from the disc:
 # prepares the machine when scripts/setup-machine.sh is there, builds (host and win32), makes a
 # Wine prefix whose drive Q: is a CD-ROM holding build/win32/disc, and starts Q:\SETUP.EXE with
-# the robot watching. The robot writes down every message box and window and takes a
-# screenshot of each (build/run-sample/*.png); at the end this prints the transcript, where the
-# run stopped and the program's exit code. Boxes are left for the user: the robot answers none.
+# the robot watching. The robot writes down every message box, window and page of the dialog (a
+# new text in its Info line) and takes a screenshot of each (build/run-sample/N.png); at the end
+# this prints the transcript, each screenshot with what it shows, where the run stopped (the
+# dialog's page, when it is still open) and the program's exit code. Boxes and pages are left
+# for the user: the robot answers and clicks nothing.
 #
 # Usage: scripts/run-sample.sh [--no-build] [SETUP ARGUMENTS...]
 #   RUN_SAMPLE_SECONDS   how long the robot watches before it ends the run (default 30)
@@ -60,12 +62,14 @@ wine_stop_xvfb
 
 echo "--- transcript ($out/transcript.txt)"
 cat "$out/transcript.txt" 2>/dev/null
-last=$(grep -v "^killed" "$out/transcript.txt" 2>/dev/null | tail -n 1)
+last=$(grep -v "^killed\|^screenshot" "$out/transcript.txt" 2>/dev/null | tail -n 1)
 echo "---"
 case $last in
   exit\ *) echo "setup.exe ended by itself; exit code ${last#exit }" ;;
   *) echo "stopped at: ${last:-nothing recorded}"; echo "exit code: none (the run was ended after ${RUN_SAMPLE_SECONDS:-30} s)" ;;
 esac
 [ "$robot_rc" -eq 0 ] || { echo "the robot failed (exit code $robot_rc); see $out/robot.log"; tail -n 5 "$out/robot.log"; }
-ls "$out"/*.png 2>/dev/null | sed 's/^/screenshot: /'
+# Each screenshot with what it shows: the line written just before it.
+awk -v dir="$out" '/^screenshot [0-9]+$/ { print "screenshot: " dir "/" $2 ".png  " what; next } { what = $0 }' \
+  "$out/transcript.txt" 2>/dev/null
 exit "$robot_rc"

@@ -1,5 +1,5 @@
-// A stand-in for an installed game: it leaves its mark, RAN.TXT beside itself holding the
-// command line it was started with, and ends. The end-to-end cases install it under the game's
+// A stand-in for an installed game: it leaves its mark, a line in RAN.TXT beside itself holding
+// the command line it was started with, and ends. The end-to-end cases install it under the game's
 // executable name to see that the setup program started the installed game.
 #include <windows.h>
 
@@ -14,8 +14,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (slash == NULL || (size_t)(slash + 1 - path) + sizeof "RAN.TXT" > MAX_PATH) return 1;
     strcpy(slash + 1, "RAN.TXT");
 
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    // Each start adds its line, so a case sees how many times the program was started.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return 1;
+    SetFilePointer(file, 0, NULL, FILE_END);
     const char* commandLine = GetCommandLineA();
     DWORD written;
     WriteFile(file, "started: ", 9, &written, NULL);

@@ -495,8 +495,19 @@ bool Robot::Box(const std::string& answer, DWORD seconds)
 bool Robot::WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD seconds)
 {
     for (DWORD waited = 0; waited < seconds * 10; ++waited) {
-        HWND window = FindWindowW(cls == L"*" ? nullptr : cls.c_str(), title.c_str());
-        if (window && IsWindowVisible(window)) {
+        // A window rather than a box of the same class and caption (the program's boxes carry
+        // its dialog's caption); a box only when no such window is there.
+        HWND window = nullptr, box = nullptr;
+        for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, cls == L"*" ? nullptr : cls.c_str(), title.c_str()));) {
+            if (!IsWindowVisible(w)) continue;
+            if (!IsMessageBox(w)) {
+                window = w;
+                break;
+            }
+            if (!box) box = w;
+        }
+        if (!window) window = box;
+        if (window) {
             current_ = window;
             if (!seen_.count(window)) NoteWindow(window);
             return true;
@@ -543,7 +554,10 @@ bool Robot::Watch(DWORD seconds)
             found = dialog;
         }
         page = info;
-        if (found && !Request("screenshot " + std::to_string(++shots))) return false;
+        if (found) {
+            Write("screenshot " + std::to_string(++shots));
+            if (!Request("screenshot " + std::to_string(shots))) return false;
+        }
         Pump(100);
     }
     std::string open;
@@ -552,7 +566,8 @@ bool Robot::Watch(DWORD seconds)
             open += (open.empty() ? "" : ", ") + Quote(WindowText(window));
     Write("still running after " + std::to_string(seconds) + " s; open: " + open +
           (page.empty() ? "" : "; the dialog's page: " + Quote(page)));
-    return Request("screenshot " + std::to_string(++shots));
+    Write("screenshot " + std::to_string(++shots));
+    return Request("screenshot " + std::to_string(shots));
 }
 
 HWND Robot::Control(const std::string& id)
@@ -867,6 +882,26 @@ bool Robot::Execute(const std::string& raw)
     if (verb == "post-command") {
         if (!current_) return Fail("post-command: no window");
         PostCommand(std::atoi(arg(1).c_str()));
+        return true;
+    }
+    if (verb == "reg-delete") {   // a key with all below it, as if the program never wrote it
+        std::string path = arg(1);
+        size_t slash = path.find('\\');
+        HKEY root = path.substr(0, slash) == "HKCU" ? HKEY_CURRENT_USER
+                    : path.substr(0, slash) == "HKLM" ? HKEY_LOCAL_MACHINE : nullptr;
+        if (!root || slash == std::string::npos) return Fail("reg-delete: unknown key " + path);
+        LONG result = RegDeleteTreeW(root, Wide(path.substr(slash + 1)).c_str());
+        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) return Fail("reg-delete: cannot delete " + path);
+        Write("reg-delete " + path);
+        return true;
+    }
+    if (verb == "close-window") {   // another program's window, closed as its close box would
+        HWND window = FindWindowW(arg(1) == "*" ? nullptr : Wide(arg(1)).c_str(), Wide(arg(2)).c_str());
+        if (!window) return Fail("close-window: no window " + Quote(Wide(arg(2))));
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        for (int i = 0; i < 100 && IsWindow(window); ++i) Pump(100);
+        if (IsWindow(window)) return Fail("close-window: " + Quote(Wide(arg(2))) + " stayed open");
+        Write("close-window " + Quote(Wide(arg(2))));
         return true;
     }
     if (verb == "write-file") {   // a text file for a program of the case to read
