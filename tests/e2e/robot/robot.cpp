@@ -225,6 +225,8 @@ private:
     HWND current_ = nullptr;              // window that text/click/type act on
     HWND box_ = nullptr;                  // box left open by "box -", for "press"
     std::set<HWND> seen_;                  // boxes and windows already written down
+    std::set<HWND> boxes_;                 // the boxes among them: a closing box has lost the
+                                           // controls that tell it is one
     std::vector<HWND> made_;               // windows the robot opened itself
     int requests_ = 0;
 
@@ -263,6 +265,8 @@ private:
     {
         for (auto it = seen_.begin(); it != seen_.end();)
             it = IsWindow(*it) ? std::next(it) : seen_.erase(it);
+        for (auto it = boxes_.begin(); it != boxes_.end();)
+            it = IsWindow(*it) ? std::next(it) : boxes_.erase(it);
     }
 
     HWND NewBox()
@@ -321,6 +325,7 @@ private:
     {
         BoxInfo info = DescribeBox(box);
         seen_.insert(box);
+        boxes_.insert(box);
         int choice = info.buttons.empty() ? IDCANCEL : info.buttons.front();
         for (int preferred : {IDCANCEL, IDNO, IDOK})
             for (int id : info.buttons)
@@ -475,6 +480,7 @@ bool Robot::Box(const std::string& answer, DWORD seconds)
             Pump(200);   // let the box finish laying itself out before it is read
             BoxInfo info = DescribeBox(box);
             seen_.insert(box);
+            boxes_.insert(box);
             Write(info.line);
             current_ = box_ = box;
             if (answer == "-") return true;   // left open: a later command answers it
@@ -497,10 +503,11 @@ bool Robot::WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD
     for (DWORD waited = 0; waited < seconds * 10; ++waited) {
         // A window rather than a box of the same class and caption (the program's boxes carry
         // its dialog's caption); a box only when no such window is there.
+        ForgetClosed();
         HWND window = nullptr, box = nullptr;
         for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, cls == L"*" ? nullptr : cls.c_str(), title.c_str()));) {
             if (!IsWindowVisible(w)) continue;
-            if (!IsMessageBox(w)) {
+            if (!IsMessageBox(w) && !boxes_.count(w)) {
                 window = w;
                 break;
             }
@@ -539,6 +546,7 @@ bool Robot::Watch(DWORD seconds)
         if (found) {
             Pump(300);
             seen_.insert(found);
+            boxes_.insert(found);
             Write(DescribeBox(found).line);
         } else if ((found = NewWindow(true)) != nullptr) {
             Pump(300);
