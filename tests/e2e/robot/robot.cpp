@@ -903,15 +903,6 @@ bool Robot::Execute(const std::string& raw)
         Write("reg-delete " + path);
         return true;
     }
-    if (verb == "close-window") {   // another program's window, closed as its close box would
-        HWND window = FindWindowW(arg(1) == "*" ? nullptr : Wide(arg(1)).c_str(), Wide(arg(2)).c_str());
-        if (!window) return Fail("close-window: no window " + Quote(Wide(arg(2))));
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        for (int i = 0; i < 100 && IsWindow(window); ++i) Pump(100);
-        if (IsWindow(window)) return Fail("close-window: " + Quote(Wide(arg(2))) + " stayed open");
-        Write("close-window " + Quote(Wide(arg(2))));
-        return true;
-    }
     if (verb == "write-file") {   // a text file for a program of the case to read
         std::ofstream file(Wide(arg(1)).c_str(), std::ios::binary);
         file << arg(2);
