@@ -14,6 +14,7 @@
 #   wine_stop PREFIX              end the prefix's wineserver and everything running in it
 #   wine_winpath PATH             the Windows path of a Linux file, through drive Z:
 #   wine_reg_query KEY            the key with its values and subkeys, as `wine reg query` shows them
+#   wine_debug_output LOG         the debugger output (OutputDebugString) found in a run's stderr
 #   wine_run_robot ROBOT SCRIPT TRANSCRIPT REQUESTS SHOTS
 #                                 run the robot in WINEPREFIX and answer its requests until it
 #                                 ends; returns the robot's exit code. A caller that lets the
@@ -156,6 +157,7 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
           import -display "$DISPLAY" -window root "$shots/$arg.png" 2>"$req.log" \
             || answer="failed: $(head -c 300 "$req.log")" ;;
         reg-query) wine_reg_query "$arg" >"${req%.req}.out" ;;
+        debug-output) wine_debug_output "$requests/stderr.log" >"${req%.req}.out" ;;
         *) answer="unknown request $verb" ;;
       esac
       echo "$answer" >"${req%.req}.tmp" && mv "${req%.req}.tmp" "${req%.req}.done"
@@ -175,15 +177,24 @@ wine_reg_query() { # key
   [ "$rc" -eq 0 ] || echo "reg query: exit code $rc"
 }
 
+# The lines that the programs wrote to the debugger so far (OutputDebugString), each as
+# "debug: TEXT". Wine writes them to the standard error of the programs as warnings of its seh
+# channel when WINEDEBUG asks for those (warn+seh), C-escaped and in quotes.
+wine_debug_output() { # the programs' standard error
+  sed -n 's/^.*:warn:seh:OutputDebugStringA "\(.*\)"$/\1/p' "$1" 2>/dev/null |
+    sed 's/\\n$//; s/\\n/ /g; s/^/debug: /'
+}
+
 wine_run_robot() { # robot.exe, script, transcript, requests folder, screenshot folder
   local robot=$1 script=$2 transcript=$3 requests=$4 shots=$5
   # Requests are numbered from 1 in every run: answers left from an earlier run must go.
   rm -rf "$requests"
   mkdir -p "$requests" "$shots"
   # Every robot command has its own time-out; this bounds a robot that hangs all the same.
+  # Standard error goes on to the caller and is kept for debug-output requests too.
   ROBOT_REQUESTS=$(wine_winpath "$requests") timeout "${ROBOT_TIME_LIMIT:-150}" \
     wine "$robot" "$(wine_winpath "$script")" \
-    "$(wine_winpath "$transcript")" &
+    "$(wine_winpath "$transcript")" 2> >(tee "$requests/stderr.log" >&2) &
   local pid=$!
   wine_serve_requests "$requests" "$shots" "$pid" &
   local server=$!

@@ -125,7 +125,9 @@ run_case() {
   wine_start_xvfb || exit 1
   export WINEPREFIX=$dir/prefix SETUP='C:\setup\SETUP.EXE' E2E
   E2E=$(wine_winpath "$build/e2e")
-  wine_run_robot "$build/e2e/robot.exe" "$dir/script.txt" "$dir/transcript.txt" "$dir/requests" \
+  # warn+seh: what the programs write to the debugger reaches their standard error, for the
+  # robot's debug-output.
+  WINEDEBUG=-all,warn+seh wine_run_robot "$build/e2e/robot.exe" "$dir/script.txt" "$dir/transcript.txt" "$dir/requests" \
     "$dir/shots" >"$dir/robot.log" 2>&1
   local robot_rc=$?
   wine_stop "$dir/prefix"

@@ -953,7 +953,8 @@ bool Robot::Execute(const std::string& raw)
                             SMTO_ABORTIFHUNG, 2000, &ignored);
         return true;
     }
-    if (verb == "insert" || verb == "eject" || verb == "screenshot" || verb == "reg-query") {
+    if (verb == "insert" || verb == "eject" || verb == "screenshot" || verb == "reg-query" ||
+        verb == "debug-output") {
         Write(line);
         return Request(line);
     }
