@@ -41,42 +41,42 @@ void PutWord(std::string& out, unsigned value, int bytes)
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-size_t TableEnd(const BitmapSpec& spec) { return 14 + spec.infoSize + spec.tableBytes; }
+size_t TableEnd(const BitmapLayout& layout) { return 14 + layout.infoSize + layout.tableBytes; }
 
 }  // namespace
 
-std::string BitmapPixels(const BitmapSpec& spec)
+std::string BitmapPixels(const BitmapLayout& layout)
 {
-    size_t stride = (static_cast<size_t>(spec.width) * spec.bits + 31) / 32 * 4;
-    size_t rows = spec.height < 0 ? -static_cast<long>(spec.height) : spec.height;
+    size_t stride = (static_cast<size_t>(layout.width) * layout.bits + 31) / 32 * 4;
+    size_t rows = layout.height < 0 ? -static_cast<long>(layout.height) : layout.height;
     std::string pixels(stride * rows, '\0');
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(spec.firstPixel + i);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>(layout.firstPixel + i);
     return pixels;
 }
 
-std::string BitmapFile(const BitmapSpec& spec)
+std::string BitmapFile(const BitmapLayout& layout)
 {
-    size_t offset = spec.pixelOffset ? spec.pixelOffset : TableEnd(spec);
-    std::string pixels = BitmapPixels(spec);
+    size_t offset = layout.pixelOffset ? layout.pixelOffset : TableEnd(layout);
+    std::string pixels = BitmapPixels(layout);
     std::string file = "BM";
     PutWord(file, static_cast<unsigned>(offset + pixels.size()), 4);
     PutWord(file, 0, 4);
-    PutWord(file, spec.offsetFieldZero ? 0 : static_cast<unsigned>(offset), 4);
-    PutWord(file, spec.infoSize, 4);
-    PutWord(file, static_cast<unsigned>(spec.width), 4);
-    PutWord(file, static_cast<unsigned>(spec.height), 4);
+    PutWord(file, layout.offsetFieldZero ? 0 : static_cast<unsigned>(offset), 4);
+    PutWord(file, layout.infoSize, 4);
+    PutWord(file, static_cast<unsigned>(layout.width), 4);
+    PutWord(file, static_cast<unsigned>(layout.height), 4);
     PutWord(file, 1, 2);
-    PutWord(file, spec.bits, 2);
-    PutWord(file, spec.compression, 4);
+    PutWord(file, layout.bits, 2);
+    PutWord(file, layout.compression, 4);
     PutWord(file, 0, 4);  // image size: may be 0 for uncompressed pixels
     PutWord(file, 2835, 4);
     PutWord(file, 2835, 4);
-    PutWord(file, spec.colorsUsed, 4);
+    PutWord(file, layout.colorsUsed, 4);
     PutWord(file, 0, 4);
-    file.resize(14 + spec.infoSize, '\0');
-    for (size_t i = 0; i < spec.tableBytes; ++i) file += static_cast<char>(0x80 + i);
+    file.resize(14 + layout.infoSize, '\0');
+    for (size_t i = 0; i < layout.tableBytes; ++i) file += static_cast<char>(0x80 + i);
     file.resize(offset, '\xEE');
-    file += pixels.substr(0, pixels.size() - std::min(spec.cutPixels, pixels.size()));
+    file += pixels.substr(0, pixels.size() - std::min(layout.cutPixels, pixels.size()));
     return file;
 }
 

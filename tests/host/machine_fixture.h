@@ -38,7 +38,7 @@ protected:
 // table (tableBytes of a pattern), then the pixel rows (whole DWORDs each, bytes numbered from
 // firstPixel) at pixelOffset, which 0 puts right after the table; the file header gives that
 // offset unless offsetFieldZero (as some writers leave it). cutPixels leaves bytes off the end.
-struct BitmapSpec {
+struct BitmapLayout {
     LONG width = 2, height = 2;
     WORD bits = 24;
     DWORD compression = BI_RGB;
@@ -50,9 +50,9 @@ struct BitmapSpec {
     size_t cutPixels = 0;
     unsigned char firstPixel = 1;
 };
-std::string BitmapFile(const BitmapSpec& spec = BitmapSpec());
-// The pixel bytes BitmapFile writes for spec.
-std::string BitmapPixels(const BitmapSpec& spec);
+std::string BitmapFile(const BitmapLayout& layout = BitmapLayout());
+// The pixel bytes BitmapFile writes for layout.
+std::string BitmapPixels(const BitmapLayout& layout);
 
 // A SETUP.INI whose mandatory keys are all present and valid, for the built-in title (the one
 // the build was configured with). Each

@@ -213,9 +213,9 @@ TEST_F(WizardTest, SplashBitmapIsPickedByThePseudoRandomNumber)
         for (int i = 0; i < c.names; ++i) {
             std::string name = "B" + std::to_string(i) + ".BMP";
             list += (i ? "," : "") + name;
-            BitmapSpec spec;
-            spec.firstPixel = static_cast<unsigned char>(10 * i);
-            WriteFile(Folder("disc-Q") / name, BitmapFile(spec));
+            BitmapLayout layout;
+            layout.firstPixel = static_cast<unsigned char>(10 * i);
+            WriteFile(Folder("disc-Q") / name, BitmapFile(layout));
         }
         SeedRandom(c.seed);
         Run({"SetupBmp=" + list}, Then({winsim::Look([&](HWND dialog) {
@@ -230,8 +230,8 @@ TEST_F(WizardTest, SplashBitmapIsPickedByThePseudoRandomNumber)
 
 TEST_F(WizardTest, AnyUncompressedWindowsBitmapShowsAndNothingElseDoes)
 {
-    auto spec = [](LONG width, LONG height, WORD bits, std::function<void(BitmapSpec&)> more = nullptr) {
-        BitmapSpec s;
+    auto layout = [](LONG width, LONG height, WORD bits, std::function<void(BitmapLayout&)> more = nullptr) {
+        BitmapLayout s;
         s.width = width;
         s.height = height;
         s.bits = bits;
@@ -240,34 +240,34 @@ TEST_F(WizardTest, AnyUncompressedWindowsBitmapShowsAndNothingElseDoes)
     };
     struct Case {
         const char* what;
-        BitmapSpec spec;
+        BitmapLayout layout;
         bool shows;
     };
     const Case cases[] = {
-        {"24 bits, 40-byte header, pixels right after it", spec(3, 2, 24), true},
-        {"top-down rows", spec(3, -2, 24), true},
-        {"32 bits", spec(2, 2, 32), true},
-        {"16 bits with colour masks", spec(2, 2, 16, [](BitmapSpec& s) { s.compression = BI_BITFIELDS; s.tableBytes = 12; }), true},
-        {"8 bits with a full colour table", spec(5, 3, 8, [](BitmapSpec& s) { s.tableBytes = 1024; }), true},
-        {"8 bits with 16 colours used", spec(5, 3, 8, [](BitmapSpec& s) { s.colorsUsed = 16; s.tableBytes = 64; }), true},
-        {"4 bits", spec(7, 2, 4, [](BitmapSpec& s) { s.tableBytes = 64; }), true},
-        {"1 bit", spec(33, 2, 1, [](BitmapSpec& s) { s.tableBytes = 8; }), true},
-        {"a 124-byte header", spec(2, 2, 24, [](BitmapSpec& s) { s.infoSize = 124; }), true},
-        {"pixels at a later offset", spec(2, 2, 24, [](BitmapSpec& s) { s.pixelOffset = 200; }), true},
-        {"no pixel offset given", spec(2, 2, 24, [](BitmapSpec& s) { s.offsetFieldZero = true; }), true},
-        {"pixel rows cut short", spec(3, 2, 24, [](BitmapSpec& s) { s.cutPixels = 1; }), false},
-        {"colour table beyond the file", spec(2, 2, 8, [](BitmapSpec& s) { s.tableBytes = 100; s.cutPixels = 100; }), false},
-        {"pixel offset beyond the file", spec(2, 2, 24, [](BitmapSpec& s) { s.pixelOffset = 5000; s.cutPixels = 16; }), false},
-        {"run-length compressed", spec(2, 2, 8, [](BitmapSpec& s) { s.compression = BI_RLE8; s.tableBytes = 1024; }), false},
-        {"more colours than 8 bits hold", spec(2, 2, 8, [](BitmapSpec& s) { s.colorsUsed = 257; s.tableBytes = 1028; }), false},
-        {"an OS/2 core header", spec(2, 2, 24, [](BitmapSpec& s) { s.infoSize = 12; }), false},
-        {"no width", spec(0, 2, 24), false},
-        {"no height", spec(2, 0, 24), false},
-        {"3 bits a pixel", spec(8, 2, 3), false},
+        {"24 bits, 40-byte header, pixels right after it", layout(3, 2, 24), true},
+        {"top-down rows", layout(3, -2, 24), true},
+        {"32 bits", layout(2, 2, 32), true},
+        {"16 bits with colour masks", layout(2, 2, 16, [](BitmapLayout& s) { s.compression = BI_BITFIELDS; s.tableBytes = 12; }), true},
+        {"8 bits with a full colour table", layout(5, 3, 8, [](BitmapLayout& s) { s.tableBytes = 1024; }), true},
+        {"8 bits with 16 colours used", layout(5, 3, 8, [](BitmapLayout& s) { s.colorsUsed = 16; s.tableBytes = 64; }), true},
+        {"4 bits", layout(7, 2, 4, [](BitmapLayout& s) { s.tableBytes = 64; }), true},
+        {"1 bit", layout(33, 2, 1, [](BitmapLayout& s) { s.tableBytes = 8; }), true},
+        {"a 124-byte header", layout(2, 2, 24, [](BitmapLayout& s) { s.infoSize = 124; }), true},
+        {"pixels at a later offset", layout(2, 2, 24, [](BitmapLayout& s) { s.pixelOffset = 200; }), true},
+        {"no pixel offset given", layout(2, 2, 24, [](BitmapLayout& s) { s.offsetFieldZero = true; }), true},
+        {"pixel rows cut short", layout(3, 2, 24, [](BitmapLayout& s) { s.cutPixels = 1; }), false},
+        {"colour table beyond the file", layout(2, 2, 8, [](BitmapLayout& s) { s.tableBytes = 100; s.cutPixels = 100; }), false},
+        {"pixel offset beyond the file", layout(2, 2, 24, [](BitmapLayout& s) { s.pixelOffset = 5000; s.cutPixels = 16; }), false},
+        {"run-length compressed", layout(2, 2, 8, [](BitmapLayout& s) { s.compression = BI_RLE8; s.tableBytes = 1024; }), false},
+        {"more colours than 8 bits hold", layout(2, 2, 8, [](BitmapLayout& s) { s.colorsUsed = 257; s.tableBytes = 1028; }), false},
+        {"an OS/2 core header", layout(2, 2, 24, [](BitmapLayout& s) { s.infoSize = 12; }), false},
+        {"no width", layout(0, 2, 24), false},
+        {"no height", layout(2, 0, 24), false},
+        {"3 bits a pixel", layout(8, 2, 3), false},
     };
     for (const Case& c : cases) {
         SetUp();
-        WriteFile(Folder("disc-Q") / "SETUP1.BMP", BitmapFile(c.spec));
+        WriteFile(Folder("disc-Q") / "SETUP1.BMP", BitmapFile(c.layout));
         std::vector<winsim::UserStep> steps;
         if (c.shows) {
             steps = Then({winsim::Look([&](HWND dialog) {
@@ -275,11 +275,11 @@ TEST_F(WizardTest, AnyUncompressedWindowsBitmapShowsAndNothingElseDoes)
                              ASSERT_NE(shown, nullptr) << c.what;
                              EXPECT_EQ(shown, SetupBitmap) << c.what;
                              const winsim::BitmapState& bitmap = winsim::Bitmap(shown);
-                             EXPECT_EQ(bitmap.header.biWidth, c.spec.width) << c.what;
-                             EXPECT_EQ(bitmap.header.biHeight, c.spec.height) << c.what;
-                             EXPECT_EQ(bitmap.colors.size(), c.spec.tableBytes) << c.what;
+                             EXPECT_EQ(bitmap.header.biWidth, c.layout.width) << c.what;
+                             EXPECT_EQ(bitmap.header.biHeight, c.layout.height) << c.what;
+                             EXPECT_EQ(bitmap.colors.size(), c.layout.tableBytes) << c.what;
                              std::string pixels(bitmap.pixels.begin(), bitmap.pixels.end());
-                             EXPECT_EQ(pixels, BitmapPixels(c.spec)) << c.what << ": the file's pixels, all of them";
+                             EXPECT_EQ(pixels, BitmapPixels(c.layout)) << c.what << ": the file's pixels, all of them";
                              EXPECT_EQ(winsim::OpenDeviceContexts(), 0) << c.what;
                          })},
                          Cancel());
