@@ -8,6 +8,7 @@
 #include "archive/lz_decode.h"
 
 #include <cpuid.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -414,9 +415,11 @@ __attribute__((target("bmi2,lzcnt"))) StepsResult FastStepsBmi2(DecodeState& s, 
 }
 
 // CPUID leaf 7 tells BMI2 (EBX bit 8), leaf 0x80000001 LZCNT (ECX bit 5). Asked once: in a
-// virtual machine each CPUID traps to the host.
+// virtual machine each CPUID traps to the host. FA2_DECODER_PORTABLE in the environment keeps the
+// portable steps, so that the tests and the benchmark can run both on the same processor.
 int DetectBmi2()
 {
+    if (getenv("FA2_DECODER_PORTABLE") != NULL) return 0;
     unsigned a, b, c, d;
     if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & 1u << 8)) return 0;
     return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & 1u << 5);

@@ -13,6 +13,10 @@ enum { kLzMaxExpansion = 91 };
 // missing end code). Nothing is ever read or written outside the two buffers; on failure the
 // destination holds whatever had been decoded, and decodedSize is left alone. Bytes of the
 // destination past the decoded output may be overwritten by wide copies.
+//
+// 64-bit builds take steps compiled for BMI2 and LZCNT when the processor has both, unless the
+// environment variable FA2_DECODER_PORTABLE is set (to anything): then, as in 32-bit builds, the
+// portable steps. Both give the same results.
 int LzDecode(unsigned char* destination, unsigned int capacity,
              const unsigned char* source, unsigned int sourceSize,
              unsigned int* decodedSize);
