@@ -16,8 +16,9 @@ for cxx in "$@"; do
   for level in -O2 -O3; do
     obj=$tmp/$(basename "$cxx")$level.o
     "$cxx" -std=c++17 "$level" -I"$top" -c "$top/archive/lz_decode.cpp" -o "$obj"
-    # .rdata$zzz holds only MinGW's compiler identification.
-    data=$("$objdump" -h "$obj" | awk '$2 ~ /^\.(rodata|rdata)/ && $2 != ".rdata$zzz" { print $2 }')
+    # .rdata$zzz holds only MinGW's compiler identification, .rodata.str* only string literals
+    # (the name of the environment variable that picks the portable steps): no table of codes.
+    data=$("$objdump" -h "$obj" | awk '$2 ~ /^\.(rodata|rdata)/ && $2 != ".rdata$zzz" && $2 !~ /^\.rodata\.str/ { print $2 }')
     jumps=$("$objdump" -d "$obj" | grep -E 'jmp +\*' || true)
     if [ -n "$data" ] || [ -n "$jumps" ]; then
       echo "$cxx $level: expected no read-only data and no indirect jump, found:"
