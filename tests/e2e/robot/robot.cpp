@@ -341,7 +341,7 @@ private:
     bool WaitExit(DWORD seconds);
     bool Box(const std::string& answer, DWORD seconds);
     bool WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD seconds);
-    bool Watch(DWORD seconds);
+    bool Watch(DWORD seconds, bool play);
     bool Close(DWORD seconds);
     bool Files(const std::string& folder, const std::string& against);
     HWND Control(const std::string& id);
@@ -524,8 +524,6 @@ bool Robot::WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD
     return Fail("no window " + Quote(title) + " within " + std::to_string(seconds) + " s");
 }
 
-// Writes down every box and window as it comes, with a screenshot of each, until the program
-// ends or the time is up; boxes stay open for the person looking at the screenshots.
 // The program's dialog (not a box) whose Info line, control 1001, tells its page.
 HWND Robot::ProgramDialog()
 {
@@ -536,13 +534,27 @@ HWND Robot::ProgramDialog()
     return nullptr;
 }
 
-bool Robot::Watch(DWORD seconds)
+// The button a box takes Enter for: its default one, else its first.
+int DefaultButton(HWND box, const std::vector<int>& buttons)
+{
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(box, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer);
+    if (HIWORD(answer) == DC_HASDEFID) return LOWORD(answer);
+    return buttons.empty() ? IDOK : buttons.front();
+}
+
+// Writes down every box, window and page of the dialog as it comes, with a screenshot of each,
+// until the program ends or the time is up. Watching, the robot leaves them all to the person at
+// the screen. Playing, it is a user who takes every default: it presses a box's default button,
+// Next on a page where Next can be pressed, and closes the windows of other programs (the
+// Explorer window on the Start-menu folder) once they are on the screenshot.
+bool Robot::Watch(DWORD seconds, bool play)
 {
     int shots = 0;
     std::wstring page;
     for (DWORD waited = 0; waited < seconds * 10; ++waited) {
         if (Exited()) return WaitExit(1);
-        HWND found = NewBox();
+        HWND found = NewBox(), box = found, other = nullptr;
         if (found) {
             Pump(300);
             seen_.insert(found);
@@ -551,20 +563,42 @@ bool Robot::Watch(DWORD seconds)
         } else if ((found = NewWindow(true)) != nullptr) {
             Pump(300);
             NoteWindow(found);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(found, &owner);
+            if (owner != GetProcessId(process_)) other = found;
+            else if (found == ProgramDialog()) found = nullptr;   // its page's screenshot follows
         }
-        // A new page of the dialog is its new Info line.
+        // A new page of the dialog is its new Info line (the first one too, once the window
+        // has been written down).
         HWND dialog = ProgramDialog();
         std::wstring info = dialog ? WindowText(GetDlgItem(dialog, kInfoLineId)) : page;
+        bool newPage = false;
         if (!found && info != page && !info.empty()) {
             Pump(300);
             info = WindowText(GetDlgItem(dialog, kInfoLineId));
             Write("page " + Quote(info));
             found = dialog;
+            newPage = true;
+            page = info;
         }
-        page = info;
         if (found) {
             Write("screenshot " + std::to_string(++shots));
             if (!Request("screenshot " + std::to_string(shots))) return false;
+        }
+        if (play && box) {
+            int id = DefaultButton(box, DescribeBox(box).buttons);
+            const char* name = ButtonName(id);
+            Write(std::string("answer ") + (name ? name : std::to_string(id).c_str()));
+            if (!Answer(box, id)) return false;
+        } else if (play && other) {
+            current_ = other;
+            if (!Close(10)) return false;
+        } else if (play && newPage) {
+            HWND next = GetDlgItem(dialog, IDOK);
+            if (next && IsWindowVisible(next) && IsWindowEnabled(next)) {
+                Write("click 1");
+                PostMessageW(next, BM_CLICK, 0, 0);
+            }
         }
         Pump(100);
     }
@@ -874,7 +908,7 @@ bool Robot::Execute(const std::string& raw)
         return Answer(box_, ButtonId(arg(1)));
     }
     if (verb == "window") return WaitWindow(Wide(arg(1)), Wide(arg(2)), Seconds(w, 3, 30));
-    if (verb == "watch") return Watch(Seconds(w, 1, 20));
+    if (verb == "watch" || verb == "play") return Watch(Seconds(w, 1, 20), verb == "play");
     if (verb == "close") return Close(Seconds(w, 1, 30));
     if (verb == "page") {
         if (!current_) return Fail("page: no window");
