@@ -127,8 +127,8 @@ run_case() {
   E2E=$(wine_winpath "$build/e2e")
   # warn+seh: what the programs write to the debugger reaches their standard error, for the
   # robot's debug-output.
-  WINEDEBUG=-all,warn+seh wine_run_robot "$build/e2e/robot.exe" "$dir/script.txt" "$dir/transcript.txt" "$dir/requests" \
-    "$dir/shots" >"$dir/robot.log" 2>&1
+  WINEDEBUG=-all,warn+seh wine_run_robot "$build/e2e/robot.exe" "$dir/script.txt" \
+    "$dir/transcript.txt" "$dir/requests" "$dir/shots" >"$dir/robot.log" 2>&1
   local robot_rc=$?
   wine_stop "$dir/prefix"
   wine_stop_xvfb
