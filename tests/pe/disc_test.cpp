@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "pe_image.h"
 #include "win32_build.h"
@@ -73,21 +74,38 @@ std::map<std::string, std::string> SetupSection(const std::string& text)
     return keys;
 }
 
-// Items of a comma-separated list, with the blanks before each item and a disc prefix removed.
-std::vector<std::string> ListItems(const std::string& list)
+struct ListItem {
+    std::string name;
+    int disc;  // the disc it is copied from: its own prefix, else the one before it, else 0
+};
+
+// Items of a comma-separated list as the setup reads them: the blanks before each item and a
+// disc prefix removed, the disc number carried on to the items after it.
+std::vector<ListItem> DiscListItems(const std::string& list)
 {
-    std::vector<std::string> items;
+    std::vector<ListItem> items;
+    int disc = 0;
     size_t pos = 0;
     while (pos <= list.size()) {
         size_t comma = std::min(list.find(',', pos), list.size());
         std::string item = list.substr(pos, comma - pos);
         item.erase(0, item.find_first_not_of(' '));
         if (item.empty()) break;
-        if (item.size() >= 2 && item[1] == ':') item.erase(0, 2);
-        items.push_back(item);
+        if (item.size() >= 2 && item[1] == ':') {
+            if (std::isdigit(static_cast<unsigned char>(item[0]))) disc = item[0] - '0';
+            item.erase(0, 2);
+        }
+        items.push_back({item, disc});
         pos = comma + 1;
     }
     return items;
+}
+
+std::vector<std::string> ListItems(const std::string& list)
+{
+    std::vector<std::string> names;
+    for (const ListItem& item : DiscListItems(list)) names.push_back(item.name);
+    return names;
 }
 
 // A disc path as Windows finds it: backslashes, any letter case.
@@ -125,16 +143,12 @@ protected:
         keys_ = SetupSection(Cp932ToUtf8(raw_));
     }
     std::string Key(const std::string& name) { return keys_.count(Upper(name)) ? keys_[Upper(name)] : ""; }
-    // The items that installation type t copies.
+    // The items that installation type t copies, with their discs.
+    std::vector<ListItem> TypeDiscItems(int t) { return DiscListItems(Key("InstallFiles" + std::to_string(t))); }
     std::vector<std::string> TypeItems(int t) { return ListItems(Key("InstallFiles" + std::to_string(t))); }
-    // Whether item j of type t is on the second disc: a prefix 1: at it or before it.
-    bool TypeItemsOnDisc2(int t, size_t j)
-    {
-        std::string list = Key("InstallFiles" + std::to_string(t));
-        size_t at = list.find("1:");
-        if (at == std::string::npos) return false;
-        return static_cast<size_t>(std::count(list.begin(), list.begin() + at, ',')) <= j;
-    }
+    // The folder laid out as a disc: the first disc (disc 1) is the one the setup runs from, and
+    // so holds the items of disc 0 as well; disc 2 is the second.
+    fs::path DiscRoot(int disc) const { return disc == 2 ? root_.parent_path() / "disc2" : root_; }
 
     fs::path root_;
     std::string raw_;
@@ -168,14 +182,10 @@ TEST_F(SampleDisc, EveryFileTheSetupNeedsIsOnTheDisc)
         EXPECT_FALSE(Key("InstallTitle" + std::to_string(t)).empty());
         std::vector<std::string> items = TypeItems(t);
         ASSERT_FALSE(items.empty());
-        for (size_t j = 0; j < items.size(); ++j) {
-            // An item of the second disc comes after the prefix 1: (and so do those after it).
-            if (TypeItemsOnDisc2(t, j)) {
-                EXPECT_TRUE(OnDisc(root_.parent_path() / "disc2", items[j])) << items[j] << " on disc 2";
-                continue;
-            }
-            auto found = OnDisc(root_, items[j]);
-            EXPECT_TRUE(found) << items[j];
+        for (const ListItem& item : TypeDiscItems(t)) {
+            ASSERT_LE(item.disc, 2) << item.name << ": the sample has two discs";
+            auto found = OnDisc(DiscRoot(item.disc), item.name);
+            EXPECT_TRUE(found) << item.name << " on disc " << item.disc;
             if (found && fs::is_directory(*found)) someFolder = true;
         }
         // What the installed game is started and uninstalled by, and Game Explorer's file.
@@ -202,6 +212,34 @@ TEST_F(SampleDisc, EveryFileTheSetupNeedsIsOnTheDisc)
         }
     }
     EXPECT_TRUE(web && icon) << "a web shortcut and a link with an icon";
+}
+
+// The setup asks for a disc by its number ("ディスク %i"), so the numbers are the ones printed
+// on the discs: the first disc is 1, the second 2, each proved by a check file found on that
+// disc and not on the other. Items without a prefix are disc 0, which has no check file: the
+// single-disc types are copied from the disc the setup runs from without a prompt, and stay
+// single-disc types, whose sizes the type page measures.
+TEST_F(SampleDisc, DiscNumbersAreTheOnesOnTheDiscs)
+{
+    EXPECT_EQ(Key("DiskCheckFile0"), "") << "disc 0 is never asked for";
+    for (int disc : {1, 2}) {
+        SCOPED_TRACE("DiskCheckFile" + std::to_string(disc));
+        std::string check = Key("DiskCheckFile" + std::to_string(disc));
+        ASSERT_FALSE(check.empty());
+        EXPECT_TRUE(OnDisc(DiscRoot(disc), check)) << "on disc " << disc;
+        EXPECT_FALSE(OnDisc(DiscRoot(3 - disc), check)) << "not on disc " << 3 - disc;
+    }
+    std::map<int, int> typesOnDisc;  // disc number: the types that copy from it
+    const int types = std::stoi(Key("InstallSelects"));
+    for (int t = 0; t < types; ++t) {
+        std::set<int> discs;
+        for (const ListItem& item : TypeDiscItems(t)) discs.insert(item.disc);
+        for (int disc : discs) ++typesOnDisc[disc];
+        // A type on two discs names both, so the first disc is checked before the second is asked for.
+        if (discs.count(2)) EXPECT_EQ(discs, (std::set<int>{1, 2})) << "InstallFiles" << t;
+    }
+    EXPECT_GE(typesOnDisc[2], 1) << "one type takes items from the second disc";
+    EXPECT_GE(typesOnDisc[0], 1) << "a single-disc type, without prefixes";
 }
 
 TEST_F(SampleDisc, SplashBitmapsAreWhatTheDialogLoaderTakes)
