@@ -104,10 +104,13 @@ void StartSelfRemoval(HINSTANCE module)
 
 // The installation folder goes for good (no recycle bin), silently, with whatever is in it. Only
 // a folder this run created: one that stood before holds an earlier installation or the user's
-// own files, and an empty DestinationBase names no folder this run chose.
-static void DeleteCreatedInstallDir()
+// own files, and an empty DestinationBase names no folder this run chose. The company folder
+// this run made on the way to it goes as well, but only empty: RemoveDirectoryA takes no folder
+// that holds anything, such as what the deletion could not take or another game of the company
+// installed while this setup was open.
+static void DeleteCreatedFolders()
 {
-    char installDir[MAX_PATH];
+    char installDir[MAX_PATH], companyDir[MAX_PATH];
     if (!InstallDirCreated || DestinationBase[0] == '\0' || !BuildInstallDir(installDir)) return;
     SHFILEOPSTRUCTA operation;
     memset(&operation, 0, sizeof operation);
@@ -116,12 +119,13 @@ static void DeleteCreatedInstallDir()
     operation.pFrom = installDir;  // BuildInstallDir ends it with two NULs: a list of one
     operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
     SHFileOperationA(&operation);
+    if (CompanyDirCreated && BuildCompanyDir(companyDir)) RemoveDirectoryA(companyDir);
 }
 
 int RunAbortCleanup()
 {
     ShowSetupError("インストールが中断されました");
-    DeleteCreatedInstallDir();
+    DeleteCreatedFolders();
     return CommonExit(0);
 }
 

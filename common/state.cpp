@@ -27,6 +27,7 @@ char DefaultDestination[MAX_PATH];
 char LocalAppDataPath[MAX_PATH];
 
 int InstallDirCreated;
+int CompanyDirCreated;
 
 int GameExplorerAvailable;
 GUID GameInstanceGuid;
@@ -64,6 +65,7 @@ void InitProcessState()
     LocalAppDataPath[0] = '\0';
 
     InstallDirCreated = 0;
+    CompanyDirCreated = 0;
 
     GameExplorerAvailable = 0;
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);

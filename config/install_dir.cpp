@@ -5,11 +5,16 @@
 #include "common/text.h"
 #include "config/setup_config.h"
 
+int BuildCompanyDir(char* path)
+{
+    if (CopyText(path, MAX_PATH, DestinationBase) && AppendPath(path, SetupConfig.CompanyName)) return 1;
+    path[0] = '\0';
+    return 0;
+}
+
 int BuildInstallDir(char* path)
 {
-    if (CopyText(path, MAX_PATH, DestinationBase) && AppendPath(path, SetupConfig.CompanyName) &&
-        AppendPath(path, SetupConfig.GameDir))
-        return 1;
+    if (BuildCompanyDir(path) && AppendPath(path, SetupConfig.GameDir)) return 1;
     path[0] = '\0';
     return 0;
 }

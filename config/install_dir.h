@@ -2,6 +2,10 @@
 // never stored: every stage builds it afresh from the destination the run read.
 #pragma once
 
+// Builds the company folder, DestinationBase and CompanyName joined (InstallDir's parent), into
+// path (MAX_PATH bytes); 1, or 0 when it does not fit whole.
+int BuildCompanyDir(char* path);
+
 // Builds InstallDir into path (MAX_PATH bytes), ending in two NULs. 1, or 0 when it does not
 // fit whole (a cut folder would put the game somewhere else).
 int BuildInstallDir(char* path);

@@ -81,12 +81,14 @@ static const char* ReadDestination(HWND dialog)
 
 // The installation folder made before the first item, so that a folder item always goes inside
 // it by its own name (the shell would make a missing destination the copy of the folder
-// itself). Whether it was there decides whether the cleanup after an interruption may delete it.
-// 0 when there is no such folder afterwards: the first item then counts as not copied.
+// itself). Whether it was there, and whether the company folder above it was, decides what the
+// cleanup after an interruption may delete. 0 when there is no such folder afterwards: the
+// first item then counts as not copied.
 static int PrepareInstallDir(HWND dialog)
 {
-    char installDir[MAX_PATH];
-    if (!BuildInstallDir(installDir)) return 0;
+    char companyDir[MAX_PATH], installDir[MAX_PATH];
+    if (!BuildCompanyDir(companyDir) || !BuildInstallDir(installDir)) return 0;
+    CompanyDirCreated = GetFileAttributesA(companyDir) == INVALID_FILE_ATTRIBUTES;
     InstallDirCreated = GetFileAttributesA(installDir) == INVALID_FILE_ATTRIBUTES;
     if (InstallDirCreated) CreateDirectoryChain(dialog, installDir);
     DWORD attributes = GetFileAttributesA(installDir);

@@ -221,36 +221,50 @@ TEST_F(FinishTest, FollowUpProgramStartsOnceAfterTheDirectXBoxWithItsQuotedArgum
     EXPECT_TRUE(winsim::Processes().empty());
 }
 
-TEST_F(FinishTest, AbortCleanupDeletesOnlyTheFolderThisRunCreated)
+TEST_F(FinishTest, AbortCleanupDeletesOnlyTheFoldersThisRunCreated)
 {
+    const char kCompany[] = "C:\\Program Files\\Sanposoft";
+    const char kGame[] = "C:\\Program Files\\Sanposoft\\Hoshi";
     struct Case {
-        int created;
+        int created;         // InstallDirCreated
+        int companyCreated;  // CompanyDirCreated
         const char* base;
-        bool deleted;
+        bool otherGame;      // another game of the company stands beside this one
+        bool deleted;        // the game folder goes
+        bool companyGone;
     };
     const Case cases[] = {
-        {1, "C:\\Program Files", true},
-        {0, "C:\\Program Files", false},  // an earlier installation or the user's own files
-        {1, "", false},                    // no destination was ever chosen
+        {1, 1, "C:\\Program Files", false, true, true},    // a first installation: nothing left
+        {1, 0, "C:\\Program Files", false, true, false},   // the company folder stood before
+        {1, 1, "C:\\Program Files", true, true, false},    // not empty: RemoveDirectoryA refuses
+        {0, 0, "C:\\Program Files", false, false, false},  // an earlier installation or the user's own files
+        {1, 1, "", false, false, false},                    // no destination was ever chosen
     };
     for (const Case& c : cases) {
         SetUp();
-        WriteFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\Hoshi\\SAVE\\SLOT1.DAT"), "mine");
+        std::string label = "created " + std::to_string(c.created) + ", company created " +
+                            std::to_string(c.companyCreated) + ", base '" + c.base + "'" +
+                            (c.otherGame ? ", beside another game" : "");
+        WriteFile(winsim::HostPathOf(std::string(kGame) + "\\SAVE\\SLOT1.DAT"), "mine");
+        if (c.otherGame) WriteFile(winsim::HostPathOf(std::string(kCompany) + "\\Other\\OTHER.EXE"), "other");
         InstallDirCreated = c.created;
+        CompanyDirCreated = c.companyCreated;
         strcpy(DestinationBase, c.base);
         winsim::AnswerMessageBoxes({IDOK});
         EXPECT_EQ(RunAbortCleanup(), 0);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"SETUP|インストールが中断されました"});
         EXPECT_EQ(winsim::MessageBoxes()[0].owner, nullptr);
         EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
-        EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\Sanposoft\\Hoshi") == INVALID_FILE_ATTRIBUTES, c.deleted)
-            << c.created << " '" << c.base << "'";
-        EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\Sanposoft") != INVALID_FILE_ATTRIBUTES, true);
-        ASSERT_EQ(winsim::ShellOperations().size(), c.deleted ? 1u : 0u);
+        EXPECT_EQ(GetFileAttributesA(kGame) == INVALID_FILE_ATTRIBUTES, c.deleted) << label;
+        EXPECT_EQ(GetFileAttributesA(kCompany) == INVALID_FILE_ATTRIBUTES, c.companyGone) << label;
+        if (c.otherGame) {
+            EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(std::string(kCompany) + "\\Other\\OTHER.EXE")), "other");
+        }
+        ASSERT_EQ(winsim::ShellOperations().size(), c.deleted ? 1u : 0u) << label;
         if (c.deleted) {
             const winsim::ShellOperationRecord& op = winsim::ShellOperations()[0];
             EXPECT_EQ(op.function, static_cast<UINT>(FO_DELETE));
-            EXPECT_EQ(op.from, std::vector<std::string>{"C:\\Program Files\\Sanposoft\\Hoshi"});
+            EXPECT_EQ(op.from, std::vector<std::string>{kGame});
             EXPECT_EQ(op.flags, 0x0414) << "silent, no confirmation, no error window, no recycle bin";
             EXPECT_EQ(op.owner, nullptr);
         }

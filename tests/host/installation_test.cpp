@@ -150,6 +150,7 @@ TEST_F(InstallationTest, TwoDiscsInstallWithThePromptAndEndOnTheCompletionPage)
     EXPECT_EQ(AutoMode, 1) << "a success leaves AutoMode alone";
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kPrompt}) << "one prompt, for disc 2 (number 1)";
     EXPECT_EQ(InstallDirCreated, 1);
+    EXPECT_EQ(CompanyDirCreated, 1) << "Sanposoft was made on the way";
 
     // The folder item listed first went inside InstallDir; DATA2\X.DAT, on the disc that was
     // not in the drive yet, is a file and kept its folder.
@@ -194,6 +195,7 @@ TEST_F(InstallationTest, AFileFirstInstallsAsBeforeAndAnExistingFolderIsNotTheRu
     CreateDirectoryChain(NULL, kInstallDir);
     EXPECT_EQ(Install("C:\\Program Files", {winsim::Click(IDOK)}), 0);
     EXPECT_EQ(InstallDirCreated, 0) << "the folder was there before the run";
+    EXPECT_EQ(CompanyDirCreated, 0);
     EXPECT_TRUE(Exists(Installed("HOSHI.EXE")));
     EXPECT_TRUE(Exists(Installed("DATA\\BGM\\TITLE.DAT")));
 }

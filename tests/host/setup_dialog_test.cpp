@@ -540,18 +540,38 @@ TEST_F(WizardTest, CancelOnEveryPageKeepsAFolderThatStoodBefore)
     }
 }
 
-TEST_F(WizardTest, AnInterruptedCopyTakesAwayTheFolderOnlyWhenThisRunMadeIt)
+TEST_F(WizardTest, AnInterruptedCopyTakesAwayOnlyTheFoldersThisRunMade)
 {
-    for (bool stoodBefore : {false, true}) {
+    const std::string company = "C:\\Program Files\\Sanposoft", otherGame = company + "\\Other\\OTHER.EXE";
+    struct Case {
+        const char* before;
+        bool companyStands, otherGameStands, gameStands;  // before the run
+    };
+    const Case cases[] = {
+        {"nothing: a first installation", false, false, false},
+        {"the company folder, empty", true, false, false},
+        {"another game of the company", true, true, false},
+        {"the game folder with a save", true, false, true},
+    };
+    for (const Case& c : cases) {
         SetUp();
-        if (stoodBefore) WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "mine");
+        if (c.companyStands) CreateDirectoryA(company.c_str(), NULL);
+        if (c.otherGameStands) WriteFile(winsim::HostPathOf(otherGame), "other");
+        if (c.gameStands) WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "mine");
         winsim::CancelShellOperation(1);  // the user cancels the copy in its progress window
-        EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Answer(IDOK)}), 0);
-        EXPECT_EQ(BoxTexts(), Lines{kInterrupted});
-        EXPECT_EQ(InstallDirCreated, stoodBefore ? 0 : 1);
-        EXPECT_EQ(Exists(kInstallDir), stoodBefore) << (stoodBefore ? "an earlier folder stays" : "the run's own folder goes");
-        if (stoodBefore) {
-            EXPECT_TRUE(Exists(Installed("SAVE\\SLOT1.DAT")));
+        EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Answer(IDOK)}), 0)
+            << c.before;
+        EXPECT_EQ(BoxTexts(), Lines{kInterrupted}) << c.before;
+        EXPECT_EQ(InstallDirCreated, c.gameStands ? 0 : 1) << c.before;
+        EXPECT_EQ(CompanyDirCreated, c.companyStands ? 0 : 1) << c.before;
+        EXPECT_EQ(Exists(kInstallDir), c.gameStands) << c.before << ": only a folder that stood before stays";
+        EXPECT_EQ(Exists(company), c.companyStands) << c.before << ": only a company folder that stood before stays";
+        EXPECT_TRUE(Exists("C:\\Program Files")) << c.before;
+        if (c.otherGameStands) {
+            EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(otherGame)), "other") << c.before;
+        }
+        if (c.gameStands) {
+            EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT"))), "mine");
         }
     }
 }
