@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "install/installation.h"
+#include "install_page.h"
 #include "machine_fixture.h"
 #include "res/resource.h"
 
@@ -23,29 +24,6 @@ const char kPrograms[] = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\
 const char kRecordKey[] = "Software\\Sanposoft\\HoshikageSanpomichi";
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HoshikageSanpomichi";
 const GUID kWmiGuid = {0x11223344, 0x5566, 0x7788, {0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00}};
-
-std::function<void()> BeforeRun;  // in the dialog, right before RunInstallation: the faults
-
-INT_PTR CALLBACK InstallPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
-{
-    if (message == WM_INITDIALOG) {
-        SetupWindow = dialog;
-        SetDlgItemTextA(dialog, IDC_DESTINATION, "C:\\Program Files");
-        return FALSE;
-    }
-    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
-    if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, -1);
-    if (LOWORD(wParam) == IDOK) {
-        char caption[16];
-        GetDlgItemTextA(dialog, IDOK, caption, sizeof caption);
-        if (strcmp(caption, "完了") == 0) EndDialog(dialog, 0);
-        else {
-            if (BeforeRun) BeforeRun();
-            RunInstallation(dialog);
-        }
-    }
-    return TRUE;
-}
 
 // Everything a test can see of the machine's files (host paths below the machine's folder) and
 // registry (HKCU and HKLM), with contents.
@@ -174,7 +152,8 @@ protected:
     static INT_PTR Run()
     {
         winsim::ScriptUser({winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDCANCEL)});
-        return DialogBoxParamA(NULL, MAKEINTRESOURCEA(101), NULL, InstallPageProc, 0);
+        return DialogBoxParamA(NULL, MAKEINTRESOURCEA(101), NULL, InstallPageProc,
+                               reinterpret_cast<LPARAM>("C:\\Program Files"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "config/setup_config.h"
+#include "install_page.h"
 #include "machine_fixture.h"
 #include "res/resource.h"
 
@@ -36,32 +37,6 @@ const std::vector<std::string> kTwoDiscIni = {
     "Shortcut0=HOSHI.EXE," BUILTIN_TITLE_TEXT ",HOSHI.EXE",
     "Shortcut1=http://www.sanposoft.example/,Sanposoft ホームページ",
 };
-
-std::function<void()> BeforeRun;  // runs in the dialog right before RunInstallation
-
-// The install page alone: the dialog opens with the destination in its edit; Next runs the
-// installation, and Next on the completion page ends the dialog with 0.
-INT_PTR CALLBACK InstallPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        SetupWindow = dialog;
-        SetDlgItemTextA(dialog, IDC_DESTINATION, reinterpret_cast<const char*>(lParam));
-        return FALSE;
-    }
-    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
-    if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, -1);
-    if (LOWORD(wParam) == IDOK) {
-        char caption[16];
-        GetDlgItemTextA(dialog, IDOK, caption, sizeof caption);
-        if (strcmp(caption, "完了") == 0) {
-            EndDialog(dialog, 0);
-        } else {
-            if (BeforeRun) BeforeRun();
-            RunInstallation(dialog);
-        }
-    }
-    return TRUE;
-}
 
 class InstallationTest : public MachineTest {
 protected:
