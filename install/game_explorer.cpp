@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/state.h"
+#include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/shortcuts.h"
@@ -266,22 +267,72 @@ HRESULT FindRegisteredGame(const char* title, GUID* guid)
 
 // ---- the stage
 
+// What this run's play task added, so that a rollback can take exactly that away: the link,
+// when none stood there before, and the folders made on the way to it, outermost first.
+enum { kPlayTaskFolders = 6 };  // Microsoft\Windows\GameExplorer\{GUID}\PlayTasks\0
+static char CreatedPlayTaskLink[MAX_PATH];
+static char CreatedPlayTaskFolders[kPlayTaskFolders][MAX_PATH];
+static int CreatedPlayTaskFolderCount;
+
+void ResetGameExplorerState()
+{
+    CreatedPlayTaskLink[0] = '\0';
+    CreatedPlayTaskFolderCount = 0;
+}
+
+static int FolderExists(const char* path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folders of folder (a path ending in a backslash) below its first base bytes that are not
+// there yet: the ones CreateDirectoryChain is about to make. What lies past base is ASCII, so
+// every backslash there is a separator.
+static int MissingFolders(const char* folder, size_t base, char missing[kPlayTaskFolders][MAX_PATH])
+{
+    int count = 0;
+    for (size_t i = base + 1; folder[i] != '\0'; ++i) {
+        if (folder[i] != '\\') continue;
+        char path[MAX_PATH];
+        memcpy(path, folder, i);
+        path[i] = '\0';
+        if (FolderExists(path) || count >= kPlayTaskFolders) continue;
+        CopyText(missing[count++], MAX_PATH, path);
+    }
+    return count;
+}
+
+// Makes the play task's folder with all its parents, noting those this run made.
+static void CreatePlayTaskFolder(HWND dialog, const char* folder, size_t base)
+{
+    char missing[kPlayTaskFolders][MAX_PATH];
+    int count = MissingFolders(folder, base, missing);
+    CreateDirectoryChain(dialog, folder);
+    CreatedPlayTaskFolderCount = 0;
+    for (int i = 0; i < count; ++i)
+        if (FolderExists(missing[i])) CopyText(CreatedPlayTaskFolders[CreatedPlayTaskFolderCount++], MAX_PATH, missing[i]);
+}
+
 // The play task: the link "Play.lnk" to the game, described "プレイ", in the folder
-// Microsoft\Windows\GameExplorer\{GUID}\PlayTasks\0 of the local application data. Without the folder (or with paths that do not fit
-// whole) there is no play task; the registration stays.
+// Microsoft\Windows\GameExplorer\{GUID}\PlayTasks\0 of the local application data. Without
+// the folder (or with paths that do not fit whole) there is no play task; the registration stays.
 static void CreatePlayTask(HWND dialog)
 {
     char link[MAX_PATH], target[MAX_PATH], guidText[kGuidTextLength + 1];
     WCHAR wideGuid[kGuidTextLength + 1];
     if (!SHGetSpecialFolderPathA(dialog, link, CSIDL_LOCAL_APPDATA, TRUE)) return;
+    size_t base = strlen(link);
     if (StringFromGUID2(GameInstanceGuid, wideGuid, kGuidTextLength + 1) == 0) return;
     for (int i = 0; i <= kGuidTextLength; ++i) guidText[i] = static_cast<char>(wideGuid[i] & 0xFF);
     if (!AppendPath(link, "Microsoft\\Windows\\GameExplorer") || !AppendPath(link, guidText) ||
         !AppendPath(link, "PlayTasks\\0\\"))
         return;
-    CreateDirectoryChain(dialog, link);
+    CreatePlayTaskFolder(dialog, link, base);
     if (!AppendPath(link, "Play.lnk") || !BuildInstallPath(target, SetupConfig.GameExe)) return;
-    CreateShellLink(link, "プレイ", target, NULL);
+    int existed = GetFileAttributesA(link) != INVALID_FILE_ATTRIBUTES;
+    if (SUCCEEDED(CreateShellLink(link, "プレイ", target, NULL)) && !existed)
+        CopyText(CreatedPlayTaskLink, sizeof CreatedPlayTaskLink, link);
 }
 
 void RegisterWithGameExplorer(HWND dialog)
@@ -296,4 +347,13 @@ void RegisterWithGameExplorer(HWND dialog)
             ShowSetupError("ゲームエクスプローラへの登録に失敗したので処理をスキップします");
     }
     if (!GuidIsNull(&GameInstanceGuid)) CreatePlayTask(dialog);
+}
+
+void RemovePlayTask()
+{
+    if (CreatedPlayTaskLink[0] != '\0') DeleteFileA(CreatedPlayTaskLink);
+    // Innermost first. RemoveDirectoryA takes no folder that holds anything, so a folder into
+    // which someone else put a file meanwhile stays, and so do the ones above it.
+    for (int i = CreatedPlayTaskFolderCount - 1; i >= 0; --i) RemoveDirectoryA(CreatedPlayTaskFolders[i]);
+    ResetGameExplorerState();
 }

@@ -1,10 +1,12 @@
 #include "install/install_state.h"
 
+#include "install/game_explorer.h"
 #include "install/registry_records.h"
 #include "install/shortcuts.h"
 
 void ResetInstallState()
 {
     ResetShortcutState();
+    ResetGameExplorerState();
     ResetRegistryRecordState();
 }

@@ -233,12 +233,14 @@ static int RunLaterStages(HWND dialog)
 }
 
 // Undoes what the run registered (the copied files go with the caller's cleanup): the Game
-// Explorer entry, the shortcuts and the records this run made, then shows the pending message,
-// the last box of a failed installation.
+// Explorer entry with its play task, the shortcuts and the records this run made, then shows
+// the pending message, the last box of a failed installation. The play task's link points at
+// the game that the cleanup deletes.
 static void RollBackInstallation(HWND dialog)
 {
     static const GUID kNoGame = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
     if (!BytesEqual(&GameInstanceGuid, &kNoGame, sizeof GameInstanceGuid)) UnregisterGame(GameInstanceGuid);
+    RemovePlayTask();
     RemoveStartMenuEntries();
     DeleteRegistryRecords();
     AutoMode = 0;

@@ -189,6 +189,62 @@ TEST_F(GameExplorerTest, UnregisterGameRemovesOnlyARealRegistration)
     ExpectNothingLeftOpen("after the removals");
 }
 
+TEST_F(GameExplorerTest, RollbackRemovesThePlayTaskThisRunMadeAndNothingElse)
+{
+    // The folders from the local application data down to the play task's, outermost first.
+    const std::string explorer = std::string(kLocalAppData) + "\\Microsoft\\Windows\\GameExplorer";
+    const std::string game = explorer + "\\" + kFreshText;
+    const std::vector<std::string> levels = {std::string(kLocalAppData) + "\\Microsoft",
+                                             std::string(kLocalAppData) + "\\Microsoft\\Windows",
+                                             explorer, game, game + "\\PlayTasks", game + "\\PlayTasks\\0"};
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // what stands before the stage
+        std::function<void()> during;  // what someone else does between the stage and the rollback
+        bool linkAfter;
+        size_t levelsAfter;  // how many of the folders are left, from the outermost
+    };
+    const Case cases[] = {
+        {"a play task of this run", [] {}, [] {}, false, 0},
+        {"Game Explorer's folder holding another game",
+         [&] {
+             MakeFolders(explorer + "\\" + kGuidText + "\\PlayTasks\\0");
+             winsim::WriteHostFile(winsim::HostPathOf(PlayTask(kGuidText)), "the other game's");
+         },
+         [] {}, false, 3},
+        {"an empty play-task folder that stood before", [&] { MakeFolders(levels.back()); }, [] {}, false, 6},
+        {"the link of an earlier installation",
+         [&] {
+             MakeFolders(levels.back());
+             winsim::WriteHostFile(winsim::HostPathOf(PlayTask(kFreshText)), "earlier");
+         },
+         [] {}, true, 6},
+        {"a file put into the game's folder meanwhile", [] {},
+         [&] { winsim::WriteHostFile(winsim::HostPathOf(game + "\\SupportTasks.txt"), "x"); }, false, 4},
+        {"a link that could not be saved",
+         [] { winsim::FailCall("IPersistFile::Save", 1, static_cast<DWORD>(E_FAIL)); }, [] {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.before();
+        RegisterWithGameExplorer(NULL);
+        ASSERT_EQ(GameInstanceGuid, kFresh) << c.what;
+        c.during();
+        RemovePlayTask();
+        for (int pass = 0; pass < 2; ++pass) {  // a second rollback has nothing left to do
+            const std::string what = std::string(c.what) + (pass ? " (again)" : "");
+            EXPECT_EQ(Exists(PlayTask(kFreshText)), c.linkAfter) << what;
+            for (size_t level = 0; level < levels.size(); ++level)
+                EXPECT_EQ(Exists(levels[level]), level < c.levelsAfter) << what << ": " << levels[level];
+            EXPECT_TRUE(Exists(kLocalAppData)) << what << ": the shell's folder stays";
+            RemovePlayTask();
+        }
+        if (c.levelsAfter == 3) {
+            EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(PlayTask(kGuidText))), "the other game's");
+        }
+    }
+}
+
 TEST_F(GameExplorerTest, TheStageNeverStopsTheInstallation)
 {
     struct Case {

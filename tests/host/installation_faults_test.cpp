@@ -273,6 +273,11 @@ TEST_F(InstallationFaultTest, EveryFaultEndsAsItsTableSays)
             if (call.method == "RemoveGame") ++removed;
         }
         EXPECT_EQ(removed, completed ? 0 : added) << name;
+        // ... and so is its play task, a link to a game that is about to be deleted.
+        if (!completed) {
+            EXPECT_FALSE(fs::exists(winsim::HostPathOf("C:\\Users\\User\\AppData\\Local\\Microsoft\\Windows\\GameExplorer")))
+                << name << ": the play task's folders";
+        }
 
         // Nothing that stood before the run is gone or changed.
         Snapshot after = TakeSnapshot();
