@@ -9,6 +9,10 @@
 #   wine_copy_prefix FROM TO      a fresh copy of a template prefix (its programs and libraries
 #                                 hard-linked, the rest copied)
 #   wine_template_changed DIR     the files of a template prefix written since it was made
+#   wine_mshtml_for PREFIX PROGRAM
+#                                 mshtml on for that program of the prefix alone (SETUP.EXE),
+#                                 for Game Explorer's res: protocol; the caller then runs with
+#                                 WINE_MSHTML_OVERRIDES
 #   wine_set_cdrom PREFIX FOLDER [LETTER]
 #                                 make Q: (or LETTER:) of PREFIX hold FOLDER (the "disc")
 #   wine_stop PREFIX              end the prefix's wineserver and everything running in it
@@ -21,6 +25,10 @@
 #                                 robot insert discs defines wine_insert_disc NAME.
 
 WINE_CDROM_LETTER=${WINE_CDROM_LETTER:-q}
+
+# The overrides of a run in which mshtml may be loaded where the prefix's registry allows it
+# (wine_mshtml_for): the environment's overrides come before the registry's.
+WINE_MSHTML_OVERRIDES="mscoree="
 
 wine_env() {
   export WINEARCH=win32
@@ -115,6 +123,28 @@ wine_template_changed() {
   local template=$1
   [ -f "$template/.template-made" ] || { echo "$template/.template-made (the stamp is missing)"; return; }
   find "$template" -type f -newer "$template/.template-made" -print | head -n 10
+}
+
+# Game Explorer reads a game's definition through the res: protocol, which mshtml provides
+# without Gecko. Any program that wants mshtml's HTML engine makes it look for Gecko, of which
+# Debian has no package, and ask appwiz.cpl to install it, which may offer a download in a
+# window that waits for an answer. So mshtml is switched off in the prefix's registry for every
+# program and on again for one, by its file name; the run then has to leave mshtml out of
+# WINEDLLOVERRIDES, which Wine heeds before the registry (WINE_MSHTML_OVERRIDES). The prefix's
+# own programs, started by this import, run with mshtml off. The template is made with mshtml
+# off, so mshtml's registration never ran and the res: protocol has no handler key: it is added
+# here, naming mshtml's class for the protocol (whose class key is there all the same).
+wine_mshtml_for() { # prefix, program file name
+  local prefix=$1 program=$2 reg=$1/mshtml.reg
+  {
+    printf 'REGEDIT4\n\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\DllOverrides]\n"mshtml"=""\n\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s\\DllOverrides]\n"mshtml"="builtin"\n\n' "$program"
+    printf '[HKEY_CLASSES_ROOT\\PROTOCOLS\\Handler\\res]\n"CLSID"="{3050F3BC-98B5-11CF-BB82-00AA00BDCE0B}"\n'
+  } >"$reg"
+  WINEPREFIX=$prefix wine reg import "$(wine_winpath "$reg")" >/dev/null 2>&1 ||
+    { echo "cannot switch mshtml on for $program"; return 1; }
+  rm -f "$reg"
 }
 
 # Points Q: of the prefix at a folder. The folder is the disc: changing what it holds while a

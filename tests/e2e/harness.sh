@@ -87,13 +87,16 @@ wine_insert_disc() { # "disc name, drive letter, paths left off"
 
 # One half of a case file: its robot script, or ("expect") the transcript after "--- expect". A
 # line "include NAME" in either half stands for the same half of parts/NAME.part, checks that
-# several cases make alike (a part has a script, "--- expect" and its transcript too).
+# several cases make alike (a part has a script, "--- expect" and its transcript too). A line
+# "with mshtml" in the script is the harness's, not the robot's: it sets case_mshtml.
 case_half() { # file, script or expect
   local file=$1 half=$2 line part=script
   while IFS= read -r line || [ -n "$line" ]; do
     if [ "$line" = "--- expect" ]; then part=expect; continue; fi
     [ "$part" = "$half" ] || continue
-    if [[ $line =~ ^include\ ([A-Za-z0-9_-]+)$ ]]; then
+    if [ "$half" = script ] && [ "$line" = "with mshtml" ]; then
+      case_mshtml=1
+    elif [[ $line =~ ^include\ ([A-Za-z0-9_-]+)$ ]]; then
       local include=$here/parts/${BASH_REMATCH[1]}.part
       [ -f "$include" ] || { echo "FAILED: $file includes $include, which is missing" >&2; return 1; }
       case_half "$include" "$half" || return 1
@@ -119,10 +122,17 @@ run_case() {
   wine_set_cdrom "$dir/prefix" "$dir/cdrom-q" q
   mkdir -p "$dir/prefix/drive_c/setup"
   cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
+  case_mshtml=0
   case_half "$file" script >"$dir/script.txt" && case_half "$file" expect >"$dir/expected.txt" || exit 1
 
   unset DISPLAY   # each case has its own X server, so screenshots show that case alone
   wine_start_xvfb || exit 1
+  # Game Explorer as it works with mshtml on: for the setup program alone (SETUP.EXE, whichever
+  # folder it runs from).
+  if [ "$case_mshtml" = 1 ]; then
+    wine_mshtml_for "$dir/prefix" SETUP.EXE || { echo "FAILED: $name"; wine_stop "$dir/prefix"; wine_stop_xvfb; exit 1; }
+    export WINEDLLOVERRIDES=$WINE_MSHTML_OVERRIDES
+  fi
   export WINEPREFIX=$dir/prefix SETUP='C:\setup\SETUP.EXE' E2E
   E2E=$(wine_winpath "$build/e2e")
   # warn+seh: what the programs write to the debugger reaches their standard error, for the

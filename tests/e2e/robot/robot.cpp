@@ -230,10 +230,25 @@ private:
     std::vector<HWND> made_;               // windows the robot opened itself
     int requests_ = 0;
 
+    std::vector<std::pair<std::string, std::string>> learned_;   // a value read at run time, its %NAME%
+
     void Write(const std::string& line)
     {
-        transcript_ << WithoutProfile(line) << "\n";
+        transcript_ << WithoutProfile(WithoutLearned(line)) << "\n";
         transcript_.flush();
+    }
+    // What a run assigns afresh each time (a GUID) reads as the variable that holds it, so that
+    // the transcript is the same from run to run.
+    std::string WithoutLearned(std::string line) const
+    {
+        for (const auto& [value, name] : learned_)
+            for (size_t at; (at = line.find(value)) != std::string::npos;) line.replace(at, value.size(), name);
+        return line;
+    }
+    void Learn(const std::string& name, const std::string& value)
+    {
+        SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
+        learned_.emplace_back(value, "%" + name + "%");
     }
     bool Fail(const std::string& line)
     {
@@ -352,6 +367,7 @@ private:
     HWND ProgramDialog();
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
     bool RegSet(const std::string& path, const std::string& name, const std::string& value);
+    bool RegGuid(const std::string& variable, const std::string& path, const std::string& name);
     void ShowFile(const std::string& path);
     bool Shortcut(const std::vector<std::string>& words);
 };
@@ -724,16 +740,22 @@ bool Robot::OpenWindow(const std::wstring& cls, const std::wstring& title)
     return true;
 }
 
+// ROOT\KEY with ROOT HKCU or HKLM: the root, and the key below it in *sub; null for another root.
+HKEY RootOf(const std::string& path, std::wstring* sub)
+{
+    size_t slash = path.find('\\');
+    if (slash == std::string::npos) return nullptr;
+    *sub = Wide(path.substr(slash + 1));
+    std::string rootName = path.substr(0, slash);
+    return rootName == "HKCU" ? HKEY_CURRENT_USER : rootName == "HKLM" ? HKEY_LOCAL_MACHINE : nullptr;
+}
+
 bool Robot::RegSet(const std::string& path, const std::string& name, const std::string& value)
 {
-    HKEY root = nullptr;
-    size_t slash = path.find('\\');
-    std::string rootName = path.substr(0, slash);
-    if (rootName == "HKCU") root = HKEY_CURRENT_USER;
-    else if (rootName == "HKLM") root = HKEY_LOCAL_MACHINE;
-    if (!root || slash == std::string::npos) return Fail("reg-set: unknown key " + path);
+    std::wstring sub;
+    HKEY root = RootOf(path, &sub);
+    if (!root) return Fail("reg-set: unknown key " + path);
     HKEY key;
-    std::wstring sub = Wide(path.substr(slash + 1));
     if (RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr))
         return Fail("reg-set: cannot create " + path);
     std::wstring data = Wide(value);
@@ -743,6 +765,35 @@ bool Robot::RegSet(const std::string& path, const std::string& name, const std::
     RegCloseKey(key);
     if (result) return Fail("reg-set: cannot write " + name);
     Write("reg-set " + path + " " + name + "=" + Quote(data));
+    return true;
+}
+
+// A GUID kept as its 16 bytes (REG_BINARY), as the install record keeps the one Game Explorer
+// gave the game: variable gets its braced text, as Game Explorer names its keys and folders,
+// and variable_BYTES its bytes as `reg query` shows them. From then on the transcript writes
+// either as the variable, since the GUID is a new one in every run.
+bool Robot::RegGuid(const std::string& variable, const std::string& path, const std::string& name)
+{
+    std::wstring sub;
+    HKEY root = RootOf(path, &sub);
+    if (!root || variable.empty()) return Fail("reg-guid: unknown key " + path);
+    GUID guid = {};
+    DWORD type = 0, size = sizeof guid;
+    LONG result = RegGetValueW(root, sub.c_str(), Wide(name).c_str(), RRF_RT_ANY, &type, &guid, &size);
+    if (result != ERROR_SUCCESS) return Fail("reg-guid: no value " + path + " " + name);
+    if (type != REG_BINARY || size != sizeof guid)
+        return Fail("reg-guid: " + path + " " + name + " is no 16-byte binary value");
+    wchar_t text[39] = L"";
+    StringFromGUID2(guid, text, 39);
+    std::string bytes;
+    for (int i = 0; i < 16; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", reinterpret_cast<const unsigned char*>(&guid)[i]);
+        bytes += hex;
+    }
+    Learn(variable, Utf8(text));
+    Learn(variable + "_BYTES", bytes);
+    Write("reg-guid " + variable + " " + path + " " + name);
     return true;
 }
 
@@ -928,11 +979,10 @@ bool Robot::Execute(const std::string& raw)
     }
     if (verb == "reg-delete") {   // a key with all below it, as if the program never wrote it
         std::string path = arg(1);
-        size_t slash = path.find('\\');
-        HKEY root = path.substr(0, slash) == "HKCU" ? HKEY_CURRENT_USER
-                    : path.substr(0, slash) == "HKLM" ? HKEY_LOCAL_MACHINE : nullptr;
-        if (!root || slash == std::string::npos) return Fail("reg-delete: unknown key " + path);
-        LONG result = RegDeleteTreeW(root, Wide(path.substr(slash + 1)).c_str());
+        std::wstring sub;
+        HKEY root = RootOf(path, &sub);
+        if (!root) return Fail("reg-delete: unknown key " + path);
+        LONG result = RegDeleteTreeW(root, sub.c_str());
         if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) return Fail("reg-delete: cannot delete " + path);
         Write("reg-delete " + path);
         return true;
@@ -1000,6 +1050,7 @@ bool Robot::Execute(const std::string& raw)
         return true;
     }
     if (verb == "reg-set") return RegSet(arg(1), arg(2), arg(3));
+    if (verb == "reg-guid") return RegGuid(arg(1), arg(2), arg(3));
     if (verb == "copy") {
         std::wstring to = Wide(arg(2));
         for (size_t i = 3; i < to.size(); ++i)   // folders on the way
