@@ -9,6 +9,7 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "config/ini.h"
+#include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/game_explorer.h"
 #include "ui/install_sizes.h"
@@ -91,8 +92,8 @@ int FindSetupMedium()
 static int ReadInstallPath(char* path)
 {
     char key[kTextSize];
-    FormatText(key, sizeof key, "Software\\%s\\%s", SetupConfig.CompanyName, SetupConfig.GameDir);
     HKEY handle;
+    if (!BuildInstallRecordKey(key, sizeof key)) return 0;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return 0;
     memset(path, 0, MAX_PATH);
     DWORD size = MAX_PATH;

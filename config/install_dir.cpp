@@ -19,6 +19,11 @@ int BuildInstallDir(char* path)
     return 0;
 }
 
+int BuildInstallRecordKey(char* key, size_t size)
+{
+    return FormatText(key, size, "Software\\%s\\%s", SetupConfig.CompanyName, SetupConfig.GameDir);
+}
+
 int BuildInstallPath(char* path, const char* relative)
 {
     if (BuildInstallDir(path) && AppendPath(path, relative)) return 1;

@@ -1,6 +1,7 @@
 // InstallDir: the installation folder, DestinationBase, CompanyName and GameDir joined. It is
 // never stored: every stage builds it afresh from the destination the run read.
 #pragma once
+#include <stddef.h>
 
 // Builds the company folder, DestinationBase and CompanyName joined (InstallDir's parent), into
 // path (MAX_PATH bytes); 1, or 0 when it does not fit whole.
@@ -12,3 +13,8 @@ int BuildInstallDir(char* path);
 
 // InstallDir joined with a path relative to it (a file of the game); 0 when it does not fit.
 int BuildInstallPath(char* path, const char* relative);
+
+// The name of the game's per-user install record below HKEY_CURRENT_USER,
+// "Software\CompanyName\GameDir", into key (size bytes): written by the installation, read
+// back at start-up to find an installed game. 1, or 0 when it does not fit.
+int BuildInstallRecordKey(char* key, size_t size);

@@ -118,8 +118,7 @@ int WriteInstallRecord()
 {
     ResetRegistryRecordState();
     HKEY key;
-    if (!FormatText(InstallRecord.key, sizeof InstallRecord.key, "Software\\%s\\%s", SetupConfig.CompanyName,
-                    SetupConfig.GameDir) ||
+    if (!BuildInstallRecordKey(InstallRecord.key, sizeof InstallRecord.key) ||
         !OpenRecordKey(&InstallRecord, HKEY_CURRENT_USER, &key))
         return 0;
     int written = WriteInstallValues(key);
