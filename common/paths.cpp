@@ -26,3 +26,20 @@ int AppendPathIn(char* dst, size_t capacity, const char* component)
 }
 
 int AppendPath(char* dst, const char* component) { return AppendPathIn(dst, MAX_PATH, component); }
+
+static bool IsSeparator(char ch) { return ch == '\\' || ch == '/'; }
+
+int PathStaysBelow(const char* relative)
+{
+    const char* p = relative;
+    char first = p[0];
+    if (((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) && p[1] == ':') return 0;
+    if (IsSeparator(p[0]) && IsSeparator(p[1])) return 0;
+    while (*p != '\0') {
+        const char* start = p;
+        while (*p != '\0' && !IsSeparator(*p)) p = CharNextA(p);
+        if (p - start == 2 && start[0] == '.' && start[1] == '.') return 0;
+        if (*p != '\0') ++p;
+    }
+    return 1;
+}

@@ -10,3 +10,10 @@ int AppendPathIn(char* dst, size_t capacity, const char* component);
 
 // AppendPathIn for the program's 260-byte path buffers.
 int AppendPath(char* dst, const char* component);
+
+// 1 when relative, joined to a folder with AppendPath, names that folder or something below it:
+// no component is "..", it names no drive ("C:...") and no share ("\\server..."). Both the
+// backslash and the slash separate components, as Windows takes them; a trail byte 0x5C of a
+// double-byte character separates nothing. A single leading separator stays below the folder
+// (AppendPath's join gives a doubled backslash, which Windows reads as one).
+int PathStaysBelow(const char* relative);

@@ -97,3 +97,46 @@ TEST(FormatText, EndsItsLongestTextOnACharacterBoundary)
 }
 
 }  // namespace
+
+namespace {
+
+struct BelowCase {
+    const char* name;
+    const char* relative;
+    int stays;
+};
+
+// "表" (0x95 0x5C) ends in a byte that reads as a backslash when the text is taken byte by byte.
+const BelowCase kBelowCases[] = {
+    {"file", "HOSHI.EXE", 1},
+    {"folder_and_file", "DATA\\SAVE.DAT", 1},
+    {"leading_backslash", "\\HOSHI.EXE", 1},
+    {"dots_in_a_name", "..HOSHI..EXE", 1},
+    {"three_dots", "...", 1},
+    {"current_folder", ".\\HOSHI.EXE", 1},
+    {"empty", "", 1},
+    {"double_byte_trail_backslash", "表..\\x", 1},
+    {"parent", "..", 0},
+    {"parent_first", "..\\..\\HOSHI.EXE", 0},
+    {"parent_inside", "DATA\\..\\..\\HOSHI.EXE", 0},
+    {"parent_last", "DATA\\..", 0},
+    {"parent_with_slashes", "../HOSHI.EXE", 0},
+    {"parent_after_slash", "DATA/../../x", 0},
+    {"drive", "C:\\HOSHI.EXE", 0},
+    {"drive_relative", "c:HOSHI.EXE", 0},
+    {"unc_share", "\\\\server\\share\\x", 0},
+    {"unc_with_slashes", "//server/share/x", 0},
+    {"device_path", "\\\\?\\C:\\x", 0},
+};
+
+class PathStaysBelowTest : public ::testing::TestWithParam<BelowCase> {};
+
+TEST_P(PathStaysBelowTest, RefusesWhatLeavesTheFolder)
+{
+    EXPECT_EQ(PathStaysBelow(GetParam().relative), GetParam().stays) << GetParam().relative;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathStaysBelowTest, ::testing::ValuesIn(kBelowCases),
+                         [](const ::testing::TestParamInfo<BelowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
