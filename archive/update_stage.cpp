@@ -96,7 +96,7 @@ static void ReadUpdateList()
 }
 
 // Under OverwriteOnly a file goes only where one exists already.
-static int ApplyUpdateFile(int item, int overwriteOnly)
+static int ApplyUpdateFile(int item, int overwriteOnly, UpdateFileHook beforeWrite)
 {
     char destination[MAX_PATH];
     if (!BuildInstallPath(destination, UpdateList[item])) return UpdateFailure("ファイルの書き込みに失敗しました");
@@ -104,18 +104,19 @@ static int ApplyUpdateFile(int item, int overwriteOnly)
         DWORD attributes = GetFileAttributesA(destination);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
     }
-    if (!FaExtractEntry(UpdateList[item] + UpdateEntryName[item], destination))
+    if ((beforeWrite != NULL && !beforeWrite(destination)) ||
+        !FaExtractEntry(UpdateList[item] + UpdateEntryName[item], destination))
         return UpdateFailure("ファイルの書き込みに失敗しました");
     return 1;
 }
 
-int ApplyUpdatePackage()
+int ApplyUpdatePackage(UpdateFileHook beforeWrite)
 {
     if (!LoadUpdateArchive() || !ExtractUpdateIni()) return 0;
     int overwriteOnly = OverwriteOnlySet();
     ReadUpdateList();
     for (int item = 0; item < UpdateListCount; ++item)
-        if (!ApplyUpdateFile(item, overwriteOnly)) return 0;
+        if (!ApplyUpdateFile(item, overwriteOnly, beforeWrite)) return 0;
     return 1;
 }
 

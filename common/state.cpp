@@ -26,9 +26,6 @@ char DestinationBase[MAX_PATH];
 char DefaultDestination[MAX_PATH];
 char LocalAppDataPath[MAX_PATH];
 
-int InstallDirCreated;
-int CompanyDirCreated;
-
 int GameExplorerAvailable;
 GUID GameInstanceGuid;
 int DirectXResult;
@@ -63,9 +60,6 @@ void InitProcessState()
     DestinationBase[0] = '\0';
     DefaultDestination[0] = '\0';
     LocalAppDataPath[0] = '\0';
-
-    InstallDirCreated = 0;
-    CompanyDirCreated = 0;
 
     GameExplorerAvailable = 0;
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);

@@ -24,13 +24,6 @@ extern char DestinationBase[MAX_PATH];
 extern char DefaultDestination[MAX_PATH];
 extern char LocalAppDataPath[MAX_PATH];
 
-// 1 when this run created InstallDir (it did not exist when the copying began): only then may
-// the cleanup after an interrupted installation delete it.
-extern int InstallDirCreated;
-// 1 when this run created the company folder (DestinationBase\CompanyName) on the way to
-// InstallDir: the cleanup may then remove it too, if it is left empty.
-extern int CompanyDirCreated;
-
 extern int GameExplorerAvailable;
 extern GUID GameInstanceGuid;
 

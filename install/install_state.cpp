@@ -1,6 +1,7 @@
 #include "install/install_state.h"
 
 #include "install/game_explorer.h"
+#include "install/install_log.h"
 #include "install/registry_records.h"
 #include "install/shortcuts.h"
 
@@ -8,5 +9,5 @@ void ResetInstallState()
 {
     ResetShortcutState();
     ResetGameExplorerState();
-    ResetRegistryRecordState();
+    ResetInstallLog();
 }

@@ -13,6 +13,7 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/game_explorer.h"
+#include "install/install_log.h"
 #include "install/registry_records.h"
 #include "install/shortcuts.h"
 #include "res/resource.h"
@@ -23,6 +24,12 @@ static char PendingMessage[kTextSize];
 static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeof PendingMessage, text); }
 
 // ---- page set-up and destination checks
+
+static int FolderExists(const char* path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 static void ShowCursorOf(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
 
@@ -79,20 +86,35 @@ static const char* ReadDestination(HWND dialog)
 
 // ---- the copy loop
 
+// Notes the folders on the way to the installation folder that are not there yet, outermost
+// first: those above it by their level (1 is the company folder), then the folder itself.
+static int LogMissingInstallFolders(const char* installDir)
+{
+    char path[MAX_PATH];
+    CopyText(path, sizeof path, installDir);
+    int missing = 0;
+    while (!FolderExists(path)) {
+        ++missing;
+        if (!CutLastPathComponent(path)) break;
+    }
+    for (int level = missing - 1; level >= 1; --level)
+        if (!LogOuterFolderMade(level)) return 0;
+    return missing == 0 || LogFolderMade(installDir);
+}
+
 // The installation folder made before the first item, so that a folder item always goes inside
 // it by its own name (the shell would make a missing destination the copy of the folder
-// itself). Whether it was there, and whether the company folder above it was, decides what the
-// cleanup after an interruption may delete. 0 when there is no such folder afterwards: the
-// first item then counts as not copied.
+// itself). What of it this run made goes into the log: the cleanup after an interruption takes
+// back only that. 0 when there is no such folder afterwards: the first item then counts as not
+// copied.
 static int PrepareInstallDir(HWND dialog)
 {
-    char companyDir[MAX_PATH], installDir[MAX_PATH];
-    if (!BuildCompanyDir(companyDir) || !BuildInstallDir(installDir)) return 0;
-    CompanyDirCreated = GetFileAttributesA(companyDir) == INVALID_FILE_ATTRIBUTES;
-    InstallDirCreated = GetFileAttributesA(installDir) == INVALID_FILE_ATTRIBUTES;
-    if (InstallDirCreated) CreateDirectoryChain(dialog, installDir);
-    DWORD attributes = GetFileAttributesA(installDir);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    char installDir[MAX_PATH];
+    if (!BuildInstallDir(installDir) || !SetLogFolder(kLogInstallDir, installDir) ||
+        !LogMissingInstallFolders(installDir))
+        return 0;
+    if (!FolderExists(installDir)) CreateDirectoryChain(dialog, installDir);
+    return FolderExists(installDir);
 }
 
 // Waits for the disc that holds an item: 1 when its check file is found (or the disc has
@@ -118,6 +140,21 @@ static void SetCopyFailure(const char* item)
     SetPendingMessage(text);
 }
 
+// The log could not take an item's files: too many of them for the run to take back, or a path
+// that does not fit, which the copy could not write either.
+static void SetLogFailure(const char* item)
+{
+    if (LogHasRoomForCopy()) {
+        SetCopyFailure(item);
+        return;
+    }
+    char text[kTextSize];
+    FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" のファイルが多すぎます", InstallType, item);
+    SetPendingMessage(text);
+}
+
+static int LogItemFiles(const char* source, const char* destination, int directoryItem);
+
 // Copies one item once its disc is in the drive: only then do its attributes tell a file from
 // a folder (a source that is not there yet reads as a folder). 1 copied, 0 for the rollback
 // (the pending message set for a failure, none for a cancel).
@@ -140,6 +177,11 @@ static int InstallItem(HWND dialog, int item)
         SetCopyFailure(name);
         return 0;
     }
+    if (!LogItemFiles(source, destination, directoryItem)) {
+        AutoMode = 0;
+        SetLogFailure(name);
+        return 0;
+    }
     int result = CopyInstallItem(dialog, source, destination, directoryItem);
     if (result == 1) SetCopyFailure(name);
     return result == 0;
@@ -159,7 +201,92 @@ static int CopyInstallFiles(HWND dialog)
     return 1;
 }
 
-// ---- read-only copies of a folder item's files
+// ---- what a copy will make, and read-only copies of a folder item's files
+
+static int JoinPath(char* path, const char* folder, const char* name)
+{
+    return CopyText(path, MAX_PATH, folder) && AppendPath(path, name);
+}
+
+static int IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
+
+static unsigned long long FoundSize(const WIN32_FIND_DATAA* found)
+{
+    return (static_cast<unsigned long long>(found->nFileSizeHigh) << 32) | found->nFileSizeLow;
+}
+
+// A folder item is copied into an existing destination under the folder's own name (the last
+// component of source, without a final backslash): into copy, the destination's folder of that
+// name. 0 when it does not fit.
+static int FolderItemCopy(char* copy, const char* source, const char* destination)
+{
+    char folderName[MAX_PATH];
+    CopyText(folderName, sizeof folderName, LastPathComponent(source));
+    size_t length = strlen(folderName);
+    if (length > 0 && folderName[length - 1] == '\\' && CharBoundary(folderName, length - 1) == length - 1)
+        folderName[length - 1] = '\0';
+    return JoinPath(copy, destination, folderName);
+}
+
+static int LogFolderUnlessThere(const char* path) { return FolderExists(path) || LogCopiedFolder(path); }
+
+// Notes every folder and file below the source folder from as its copy below to will be: made,
+// or there already (a file the copy writes over). 0 when the log has no room, a path does not
+// fit, or the folder cannot be read (the copy could not know it either).
+static int LogTree(const char* from, const char* to)
+{
+    char pattern[MAX_PATH];
+    if (!JoinPath(pattern, from, "*")) return 0;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    int logged = 1;
+    do {
+        if (IsDotEntry(found.cFileName)) continue;
+        char source[MAX_PATH], copy[MAX_PATH];
+        if (!JoinPath(source, from, found.cFileName) || !JoinPath(copy, to, found.cFileName)) logged = 0;
+        else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            logged = LogFolderUnlessThere(copy) && LogTree(source, copy);
+        else
+            logged = LogCopiedFile(copy, GetFileAttributesA(copy) != INVALID_FILE_ATTRIBUTES, FoundSize(&found));
+    } while (logged && FindNextFileA(find, &found));
+    FindClose(find);
+    return logged;
+}
+
+// The folders between the installation folder and a file item's copy that the shell will make.
+static int LogFoldersOnTheWay(const char* copy)
+{
+    const char* installDir = LogFolderPath(kLogInstallDir);
+    size_t base = strlen(installDir);
+    const char* p = copy + base;
+    if (*p == '\\') ++p;
+    for (; *p != '\0'; p = CharNextA(p)) {
+        if (*p != '\\') continue;
+        char folder[MAX_PATH];
+        size_t length = static_cast<size_t>(p - copy);
+        memcpy(folder, copy, length);
+        folder[length] = '\0';
+        if (!LogFolderUnlessThere(folder)) return 0;
+    }
+    return 1;
+}
+
+// Looks at the destination of every file of an item before the shell copies it: the log then
+// knows which files this run creates and which stood before and are written over.
+static int LogItemFiles(const char* source, const char* destination, int directoryItem)
+{
+    if (directoryItem) {
+        char copy[MAX_PATH];
+        return FolderItemCopy(copy, source, destination) && LogFolderUnlessThere(copy) && LogTree(source, copy);
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(source, &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    FindClose(find);
+    return LogFoldersOnTheWay(destination) &&
+           LogCopiedFile(destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES, FoundSize(&found));
+}
 
 static void ClearReadOnly(const char* path)
 {
@@ -167,11 +294,6 @@ static void ClearReadOnly(const char* path)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
     attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     SetFileAttributesA(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-}
-
-static int JoinPath(char* path, const char* folder, const char* name)
-{
-    return CopyText(path, MAX_PATH, folder) && AppendPath(path, name);
 }
 
 // Walks the source folder from and clears read-only on the copy in to of each of its files:
@@ -184,7 +306,7 @@ static void ClearReadOnlyTree(const char* from, const char* to)
     HANDLE find = FindFirstFileA(pattern, &found);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+        if (IsDotEntry(found.cFileName)) continue;
         char source[MAX_PATH], copy[MAX_PATH];
         if (!JoinPath(source, from, found.cFileName) || !JoinPath(copy, to, found.cFileName)) continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -195,23 +317,31 @@ static void ClearReadOnlyTree(const char* from, const char* to)
     FindClose(find);
 }
 
-// A disc's files are read-only, and so are their copies. The shell copies a folder into an
-// existing destination under the folder's own name (the last component of source).
+// A disc's files are read-only, and so are their copies.
 static void ClearCopiedReadOnly(const char* source, const char* destination)
 {
-    const char* name = source;
-    for (const char* p = source; *p != '\0'; p = CharNextA(p))
-        if (*p == '\\' && p[1] != '\0') name = p + 1;
-    char folderName[MAX_PATH], copy[MAX_PATH];
-    CopyText(folderName, sizeof folderName, name);
-    size_t length = strlen(folderName);
-    if (length > 0 && folderName[length - 1] == '\\' && CharBoundary(folderName, length - 1) == length - 1)
-        folderName[length - 1] = '\0';
-    if (!JoinPath(copy, destination, folderName)) return;
-    ClearReadOnlyTree(source, copy);
+    char copy[MAX_PATH];
+    if (FolderItemCopy(copy, source, destination)) ClearReadOnlyTree(source, copy);
 }
 
 // ---- the later stages and the rollback
+
+// An update file goes into the log before the update stage writes it.
+static int LogUpdateFile(const char* destination)
+{
+    return LogWrittenFile(destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES);
+}
+
+// The log, once everything else is done, beside the uninstaller: that reads it back. The file
+// itself is in the log too, so that a rollback after it takes it back. An uninstaller that
+// would lie outside the installation folder is none of this run's: no file then.
+static int SaveLogBesideUninstaller()
+{
+    if (!PathStaysBelow(SetupConfig.UninstExe)) return 1;
+    char uninstaller[MAX_PATH], path[MAX_PATH];
+    if (!BuildInstallPath(uninstaller, SetupConfig.UninstExe) || !InstallLogPathFor(path, uninstaller)) return 0;
+    return LogWrittenFile(path, GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) && SaveInstallLog(path);
+}
 
 static int RunLaterStages(HWND dialog)
 {
@@ -229,20 +359,24 @@ static int RunLaterStages(HWND dialog)
         SetPendingMessage("レジストリに対するアンインストール情報の書き込みに失敗しました");
         return 0;
     }
-    return ApplyUpdatePackage();
+    if (!ApplyUpdatePackage(LogUpdateFile)) return 0;
+    if (!SaveLogBesideUninstaller()) {
+        SetPendingMessage("アンインストール情報ファイルの書き込みに失敗しました");
+        return 0;
+    }
+    return 1;
 }
 
 // Undoes what the run registered (the copied files go with the caller's cleanup): the Game
-// Explorer entry with its play task, the shortcuts and the records this run made, then shows
-// the pending message, the last box of a failed installation. The play task's link points at
-// the game that the cleanup deletes.
+// Explorer entry with its play task, and what the log holds outside the installation folder
+// (the shortcuts, the records), newest first; then shows the pending message, the last box of a
+// failed installation. The play task's link points at the game that the cleanup deletes.
 static void RollBackInstallation(HWND dialog)
 {
     static const GUID kNoGame = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
     if (!BytesEqual(&GameInstanceGuid, &kNoGame, sizeof GameInstanceGuid)) UnregisterGame(GameInstanceGuid);
     RemovePlayTask();
-    RemoveStartMenuEntries();
-    DeleteRegistryRecords();
+    UndoInstallLog(kUndoRegistrations);
     AutoMode = 0;
     if (PendingMessage[0] != '\0') ShowSetupError(PendingMessage);
     EndDialog(dialog, -1);
@@ -275,6 +409,7 @@ int CopyInstallItem(HWND owner, const char* source, const char* destination, int
 void RunInstallation(HWND dialog)
 {
     PendingMessage[0] = '\0';
+    ResetInstallLog();
     SetUpInstallPage(dialog);
     if (const char* problem = ReadDestination(dialog)) {
         SetInfoText(dialog, "%s", problem);
