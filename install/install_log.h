@@ -126,6 +126,15 @@ int InstallLogPathFor(char* path, const char* uninstaller);
 // uses, and a last line with their count. 1 when written whole, else 0.
 int SaveInstallLog(const char* path);
 
+// What reading a log file came to.
+enum LogLoad {
+    kLogLoaded = 1,
+    kLogRefused = 0,      // it does not parse: refused whole
+    kLogMissing = -1,     // there is none
+    kLogUnreadable = -2,  // it is there but could not be opened or read
+};
+
 // Reads a log file into the log (empty first) and the names into SetupConfig and
-// DestinationBase. A file that does not parse is refused whole: 0, and the log is left empty.
-int LoadInstallLog(const char* path);
+// DestinationBase. A file that does not parse is refused whole, and the log is left empty and
+// every name as it was.
+LogLoad LoadInstallLog(const char* path);

@@ -219,6 +219,7 @@ struct LogReader {
     char buffer[kFileBufferSize];
     DWORD used, at;
     int ended;
+    int failed;  // ReadFile failed: the file may be whole, but could not be read
 };
 
 // The next line without its line end: 1 read, 0 at the end of the file, -1 when the file cannot
@@ -230,7 +231,10 @@ static int NextLine(LogReader* reader, char* line)
         if (reader->at == reader->used) {
             if (reader->ended) return length == 0 ? 0 : -1;
             DWORD read = 0;
-            if (!ReadFile(reader->file, reader->buffer, sizeof reader->buffer, &read, NULL)) return -1;
+            if (!ReadFile(reader->file, reader->buffer, sizeof reader->buffer, &read, NULL)) {
+                reader->failed = 1;
+                return -1;
+            }
             reader->used = read;
             reader->at = 0;
             reader->ended = read == 0;
@@ -374,23 +378,27 @@ static void TakeHeader(const LogHeader* header)
     SetupConfig.AdditionalUninstallFileCount = header->extraCount;
 }
 
-int LoadInstallLog(const char* path)
+LogLoad LoadInstallLog(const char* path)
 {
     static LogReader reader;
     static LogHeader header;
     ResetInstallLog();
     reader.file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (reader.file == INVALID_HANDLE_VALUE) return 0;
+    if (reader.file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kLogMissing : kLogUnreadable;
+    }
     reader.used = reader.at = 0;
     reader.ended = 0;
+    reader.failed = 0;
     int read = ReadLog(&reader, &header);
     CloseHandle(reader.file);
     if (!read) {
         ResetInstallLog();
-        return 0;
+        return reader.failed ? kLogUnreadable : kLogRefused;
     }
     TakeHeader(&header);
-    return 1;
+    return kLogLoaded;
 }
 
 int InstallLogPathFor(char* path, const char* uninstaller)

@@ -11,8 +11,9 @@
 
 static const char kUninstallKeyFormat[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s";
 
-// The values of the install record, the only ones the uninstaller takes out of its key.
-static const char* const kInstallRecordValues[] = {"InstMode", "InstPath", "DataPath", "GUIDGameExplorerInstall"};
+// The values of the install record, the only ones the uninstaller takes out of its key, in the
+// order it does: InstPath, which names the installation, last.
+static const char* const kInstallRecordValues[] = {"GUIDGameExplorerInstall", "DataPath", "InstMode", "InstPath"};
 
 int BuildUninstallKey(char* key, size_t size) { return FormatText(key, size, kUninstallKeyFormat, SetupConfig.GameDir); }
 
@@ -191,10 +192,12 @@ int RemoveInstallRecord(const char* keyName)
     LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, keyName, 0, KEY_SET_VALUE, &key);
     if (opened == ERROR_FILE_NOT_FOUND) return 1;
     if (opened != ERROR_SUCCESS) return 0;
+    // Up to the first that cannot go: the record then still names the installation, and a second
+    // run of the uninstaller knows it for its own.
     int removed = 1;
-    for (const char* name : kInstallRecordValues) {
-        LONG result = RegDeleteValueA(key, name);
-        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) removed = 0;
+    for (int i = 0; removed && i < static_cast<int>(sizeof kInstallRecordValues / sizeof kInstallRecordValues[0]); ++i) {
+        LONG result = RegDeleteValueA(key, kInstallRecordValues[i]);
+        removed = result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
     }
     RegCloseKey(key);
     return removed && DeleteKeyIfEmpty(HKEY_CURRENT_USER, keyName) && DeleteKeyIfEmpty(HKEY_CURRENT_USER, company);

@@ -129,12 +129,17 @@ static int EntryNamesThisProgram(const char* key)
            CommandProgram(command, program) && SamePath(program, UninstallerPath);
 }
 
-static int KeyExists(HKEY root, const char* key)
+static int RecordNamesAnotherFolder(const char* key)
 {
-    HKEY handle;
-    if (RegOpenKeyExA(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return 0;
-    RegCloseKey(handle);
-    return 1;
+    char path[MAX_PATH];
+    return ReadText(HKEY_CURRENT_USER, key, "InstPath", path, sizeof path) && !SamePath(path, InstallFolder);
+}
+
+static int EntryNamesAnotherProgram(const char* key)
+{
+    char command[kTextSize], program[MAX_PATH];
+    return ReadText(HKEY_LOCAL_MACHINE, key, "UninstallString", command, sizeof command) &&
+           (!CommandProgram(command, program) || !SamePath(program, UninstallerPath));
 }
 
 // The records of the game the log names: this installation's when they name it, another's when
@@ -144,29 +149,32 @@ static void FindRecordsOfLog()
     char key[kTextSize];
     if (BuildInstallRecordKey(key, sizeof key)) {
         if (RecordNamesThisFolder(key)) CopyText(RecordKey, sizeof RecordKey, key);
-        else if (KeyExists(HKEY_CURRENT_USER, key)) OtherInstallation = 1;
+        else if (RecordNamesAnotherFolder(key)) OtherInstallation = 1;
     }
     if (BuildUninstallKey(key, sizeof key)) {
         if (EntryNamesThisProgram(key)) CopyText(EntryKey, sizeof EntryKey, key);
-        else if (KeyExists(HKEY_LOCAL_MACHINE, key)) OtherInstallation = 1;
+        else if (EntryNamesAnotherProgram(key)) OtherInstallation = 1;
     }
 }
 
 // The log beside this program, when it says that this program is its uninstaller: a log in a
-// folder that was copied or moved names another place, and is not this installation's.
-static int FindThroughLog()
+// folder that was copied or moved names another place, and is not this installation's. kLogLoaded
+// when it is this program's, kLogUnreadable when it is there but cannot be read now, else none.
+static LogLoad FindThroughLog()
 {
     char named[MAX_PATH];
-    if (!InstallLogPathFor(UninstallLog, UninstallerPath) || !LoadInstallLog(UninstallLog)) return 0;
+    if (!InstallLogPathFor(UninstallLog, UninstallerPath)) return kLogMissing;
+    LogLoad loaded = LoadInstallLog(UninstallLog);
+    if (loaded != kLogLoaded) return loaded;
     if (!BuildInstallPath(named, SetupConfig.UninstExe) || lstrcmpiA(named, UninstallerPath) != 0 ||
         !BuildInstallDir(InstallFolder)) {
         ResetInstallLog();
         ResetConfigState();
         InstallFolder[0] = '\0';
-        return 0;
+        return kLogRefused;
     }
     FindRecordsOfLog();
-    return 1;
+    return kLogLoaded;
 }
 
 // Without a log: the uninstall entry whose UninstallString names this program. Its key's name is
@@ -374,9 +382,9 @@ static int RemoveRecords()
     return 0;
 }
 
-// Whether folder holds nothing but the way to relative (a file, or a folder holding only the way
-// on to it).
-static int HoldsOnlyTheWayTo(const char* folder, const char* relative)
+// Whether folder holds nothing but the way to relative: a folder holding only the way on to it,
+// and at the end the file itself and the log beside it.
+static int HoldsOnlyTheWayTo(const char* folder, const char* relative, const char* logName)
 {
     char first[MAX_PATH], pattern[MAX_PATH];
     CopyText(first, sizeof first, relative);
@@ -393,13 +401,24 @@ static int HoldsOnlyTheWayTo(const char* folder, const char* relative)
     if (find == INVALID_HANDLE_VALUE) return 1;
     int only = 1;
     do {
-        if (IsDotEntry(found.cFileName)) continue;
-        if (lstrcmpiA(found.cFileName, first) != 0) only = 0;
+        if (IsDotEntry(found.cFileName) || lstrcmpiA(found.cFileName, first) == 0) continue;
+        if (rest[0] != '\0' || lstrcmpiA(found.cFileName, logName) != 0) only = 0;
     } while (only && FindNextFileA(find, &found));
     FindClose(find);
     char inner[MAX_PATH];
-    if (only && rest[0] != '\0' && JoinPath(inner, folder, first)) only = HoldsOnlyTheWayTo(inner, rest);
+    if (only && rest[0] != '\0' && JoinPath(inner, folder, first)) only = HoldsOnlyTheWayTo(inner, rest, logName);
     return only;
+}
+
+// This program's file cannot go while it runs: the script deletes it once it has ended, then the
+// log (kept until then, so that a run that fails before this point can be made again), then
+// the folders left empty.
+static int StartRemovalScript()
+{
+    const char* folders[kScriptFolders];
+    for (int i = 0; i < ScriptFolderCount; ++i) folders[i] = ScriptFolders[i];
+    const char* const files[] = {UninstallLog};
+    return StartSelfRemoval(UninstallerPath, "DELUNI.BAT", files, 1, folders, ScriptFolderCount);
 }
 
 static int ReportPartlyRemoved()
@@ -409,8 +428,8 @@ static int ReportPartlyRemoved()
     return kPartlyRemoved;
 }
 
-// With the log: what the game made beside it, then what the log lists, newest first; the records;
-// the log itself. This program's file and the folders left empty go once it has ended.
+// With the log: what the game made beside it, then what the log lists, newest first; the
+// records. This program's file, the log and the folders left empty go once it has ended.
 static int RemoveWithLog()
 {
     int failures = NameLogFolders() ? 0 : 1;
@@ -420,13 +439,16 @@ static int RemoveWithLog()
     failures += RemoveAdditionalFiles();
     failures += UndoInstallLog(kUndoUninstall);
     if (failures == 0) failures += RemoveRecords();
-    if (failures == 0 && !TakeBackFile(UninstallLog)) ++failures;
     if (failures > 0) return ReportPartlyRemoved();
-
-    const char* folders[kScriptFolders];
-    for (int i = 0; i < ScriptFolderCount; ++i) folders[i] = ScriptFolders[i];
-    StartSelfRemoval(UninstallerPath, "DELUNI.BAT", NULL, 0, folders, ScriptFolderCount);
-    if (HoldsOnlyTheWayTo(InstallFolder, SetupConfig.UninstExe))
+    // All that is left of the installation is this program and its log: the player can take them
+    // away with the folder.
+    if (!StartRemovalScript()) {
+        Say("「%s」のアンインストールが完了しましたが、アンインストーラを削除できませんでした。\r\n"
+            "次のフォルダを削除して下さい。\r\n%s",
+            InstallFolder, MB_OK | MB_ICONERROR);
+        return kPartlyRemoved;
+    }
+    if (HoldsOnlyTheWayTo(InstallFolder, SetupConfig.UninstExe, LastPathComponent(UninstallLog)))
         Say("「%s」のアンインストールが完了しました。", "", MB_OK);
     else
         Say("「%s」のアンインストールが完了しました。\r\n"
@@ -495,7 +517,13 @@ int RunUninstaller(const char* arguments)
         return kNothingRemoved;
     }
     if (!ProgramPath(ModuleInstance, UninstallerPath)) return kNothingRemoved;
-    HasLog = FindThroughLog();
+    LogLoad found = FindThroughLog();
+    if (found == kLogUnreadable) {
+        Say("「%s」のアンインストール情報を読めませんでした。\r\n%s\r\nもう一度アンインストールして下さい。", UninstallLog,
+            MB_OK | MB_ICONERROR);
+        return kPartlyRemoved;
+    }
+    HasLog = found == kLogLoaded;
     if (!HasLog) FindByScanning();
     if (!HasLog && RecordKey[0] == '\0' && EntryKey[0] == '\0') {
         Say("アンインストールする「%s」が見つかりませんでした。", "", MB_OK | MB_ICONERROR);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "install/install_log.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -90,12 +91,23 @@ TEST_F(RegistryRecordsTest, InstallRecordHoldsTypeFoldersAndGuid)
     }
 }
 
-TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstaller)
+TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstallerAndTellsTheProgramsList)
 {
+    // What the run copied: 1,500,000 bytes in two files, which the Programs list shows as 1465 KB.
+    SetLogFolder(kLogInstallDir, "C:\\Program Files\\Sanposoft\\Hoshi");
+    LogCopiedFile("C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE", 0, 1000000);
+    LogCopiedFile("C:\\Program Files\\Sanposoft\\Hoshi\\DATA\\A.DAT", 1, 500000);
     ASSERT_EQ(WriteUninstallRecord(), 1);
     EXPECT_EQ(Snapshot(HKEY_LOCAL_MACHINE, kUninstallKey),
               "DisplayName=sz:ほしかげさんぽみち！;"
-              "UninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\";");
+              "UninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\";"
+              "DisplayIcon=sz:C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE;"
+              "Publisher=sz:Sanposoft;"
+              "InstallLocation=sz:C:\\Program Files\\Sanposoft\\Hoshi;"
+              "EstimatedSize=4:B9050000;"
+              "NoModify=4:01000000;"
+              "NoRepair=4:01000000;"
+              "QuietUninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\" /a;");
     EXPECT_EQ(winsim::CallCount("RegFlushKey"), 1);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
 }
@@ -131,7 +143,7 @@ TEST_F(RegistryRecordsTest, EachFailureEndsTheWriteWithZero)
         c.fault();
         EXPECT_EQ(c.write(), 0) << c.what;
         EXPECT_EQ(winsim::OpenRegistryKeys(), 0) << c.what;
-        DeleteRegistryRecords();
+        UndoInstallLog(kUndoRegistrations);
         EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kGameKey)) << c.what << ": left after the rollback";
         EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << c.what << ": left after the rollback";
     }
@@ -142,11 +154,21 @@ TEST_F(RegistryRecordsTest, RollbackDeletesTheRecordsThisRunCreated)
     GameInstanceGuid = kGuid;
     ASSERT_EQ(WriteInstallRecord(), 1);
     ASSERT_EQ(WriteUninstallRecord(), 1);
-    DeleteRegistryRecords();
+    UndoInstallLog(kUndoRegistrations);
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kGameKey));
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Sanposoft")) << "the company's key stays";
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Sanposoft")) << "the company's key, made by the run";
+    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software")) << "what stood before stays";
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
+}
+
+TEST_F(RegistryRecordsTest, RollbackKeepsACompanyKeyHoldingAnotherGame)
+{
+    winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\Sanposoft\\Other", "InstPath", "D:\\Other");
+    ASSERT_EQ(WriteInstallRecord(), 1);
+    UndoInstallLog(kUndoRegistrations);
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kGameKey));
+    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Sanposoft\\Other"));
 }
 
 TEST_F(RegistryRecordsTest, RollbackLeavesRecordsThatStoodBefore)
@@ -182,7 +204,7 @@ TEST_F(RegistryRecordsTest, RollbackLeavesRecordsThatStoodBefore)
                       "sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\"")
                 << c.what << ": overwritten meanwhile";
         }
-        DeleteRegistryRecords();
+        UndoInstallLog(kUndoRegistrations);
         EXPECT_EQ(Snapshot(HKEY_LOCAL_MACHINE, kUninstallKey), uninstallBefore) << c.what;
         EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, kGameKey), gameBefore) << c.what;
         EXPECT_EQ(winsim::OpenRegistryKeys(), 0) << c.what;
@@ -195,7 +217,7 @@ TEST_F(RegistryRecordsTest, AnEarlierValueTooLargeToKeepIsNotOverwritten)
     winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName", big);
     EXPECT_EQ(WriteUninstallRecord(), 0);
     EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "sz:" + big);
-    DeleteRegistryRecords();
+    UndoInstallLog(kUndoRegistrations);
     EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "sz:" + big);
 }
 

@@ -562,8 +562,6 @@ TEST_F(WizardTest, AnInterruptedCopyTakesAwayOnlyTheFoldersThisRunMade)
         EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Answer(IDOK)}), 0)
             << c.before;
         EXPECT_EQ(BoxTexts(), Lines{kInterrupted}) << c.before;
-        EXPECT_EQ(InstallDirCreated, c.gameStands ? 0 : 1) << c.before;
-        EXPECT_EQ(CompanyDirCreated, c.companyStands ? 0 : 1) << c.before;
         EXPECT_EQ(Exists(kInstallDir), c.gameStands) << c.before << ": only a folder that stood before stays";
         EXPECT_EQ(Exists(company), c.companyStands) << c.before << ": only a company folder that stood before stays";
         EXPECT_TRUE(Exists("C:\\Program Files")) << c.before;

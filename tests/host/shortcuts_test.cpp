@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/install_log.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(ShortcutsTest, RollbackRemovesWhatThisRunMadeAndNothingElse)
         }
         ASSERT_EQ(CreateStartMenuEntries(), 1) << c.what;
         if (c.othersFileLater) winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Other.lnk"), "x");
-        RemoveStartMenuEntries();
+        UndoInstallLog(kUndoRegistrations);
         EXPECT_FALSE(Exists(Folder() + "\\Hoshi.lnk")) << c.what << ": the link this run made";
         EXPECT_EQ(Exists(Folder()), c.folderAfter) << c.what;
         if (c.filesBefore) {
@@ -181,7 +182,7 @@ TEST_F(ShortcutsTest, RollbackRemovesWhatThisRunMadeAndNothingElse)
         } else {
             EXPECT_FALSE(Exists(Folder() + "\\Site.url")) << c.what;
         }
-        RemoveStartMenuEntries();  // a second rollback has nothing left to do
+        UndoInstallLog(kUndoRegistrations);  // a second rollback has nothing left to do
         EXPECT_EQ(Exists(Folder()), c.folderAfter) << c.what;
     }
 }
