@@ -13,7 +13,8 @@
 # At the end this prints the transcript, each screenshot with what it shows, where the run
 # stopped and the program's exit code, and then what the installation left: the install record
 # and the uninstall entry as `wine reg query` shows them, the installed files (compared with the
-# disc), the Start-menu shortcuts read back with Wine's own objects and UPDATE.INI.
+# disc), the Start-menu shortcuts read back with Wine's own objects, UPDATE.INI and Wine's
+# programs list; last the command that uninstalls the game again from the prefix it left.
 #
 # Usage: scripts/run-sample.sh [--no-build] [SETUP ARGUMENTS...]
 #   RUN_SAMPLE_SECONDS   how long the robot waits for the run to end before it ends it
@@ -83,7 +84,7 @@ reg_value() { # key, value name
   wine reg query "$1" /v "$2" 2>/dev/null | iconv -f CP932 -t UTF-8 | tr -d '\r' |
     sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
-company=$(ini_value CompanyName) gamedir=$(ini_value GameDir)
+company=$(ini_value CompanyName) gamedir=$(ini_value GameDir) uninstaller=$(ini_value UninstExe)
 record="HKCU\\Software\\$company\\$gamedir"
 installed=$(reg_value "$record" InstPath)
 programs=$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' Programs)
@@ -102,6 +103,7 @@ programs=$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Sh
     done
   fi
   echo 'show-file "%TEMP%\UPDATE.INI"'
+  echo 'programs-list'
 } >"$out/installed-script.txt"
 ROBOT_TIME_LIMIT=60 wine_run_robot "$robot" "$out/installed-script.txt" "$out/installed.txt" \
   "$out/requests" "$out" >>"$out/robot.log" 2>&1
@@ -123,4 +125,9 @@ awk -v dir="$out" '/^screenshot [0-9]+$/ { print "screenshot: " dir "/" $2 ".png
 echo "--- what the installation left ($out/installed.txt)"
 [ -n "$installed" ] || echo "no install record: the game is not installed"
 cat "$out/installed.txt" 2>/dev/null
+if [ -n "$installed" ]; then
+  echo "--- to uninstall it (Wine's programs list runs the uninstall entry's UninstallString, UNINST.EXE):"
+  echo "  WINEPREFIX=$prefix LANG=ja_JP.UTF-8 wine uninstaller --remove $gamedir"
+  echo "  WINEPREFIX=$prefix LANG=ja_JP.UTF-8 wine \"$installed\\$uninstaller\" /a   (the entry's QuietUninstallString: no question, no box)"
+fi
 exit "$robot_rc"

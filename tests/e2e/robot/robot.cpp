@@ -355,6 +355,7 @@ private:
     bool Run(const std::string& rest, bool tracked);
     bool Start(std::wstring commandLine, bool tracked);
     bool RunValue(const std::string& path, const std::string& name);
+    bool RegNumber(const std::string& variable, const std::string& path, const std::string& name);
     bool WaitExit(DWORD seconds);
     bool Box(const std::string& answer, DWORD seconds);
     bool WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD seconds);
@@ -793,6 +794,24 @@ bool Robot::RunValue(const std::string& path, const std::string& name)
     return Start(value, true);
 }
 
+// A REG_DWORD value that changes from build to build (the size of what was installed, the
+// programs among it): the variable gets its text as reg shows it (0x97), and the transcript
+// writes it %NAME% from then on.
+bool Robot::RegNumber(const std::string& variable, const std::string& path, const std::string& name)
+{
+    std::wstring sub;
+    HKEY root = RootOf(path, &sub);
+    if (!root || variable.empty()) return Fail("reg-number: unknown key " + path);
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(root, sub.c_str(), Wide(name).c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return Fail("reg-number: no REG_DWORD value " + path + " " + name);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(value));
+    Learn(variable, text);
+    Write("reg-number " + variable + " " + path + " " + name);
+    return true;
+}
+
 bool Robot::RegGuid(const std::string& variable, const std::string& path, const std::string& name)
 {
     std::wstring sub;
@@ -1073,6 +1092,7 @@ bool Robot::Execute(const std::string& raw)
     if (verb == "reg-set") return RegSet(arg(1), arg(2), arg(3));
     if (verb == "reg-guid") return RegGuid(arg(1), arg(2), arg(3));
     if (verb == "run-value") return RunValue(arg(1), arg(2));
+    if (verb == "reg-number") return RegNumber(arg(1), arg(2), arg(3));
     if (verb == "copy") {
         std::wstring to = Wide(arg(2));
         for (size_t i = 3; i < to.size(); ++i)   // folders on the way
