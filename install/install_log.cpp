@@ -189,10 +189,8 @@ int LogOuterFoldersMade()
     return levels;
 }
 
-void ForgetLoggedFile(const char* path)
+void ForgetLoggedFile(const char* relative)
 {
-    const char* relative = BelowFolder(kLogInstallDir, path);
-    if (relative == NULL) return;
     for (int i = 0; i < LogEntryCount; ++i) {
         LogEntry* entry = &LogEntries[i];
         if ((entry->kind == kLogFileMade || entry->kind == kLogFileOverwritten) &&

@@ -104,9 +104,10 @@ void NoteUndoFailure(const char* path);
 int TakeBackFile(const char* path);
 int TakeBackFolder(const char* path);
 
-// Drops the file entries of path (below kLogInstallDir) from the log, so that no undo touches it:
-// the uninstaller's own file and the log's, which go last.
-void ForgetLoggedFile(const char* path);
+// Drops the file entries of a file below kLogInstallDir (by its path below it, in either letter
+// case) from the log, so that no undo touches it: the uninstaller's own file and the log's,
+// which go last.
+void ForgetLoggedFile(const char* relative);
 
 // Whether the log says this run made the folder below kLogInstallDir ("" the installation folder
 // itself), and how many levels above it it made (0: none).

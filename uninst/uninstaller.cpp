@@ -433,8 +433,9 @@ static int ReportPartlyRemoved()
 static int RemoveWithLog()
 {
     int failures = NameLogFolders() ? 0 : 1;
-    ForgetLoggedFile(UninstallerPath);
-    ForgetLoggedFile(UninstallLog);
+    char logName[MAX_PATH];
+    ForgetLoggedFile(SetupConfig.UninstExe);
+    if (InstallLogPathFor(logName, SetupConfig.UninstExe)) ForgetLoggedFile(logName);
     CollectScriptFolders();
     failures += RemoveAdditionalFiles();
     failures += UndoInstallLog(kUndoUninstall);

@@ -79,6 +79,7 @@ const char kShortcutsFailed[] = u8"ショートカットの登録に失敗しま
 const char kInstallRecordFailed[] = u8"レジストリに対するインストール情報の書き込みに失敗しました";
 const char kUninstallRecordFailed[] = u8"レジストリに対するアンインストール情報の書き込みに失敗しました";
 const char kGameExplorerSkipped[] = u8"ゲームエクスプローラへの登録に失敗したので処理をスキップします";
+const char kLogFailed[] = u8"アンインストール情報ファイルの書き込みに失敗しました";
 
 std::string CopyFailed(const char* item)
 {
@@ -218,6 +219,9 @@ TEST_F(InstallationFaultTest, EveryFaultEndsAsItsTableSays)
         {"RegCreateKeyExA", 2, 1, kRolledBack, kUninstallRecordFailed},
         {"RegSetValueExA", 5, 1, kRolledBack, kUninstallRecordFailed},
         {"RegSetValueExA", 6, 1, kRolledBack, kUninstallRecordFailed},
+        {"RegSetValueExA", 7, 1, kRolledBack, kUninstallRecordFailed},   // DisplayIcon
+        {"RegSetValueExA", 10, 1, kRolledBack, kUninstallRecordFailed},  // EstimatedSize
+        {"RegSetValueExA", 13, 1, kRolledBack, kUninstallRecordFailed},  // QuietUninstallString
         {"RegFlushKey", 2, 1, kRolledBack, kUninstallRecordFailed},
         // The update: the resource, the temporary folder, each extraction.
         {"FindResourceA", 1, 1, kRolledBack, u8"UPDATE.FA2 not found"},
@@ -225,6 +229,8 @@ TEST_F(InstallationFaultTest, EveryFaultEndsAsItsTableSays)
         {"GetTempPathA", 1, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
         {"WriteFile", 1, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
         {"WriteFile", 2, 1, kRolledBack, u8"ファイルの書き込みに失敗しました"},
+        // The installation log beside the uninstaller, the last stage.
+        {"WriteFile", 3, 1, kRolledBack, kLogFailed},
     };
     for (const FaultRow& row : rows) {
         SetUp();

@@ -220,6 +220,18 @@ TEST_F(UninstallerTest, RecordsOfAnotherInstallationAreLeftAlone)
     EXPECT_TRUE(Exists(std::string(kStartMenu) + "\\" BUILTIN_TITLE_TEXT ".lnk")) << "the other installation's now";
 }
 
+TEST_F(UninstallerTest, AnotherSpellingOfItsPathIsTheSameInstallation)
+{
+    InstallAndPlay();
+    NewProcess();
+    winsim::SetModuleFileName("c:\\PROGRAM FILES\\sanposoft\\hoshikagesanpomichi\\uninst.exe");
+    winsim::ScriptUser({winsim::Answer(IDYES), winsim::Answer(IDOK)});
+    EXPECT_EQ(RunUninstaller(""), kUninstalled);
+    EXPECT_FALSE(RecordsThere()) << "the records name it, in their own letter case";
+    // The running program and its log are the script's, whatever the spelling.
+    EXPECT_EQ(Tree(kInstallDir), (Lines{"SAVE\\", "SAVE\\SLOT1.DAT", "STARTED.TXT", "UNINST.EXE", "UNINST.LOG"}));
+}
+
 TEST_F(UninstallerTest, ACopyOfTheFolderIsNoInstallation)
 {
     InstallAndPlay();
