@@ -15,8 +15,8 @@ function(add_setup_program target folder archive)
   add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/app/main.cpp
     ${PROJECT_SOURCE_DIR}/res/setup.rc ${dir}/update.rc)
   target_link_libraries(${target} PRIVATE setup_app
-    ole32 oleaut32 uuid wbemuuid shell32 winmm gdi32 user32 advapi32 kernel32)
-  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    ole32 oleaut32 shell32 winmm gdi32 user32 advapi32 kernel32)
+  shipped_program(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/res)
   use_system_texts(${target})
   # windres reads the manifest and the archive while compiling; CMake's scanner sees neither.
