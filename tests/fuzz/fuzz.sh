@@ -7,8 +7,9 @@
 #   fuzz.sh campaign DIR TARGET SECONDS WORKERS
 #                              a longer run of one target with WORKERS processes, in
 #                              DIR/campaign/TARGET; then what it found that the seeds lack is
-#                              merged into them (tests/fuzz/seeds/TARGET, libFuzzer's -merge=1:
-#                              only inputs that reach something new), to be committed
+#                              merged into them (tests/fuzz/seeds/TARGET, libFuzzer's -merge=1
+#                              by edges alone: only inputs that reach code the seeds do not),
+#                              to be committed
 #
 # Every run starts from the seeds kept in git (tests/fuzz/seeds/TARGET, read only) and the corpus
 # of earlier runs, DIR/corpus/TARGET, into which it writes what it finds; a crash leaves its
@@ -63,7 +64,8 @@ run_target() { # dir, target
 
 # A campaign's workers share one corpus; the seeds gain its minimised growth.
 run_campaign() { # dir, target, seconds, workers
-  local build=$1 name=$2 seconds=$3 workers=$4
+  local build name=$2 seconds=$3 workers=$4
+  build=$(cd "$1" && pwd) || exit 1
   local exe=$build/$name work=$build/campaign/$name
   [ -x "$exe" ] || { echo "FAILED: $exe is missing (fuzz.sh build DIR builds it)"; exit 1; }
   mkdir -p "$work/corpus" "$work/artifacts" "$here/seeds/$name"
@@ -74,7 +76,9 @@ run_campaign() { # dir, target, seconds, workers
   local found; found=$(ls -A "$work/artifacts")
   [ -z "$found" ] || { echo "$name: FAILED: the campaign found $found (in $work/artifacts)"; exit 1; }
   local before; before=$(ls "$here/seeds/$name" | wc -l)
-  "$exe" -merge=1 "${options[@]}" "$here/seeds/$name" "$work/corpus" >"$work/merge.log" 2>&1 ||
+  # Edges without their hit counts: a few dozen small inputs reach all the code the campaign
+  # reached, where counting hits too would keep hundreds; a fuzz run regains the counts at once.
+  "$exe" -merge=1 -use_counters=0 "${options[@]}" "$here/seeds/$name" "$work/corpus" >"$work/merge.log" 2>&1 ||
     { echo "$name: FAILED: the merge (see $work/merge.log)"; exit 1; }
   echo "$name: $(grep -ho 'Done [0-9]* runs' "$work"/fuzz-*.log | awk '{ n += $2 } END { print n }') runs," \
     "no failure; the seeds grew from $before to $(ls "$here/seeds/$name" | wc -l) inputs"
