@@ -111,6 +111,27 @@ INSTANTIATE_TEST_SUITE_P(, UninstallSurroundingsTest, ::testing::Values(
     Surroundings{"AnotherGameOfTheCompanyStaysWhole", false, true, false, {"Other\\", "Other\\OTHER.EXE"}, false}),
     [](const ::testing::TestParamInfo<Surroundings>& info) { return std::string(info.param.name); });
 
+TEST_F(UninstallerTest, AnUninstallerInAFolderOfTheGameTakesThatFolderWithIt)
+{
+    WriteFile(disc / "SYS" / "UNINST.EXE", std::string(300, 'u'));
+    LoadDisc({"UninstExe=SYS\\UNINST.EXE", "InstallFiles0=DATA,HOSHI.EXE,SYS,setup.dll,README.TXT"});
+    ASSERT_EQ(Install(), 0);
+    EXPECT_TRUE(Exists(Installed("SYS\\UNINST.LOG"))) << "the log lies beside the uninstaller";
+    NewProcess();
+    winsim::SetModuleFileName(Installed("SYS\\UNINST.EXE"));
+    winsim::ScriptUser({winsim::Answer(IDYES), winsim::Answer(IDOK)});
+    EXPECT_EQ(RunUninstaller(""), kUninstalled);
+    EXPECT_EQ(BoxTexts().back(), kDone) << "nothing but the way to the uninstaller is left";
+    EXPECT_EQ(Tree(kInstallDir), (Lines{"SYS\\", "SYS\\UNINST.EXE", "SYS\\UNINST.LOG"}));
+    EXPECT_NE(Script().find("rd \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\SYS\"\r\n"
+                            "rd \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\"\r\n"
+                            "rd \"C:\\Program Files\\Sanposoft\"\r\n"),
+              std::string::npos)
+        << Script();
+    RunRemovalScript();
+    EXPECT_FALSE(Exists(kCompanyDir));
+}
+
 TEST_F(UninstallerTest, NoRemovesNothing)
 {
     InstallAndPlay();
