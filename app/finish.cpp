@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "app/startup.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/process.h"
@@ -9,6 +10,13 @@
 #include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
+#include "install/installation.h"
+#include "ui/dialog_bitmap.h"
+#include "ui/setup_dialog.h"
+
+int DirectXResult;
+
+void ResetFinishState() { DirectXResult = 0; }
 
 enum { kScriptSize = 4096 };  // four paths, each at most doubled by escaping, and the commands
 

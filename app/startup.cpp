@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "app/finish.h"
+#include "builtin_title.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/process.h"
@@ -14,6 +15,18 @@
 #include "install/game_explorer.h"
 #include "ui/install_sizes.h"
 #include "ui/setup_dialog.h"
+
+static_assert(sizeof(BUILTIN_TITLE_TEXT) <= 32, "the built-in title holds at most 31 bytes");
+
+char BuiltinTitle[32];
+int SelfRemoval;
+
+void ResetStartupState()
+{
+    memset(BuiltinTitle, 0, sizeof BuiltinTitle);
+    CopyText(BuiltinTitle, sizeof BuiltinTitle, BUILTIN_TITLE_TEXT);
+    SelfRemoval = 0;
+}
 
 // The system dialog class, as FindWindowA takes it: the atom 0x8002 ("#32770").
 static const WORD kDialogClassAtom = 0x8002;

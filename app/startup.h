@@ -2,6 +2,14 @@
 #pragma once
 #include "platform/win32.h"
 
+// The only title this program accepts: a disc's SETUP.INI must carry it as GameTitle.
+extern char BuiltinTitle[32];
+// /d: the program deletes itself once it has ended.
+extern int SelfRemoval;
+
+// Start-up's values as at start: the built-in title, no /d.
+void ResetStartupState();
+
 // The whole run from the parsed argument text to the process exit code (1 or 0).
 int RunSetup(const char* arguments);
 

@@ -11,6 +11,7 @@ SetupConfigRecord SetupConfig;
 
 void ResetConfigState()
 {
+    SetupIniPath[0] = '\0';
     SilentMissingKeys = 0;
     ListDiscNumber = 0;
     memset(&SetupConfig, 0, sizeof SetupConfig);

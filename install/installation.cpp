@@ -17,8 +17,18 @@
 #include "install/shortcuts.h"
 #include "res/resource.h"
 
+int InstallDirCreated;
+int CompanyDirCreated;
+
 // The message a failing stage leaves for the rollback to show as its last step.
 static char PendingMessage[kTextSize];
+
+void ResetInstallationState()
+{
+    InstallDirCreated = 0;
+    CompanyDirCreated = 0;
+    PendingMessage[0] = '\0';
+}
 
 static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeof PendingMessage, text); }
 
@@ -233,14 +243,12 @@ static int RunLaterStages(HWND dialog)
 }
 
 // Undoes what the run registered (the copied files go with the caller's cleanup): the Game
-// Explorer entry with its play task, the shortcuts and the records this run made, then shows
+// Explorer entry this run made with its play task, the shortcuts and the records, then shows
 // the pending message, the last box of a failed installation. The play task's link points at
 // the game that the cleanup deletes.
 static void RollBackInstallation(HWND dialog)
 {
-    static const GUID kNoGame = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
-    if (!BytesEqual(&GameInstanceGuid, &kNoGame, sizeof GameInstanceGuid)) UnregisterGame(GameInstanceGuid);
-    RemovePlayTask();
+    UndoGameExplorerStage();
     RemoveStartMenuEntries();
     DeleteRegistryRecords();
     AutoMode = 0;

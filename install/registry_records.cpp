@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
+#include "install/game_explorer.h"
 
 enum {
     kRecordValues = 4,        // the most values one record writes
@@ -83,14 +84,6 @@ static int SetValue(RecordChanges* record, HKEY key, const char* name, DWORD typ
 static int SetText(RecordChanges* record, HKEY key, const char* name, const char* text)
 {
     return SetValue(record, key, name, REG_SZ, text, static_cast<DWORD>(lstrlenA(text) + 1));
-}
-
-static int GuidIsNull(const GUID* guid)
-{
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(guid);
-    for (int i = 0; i < 16; ++i)
-        if (bytes[i] != 0) return 0;
-    return 1;
 }
 
 // InstMode, InstPath, DataPath and the Game Explorer GUID, in this order.

@@ -3,9 +3,13 @@
 #include <vector>
 
 #include "app/finish.h"
+#include "app/startup.h"
 #include "common/state.h"
 #include "config/setup_config.h"
+#include "install/installation.h"
 #include "machine_fixture.h"
+#include "ui/dialog_bitmap.h"
+#include "ui/setup_dialog.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
 #include "install_page.h"
 #include "machine_fixture.h"

@@ -5,7 +5,9 @@
 #include "app/startup.h"
 #include "builtin_title.h"
 #include "common/state.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
+#include "install/game_explorer.h"
 #include "machine_fixture.h"
 
 namespace {
