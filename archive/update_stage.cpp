@@ -95,11 +95,14 @@ static void ReadUpdateList()
     }
 }
 
-// Under OverwriteOnly a file goes only where one exists already.
+// Under OverwriteOnly a file goes only where one exists already. A path that would lead out of
+// InstallDir ("..", a drive, a share) is refused as a write that failed; a leading backslash
+// stays inside.
 static int ApplyUpdateFile(int item, int overwriteOnly)
 {
     char destination[MAX_PATH];
-    if (!BuildInstallPath(destination, UpdateList[item])) return UpdateFailure("ファイルの書き込みに失敗しました");
+    if (!PathStaysBelow(UpdateList[item]) || !BuildInstallPath(destination, UpdateList[item]))
+        return UpdateFailure("ファイルの書き込みに失敗しました");
     if (overwriteOnly) {
         DWORD attributes = GetFileAttributesA(destination);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;

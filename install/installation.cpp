@@ -57,7 +57,9 @@ static int DriveLetterPresent(char letter)
 
 // The message that refuses the destination, or NULL when it will do. A drive whose free space
 // cannot be read at all (no medium in it, for one) cannot take the game either: it is refused
-// as an invalid drive, while the page is still open, instead of failing in the copy.
+// as an invalid drive, while the page is still open, instead of failing in the copy. So is a
+// CD-ROM drive: the disc's own drive would pass every other check with a disc's free space of 0
+// against an InstallSize of 0, and a writable medium in it is no place for a game either.
 static const char* DestinationProblem()
 {
     char installDir[MAX_PATH];
@@ -66,6 +68,8 @@ static const char* DestinationProblem()
         !BuildInstallDir(installDir))
         return "指定されたパスが無効です。";
     if (!DriveLetterPresent(DestinationBase[0])) return "指定されたドライブが無効です。";
+    const char drive[4] = {DestinationBase[0], ':', '\\', '\0'};
+    if (GetDriveTypeA(drive) == DRIVE_CDROM) return "指定されたドライブが無効です。";
     const char root[3] = {DestinationBase[0], ':', '\0'};
     unsigned long long available = 0, total = 0;
     if (!QueryDiskFreeSpace(root, &available, &total, NULL)) return "指定されたドライブが無効です。";
@@ -130,12 +134,13 @@ static void SetCopyFailure(const char* item)
 
 // Copies one item once its disc is in the drive: only then do its attributes tell a file from
 // a folder (a source that is not there yet reads as a folder). 1 copied, 0 for the rollback
-// (the pending message set for a failure, none for a cancel).
+// (the pending message set for a failure, none for a cancel). An item that would lead out of
+// the disc and InstallDir ("..", a drive, a share) fails as a copy that cannot be made.
 static int InstallItem(HWND dialog, int item)
 {
     const char* name = SetupConfig.InstallFiles[InstallType][item];
     char source[MAX_PATH], destination[MAX_PATH];
-    int pathsFit = CopyText(source, sizeof source, SourceRoot) && AppendPath(source, name) &&
+    int pathsFit = PathStaysBelow(name) && CopyText(source, sizeof source, SourceRoot) && AppendPath(source, name) &&
                    BuildInstallDir(destination);
     SetInfoText(dialog, "%s をコピーしています", name);
     int disc = pathsFit ? WaitForDisc(SetupConfig.InstallFileDisc[InstallType][item]) : -1;

@@ -256,6 +256,8 @@ struct UndoRow {
     bool removed;           // RemoveGame is called for the GUID
 };
 
+void PrintTo(const UndoRow& row, std::ostream* out) { *out << row.name; }
+
 class GameExplorerUndoTest : public GameExplorerTest, public ::testing::WithParamInterface<UndoRow> {};
 
 TEST_P(GameExplorerUndoTest, RollbackTakesBackOnlyWhatThisRunMade)
