@@ -26,5 +26,5 @@ int RunDirectXSetup(HWND window, char* rootPath, DWORD flags);
 int CommonExit(int exitCode);
 
 // Writes DELSUP.BAT into the Windows folder and starts it hidden; it deletes the running program
-// once it has ended, then DELSUP.PIF and itself. Reports nothing.
+// once it has ended (trying for about three minutes), then DELSUP.PIF and itself. Reports nothing.
 void StartSelfRemoval(HINSTANCE module);
