@@ -21,5 +21,5 @@ int ParseCommandLine(const char* arguments);
 int FindSetupMedium();
 
 // Starts the game recorded as installed for this user. 1 when the record was found and a start
-// attempted, 0 when there is no record.
+// attempted, 0 when there is no record or its game program is not there (a stale record).
 int LaunchInstalledGame();

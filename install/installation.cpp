@@ -228,6 +228,9 @@ static void ClearCopiedReadOnly(const char* source, const char* destination)
 
 // ---- the later stages and the rollback
 
+// The per-user install record comes last: it is what tells a later run that the game is
+// installed (and makes it start the game instead of the wizard), so it is written only once
+// everything else, the update too, is in place. A run that ends before it leaves none.
 static int RunLaterStages(HWND dialog)
 {
     SetInfoText(dialog, "%s", "スタートメニューにショートカットを登録中");
@@ -236,15 +239,16 @@ static int RunLaterStages(HWND dialog)
         return 0;
     }
     RegisterWithGameExplorer(dialog);
-    if (!WriteInstallRecord()) {
-        SetPendingMessage("レジストリに対するインストール情報の書き込みに失敗しました");
-        return 0;
-    }
     if (!WriteUninstallRecord()) {
         SetPendingMessage("レジストリに対するアンインストール情報の書き込みに失敗しました");
         return 0;
     }
-    return ApplyUpdatePackage();
+    if (!ApplyUpdatePackage()) return 0;
+    if (!WriteInstallRecord()) {
+        SetPendingMessage("レジストリに対するインストール情報の書き込みに失敗しました");
+        return 0;
+    }
+    return 1;
 }
 
 // Undoes what the run registered (the copied files go with the caller's cleanup): the Game

@@ -109,7 +109,7 @@ static int WriteInstallValues(HKEY key)
 
 int WriteInstallRecord()
 {
-    ResetRegistryRecordState();
+    memset(&InstallRecord, 0, sizeof InstallRecord);
     HKEY key;
     if (!BuildInstallRecordKey(InstallRecord.key, sizeof InstallRecord.key) ||
         !OpenRecordKey(&InstallRecord, HKEY_CURRENT_USER, &key))

@@ -278,6 +278,18 @@ TEST_F(InstallationTest, CopyFailureAndCancelInTheProgressWindow)
 }
 
 
+// The install record tells a later run that the game is installed, so it comes last: a run that
+// ends during the update (the power goes, the process is ended) leaves none, and the next run
+// installs the game again instead of starting half of it.
+TEST_F(InstallationTest, ARunEndedDuringTheUpdateLeavesNoInstallRecord)
+{
+    struct Ended {};
+    winsim::OnFileWritten("C:\\WINDOWS\\TEMP\\UPDATE.INI", [] { throw Ended{}; });
+    EXPECT_THROW(Install("C:\\Program Files", {InsertDisc2(), winsim::Answer(IDOK)}), Ended);
+    EXPECT_TRUE(Exists(Installed("HOSHI.EXE"))) << "the copy was done";
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
+}
+
 // A disc whose names would lead out of the folders they belong in: each is refused with the
 // message of its stage, and nothing is written outside the installation folder or the
 // Start-menu folder.
