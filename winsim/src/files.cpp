@@ -381,15 +381,16 @@ BOOL WINAPI SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME*
 
 void winsim::OnFileWritten(const std::string& windowsPath, std::function<void()> action)
 {
-    M().fileWrittenHooks.emplace_back(Key(Resolve(windowsPath.c_str()).host), std::move(action));
+    M().fileWrittenHooks.emplace_back(windowsPath, std::move(action));
 }
 
 // The actions of OnFileWritten for the file a handle open for writing had, once it is closed.
 static void RunFileWrittenHooks(const std::string& key)
 {
     std::vector<std::function<void()>> actions;
+    // Resolved now: the folders of the path may have come since the hook was set.
     for (const auto& [file, action] : M().fileWrittenHooks)
-        if (file == key) actions.push_back(action);
+        if (Key(Resolve(file.c_str()).host) == key) actions.push_back(action);
     for (const auto& action : actions) action();
 }
 
