@@ -320,7 +320,7 @@ TEST_F(FilesTest, TempFileNamesAreNewEmptyFilesInTheFolder)
     const struct {
         std::string folder;
         DWORD error;
-    } failures[] = {{"C:\\Missing", ERROR_PATH_NOT_FOUND},
+    } failures[] = {{"C:\\Missing", ERROR_DIRECTORY},
                     {"Q:\\", ERROR_WRITE_PROTECT},
                     {"C:\\" + std::string(MAX_PATH - 16, 'f'), ERROR_BUFFER_OVERFLOW}};
     for (const auto& failure : failures) {

@@ -228,12 +228,15 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 // The name is the folder, a backslash, at most three characters of the prefix, the number in
 // hexadecimal and ".TMP". With unique 0 the numbers are tried from the tick on (never 0) until a
 // file of that name can be created, which is left empty; with another unique the name is only
-// made. A folder that leaves no room for the name (MAX_PATH - 14) fails.
+// made. A folder that leaves no room for the name (MAX_PATH - 14) fails, and one that is not
+// there fails with ERROR_DIRECTORY, as Wine's does.
 UINT WINAPI GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR tempFileName)
 {
     if (auto error = Faulted("GetTempFileNameA")) return Fail(*error, 0u);
     std::string base = pathName;
     if (base.size() > MAX_PATH - 14) return Fail(ERROR_BUFFER_OVERFLOW, 0u);
+    Location folder = Resolve(pathName);
+    if (!folder.error && (!folder.exists || !folder.isDirectory)) return Fail(ERROR_DIRECTORY, 0u);
     if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
     base += std::string(prefixString).substr(0, 3);
     auto nameOf = [&](UINT number) {
