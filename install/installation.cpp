@@ -58,8 +58,8 @@ static int DriveLetterPresent(char letter)
 // The message that refuses the destination, or NULL when it will do. A drive whose free space
 // cannot be read at all (no medium in it, for one) cannot take the game either: it is refused
 // as an invalid drive, while the page is still open, instead of failing in the copy. So is a
-// CD-ROM drive: the disc's own drive would pass every other check with a disc's free space of 0
-// against an InstallSize of 0, and a writable medium in it is no place for a game either.
+// CD-ROM drive: the disc's own drive can pass the free-space check (a type of several discs may
+// have no size to check), and a writable medium in it is no place for a game either.
 static const char* DestinationProblem()
 {
     char installDir[MAX_PATH];
