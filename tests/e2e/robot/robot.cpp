@@ -1063,8 +1063,19 @@ bool Robot::Execute(const std::string& raw)
         Write("click " + arg(1));
         // Posted, not sent: the click may open a modal box, and the robot must stay free to
         // answer it. BM_CLICK also toggles check boxes and radio buttons as a mouse click does.
+        // A check box always changes its state: until it has, the click is not taken yet (the
+        // messages Settle sends can come before the posted click on a busy machine).
+        LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+        bool toggles = type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE;
+        DWORD_PTR before = 0, now = 0;
+        if (toggles) SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &before);
         PostMessageW(control, BM_CLICK, 0, 0);
         Settle(control);
+        for (int i = 0; toggles && i < 50; ++i) {
+            SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &now);
+            if (now != before) break;
+            Pump(100);
+        }
         return true;
     }
     if (verb == "type") {
