@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "app/startup.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/process.h"
@@ -11,6 +12,13 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/install_log.h"
+#include "install/installation.h"
+#include "ui/dialog_bitmap.h"
+#include "ui/setup_dialog.h"
+
+int DirectXResult;
+
+void ResetFinishState() { DirectXResult = 0; }
 
 void StartSelfRemoval(HINSTANCE module)
 {
@@ -98,15 +106,18 @@ static void RunDirectXStep()
     ReportDirectXResult(DirectXResult);
 }
 
-// The follow-up program, given the full path of its argument inside the game folder, quoted.
-// A path or command line that does not fit is not started rather than started cut.
+// The follow-up program, given the full path of its argument inside the game folder, quoted so
+// that it reads back whole even when it ends in a backslash (a folder). A path or command line
+// that does not fit is not started rather than started cut.
 static void StartFollowUpProgram()
 {
     if (SetupConfig.ExecApp[0][0] == '\0') return;
     char argument[MAX_PATH];
     if (!BuildInstallPath(argument, SetupConfig.ExecApp[1])) return;
     char commandLine[kTextSize];
-    if (!FormatText(commandLine, sizeof commandLine, "%s \"%s\"", SetupConfig.ExecApp[0], argument)) return;
+    if (!FormatText(commandLine, sizeof commandLine, "%s ", SetupConfig.ExecApp[0]) ||
+        !AppendQuotedArgument(commandLine, sizeof commandLine, argument))
+        return;
     StartProgram(commandLine);
 }
 

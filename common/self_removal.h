@@ -4,9 +4,10 @@
 #include "platform/win32.h"
 
 // Writes the script scriptName into the Windows folder and starts it hidden, to run once this
-// program has ended: it deletes program until it is gone, then each of files, then removes each
-// of folders in the order given when it is left empty (rd takes no folder that holds anything),
-// and last itself. Reports nothing; 1 when the script was started, else 0.
+// program has ended: it deletes program until it is gone (trying for some three minutes), then
+// each of files, then removes each of folders in the order given when it is left empty (rd takes
+// no folder that holds anything), and last itself. Reports nothing; 1 when the script was
+// started, else 0.
 int StartSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
                      const char* const* folders, int folderCount);
 

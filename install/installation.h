@@ -4,6 +4,9 @@
 #pragma once
 #include "platform/win32.h"
 
+// The run's values as at start-up.
+void ResetInstallationState();
+
 // Runs the whole installation in the setup dialog. It ends in one of three ways: the
 // destination is refused (its message in the Info line, the page left open for Back); the
 // completion page; or the rollback, which shows the pending message last and ends the dialog

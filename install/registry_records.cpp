@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
+#include "install/game_explorer.h"
 #include "install/install_log.h"
 
 static const char kUninstallKeyFormat[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s";
@@ -76,14 +77,6 @@ static int SetNumber(HKEY root, const char* keyName, HKEY key, const char* name,
     BYTE bytes[4] = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
                      static_cast<BYTE>(number >> 24)};
     return SetValue(root, keyName, key, name, REG_DWORD, bytes, sizeof bytes);
-}
-
-static int GuidIsNull(const GUID* guid)
-{
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(guid);
-    for (int i = 0; i < 16; ++i)
-        if (bytes[i] != 0) return 0;
-    return 1;
 }
 
 // InstMode, InstPath, DataPath and the Game Explorer GUID, in this order.

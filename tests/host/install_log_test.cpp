@@ -188,8 +188,9 @@ TEST_F(InstallLogTest, RollbackOverAFolderThatStoodBeforeKeepsItsFilesAndTakesTh
 
 TEST_F(InstallLogTest, ALogThatCannotBeWrittenRollsTheRunBack)
 {
-    // The run's writes: UPDATE.INI, the update's file, then the log.
-    BeforeRun = [] { winsim::FailCall("WriteFile", 3, ERROR_DISK_FULL); };
+    // The run's writes: UPDATE.INI, its copy that the list is read from, the update's file, then
+    // the log.
+    BeforeRun = [] { winsim::FailCall("WriteFile", 4, ERROR_DISK_FULL); };
     EXPECT_EQ(InstallRolledBack(1), -1);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
                               u8"" BUILTIN_TITLE_TEXT " 修正セットアップ|アンインストール情報ファイルの書き込みに失敗しました",

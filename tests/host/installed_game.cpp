@@ -10,6 +10,7 @@
 #include "builtin_title.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
 #include "install_page.h"
 #include "res/resource.h"

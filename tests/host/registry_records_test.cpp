@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "install/game_explorer.h"
 #include "install/install_log.h"
 #include "stage_fixture.h"
 

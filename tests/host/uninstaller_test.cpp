@@ -54,9 +54,15 @@ TEST_F(UninstallerTest, YesRemovesWhatTheInstallationMadeAndKeepsWhatCameAfter)
     EXPECT_FALSE(Exists(kStartMenu));
     EXPECT_TRUE(Exists(kPrograms));
     EXPECT_EQ(Script(),
+              "set DelsupTries=0\r\n"
               ":Loop\r\n"
               "del \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.EXE\"\r\n"
-              "if exist \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.EXE\" goto Loop\r\n"
+              "if not exist \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.EXE\" goto Done\r\n"
+              "set /a DelsupTries+=1\r\n"
+              "if %DelsupTries% geq 180 goto Done\r\n"
+              "\"C:\\WINDOWS\\system32\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+              "goto Loop\r\n"
+              ":Done\r\n"
               "del \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG\"\r\n"
               "rd \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\"\r\n"
               "rd \"C:\\Program Files\\Sanposoft\"\r\n"
