@@ -46,7 +46,7 @@ enum {
     kLogEntries = 32768,           // files, folders, shortcuts, keys and values of one run
     kLogTextSize = 2 * 1024 * 1024,  // their paths and the earlier data of values and links
     kLogSavedValueSize = 1024,     // an earlier registry value up to this size can be given back
-    kLogSavedLinkSize = 64 * 1024, // an earlier play-task link up to this size can be put back
+    kLogSavedLinkSize = 4096,      // an earlier play-task link up to this size can be put back
 };
 
 // An empty log; no folders named.

@@ -1,6 +1,7 @@
 // Taking back what the installation log holds, newest first.
 #include <string.h>
 
+#include "archive/fa_archive.h"
 #include "common/paths.h"
 #include "common/text.h"
 #include "install/game_explorer.h"
@@ -59,16 +60,9 @@ static int OuterFolderPath(char* path, int level)
 
 static int PutBackLink(const char* path, const BYTE* bytes, DWORD size)
 {
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE) {
-        NoteUndoFailure(path);
-        return 0;
-    }
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes, size, &written, NULL) && written == size;
-    CloseHandle(file);
-    if (!ok) NoteUndoFailure(path);
-    return ok ? 1 : 0;
+    if (WriteFileWithTime(path, bytes, size, NULL)) return 1;
+    NoteUndoFailure(path);
+    return 0;
 }
 
 // A value this run wrote gets its earlier data back, or goes when there was none.

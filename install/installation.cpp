@@ -378,14 +378,12 @@ static int RunLaterStages(HWND dialog)
     return 1;
 }
 
-// Undoes what the run registered (the copied files go with the caller's cleanup): the Game
-// Explorer entry this run made with its play task, and what the log holds outside the
-// installation folder (the shortcuts, the records), newest first; then shows the pending
-// message, the last box of a failed installation. The play task's link points at the game that
-// the cleanup deletes.
+// Undoes what the run registered (the copied files go with the caller's cleanup): what the log
+// holds outside the installation folder, newest first (the records, the Game Explorer entry this
+// run made with its play task, the shortcuts); then shows the pending message, the last box of a
+// failed installation. The play task's link points at the game that the cleanup deletes.
 static void RollBackInstallation(HWND dialog)
 {
-    UndoGameExplorerStage();
     UndoInstallLog(kUndoRegistrations);
     AutoMode = 0;
     if (PendingMessage[0] != '\0') ShowSetupError(PendingMessage);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "builtin_title.h"
+#include "install/game_explorer.h"
 #include "installed_game.h"
 
 namespace {
@@ -138,6 +139,54 @@ TEST_F(UninstallerTest, AnUninstallerInAFolderOfTheGameTakesThatFolderWithIt)
     EXPECT_FALSE(Exists(kCompanyDir));
 }
 
+// Game Explorer as Windows has it: AddGame registers the game, or refuses and WMI lists an earlier
+// registration of the title.
+struct Registration {
+    const char* name;
+    bool addGameRefuses;
+    bool removed;  // the uninstaller removes the registration
+};
+
+class UninstallRegistrationTest : public UninstallerTest, public ::testing::WithParamInterface<Registration> {};
+
+TEST_P(UninstallRegistrationTest, OnlyTheOneThisInstallationMadeGoesWithThePlayTask)
+{
+    const char kLocal[] = "C:\\Users\\User\\AppData\\Local";
+    const char kFreshText[] = "{6A3E0001-0000-4000-8000-00000000AD00}";  // winsim's AddGame's first
+    const char kEarlierText[] = "{11223344-5566-7788-99AA-BBCCDDEEFF00}";
+    winsim::InstallGameExplorer();
+    const std::string guid = GetParam().addGameRefuses ? kEarlierText : kFreshText;
+    const std::string tasks = std::string(kLocal) + "\\Microsoft\\Windows\\GameExplorer\\" + guid;
+    if (GetParam().addGameRefuses) {
+        // The earlier registration with its play task, whose link the installation writes over.
+        winsim::AnswerAddGame({{E_FAIL, std::nullopt}});
+        winsim::SetWmiGames({{std::string(u8"" BUILTIN_TITLE_TEXT), std::string(kEarlierText), 2u}});
+        WriteFile(winsim::HostPathOf(tasks + "\\PlayTasks\\0\\Play.lnk"), "the earlier installation's link");
+    }
+    GameExplorerAvailable = 1;
+    ASSERT_EQ(Install(), 0);
+    ASSERT_TRUE(Exists(tasks + "\\PlayTasks\\0\\Play.lnk"));
+    std::string log = winsim::ReadHostFile(winsim::HostPathOf(Installed("UNINST.LOG")));
+    EXPECT_EQ(log.find("Game\t" + guid) != std::string::npos, GetParam().removed) << log;
+    EXPECT_NE(log.find(std::string(GetParam().addGameRefuses ? "OverwrittenPlayTaskLink" : "PlayTaskLink") +
+                       "\tMicrosoft\\Windows\\GameExplorer\\" + guid + "\\PlayTasks\\0\\Play.lnk\r\n"),
+              std::string::npos) << log;
+
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    int removals = 0;
+    for (const winsim::GameExplorerCall& call : winsim::GameExplorerCalls()) removals += call.method == "RemoveGame";
+    EXPECT_EQ(removals, GetParam().removed ? 1 : 0);
+    EXPECT_FALSE(Exists(tasks + "\\PlayTasks\\0\\Play.lnk")) << "a link to the game that is gone";
+    EXPECT_EQ(Exists(tasks + "\\PlayTasks\\0"), GetParam().addGameRefuses)
+        << "the folders the installation made for its play task go, those that stood before stay";
+    EXPECT_TRUE(Exists(kLocal));
+}
+
+INSTANTIATE_TEST_SUITE_P(, UninstallRegistrationTest, ::testing::Values(
+    Registration{"MadeByTheInstallation", false, true},
+    Registration{"AnEarlierOneFoundByItsTitle", true, false}),
+    [](const ::testing::TestParamInfo<Registration>& info) { return std::string(info.param.name); });
+
 TEST_F(UninstallerTest, NoRemovesNothing)
 {
     InstallAndPlay();
@@ -229,6 +278,22 @@ INSTANTIATE_TEST_SUITE_P(, UninstallWithoutALogTest, ::testing::Values(
                 winsim::WriteHostFile(log, text);
             }}),
     [](const ::testing::TestParamInfo<LostLog>& info) { return std::string(info.param.name); });
+
+TEST_F(UninstallerTest, WithoutALogTheRegistrationTheRecordNamesGoesWithItsPlayTask)
+{
+    const std::string explorer = "C:\\Users\\User\\AppData\\Local\\Microsoft\\Windows\\GameExplorer";
+    const std::string game = explorer + "\\{6A3E0001-0000-4000-8000-00000000AD00}";
+    winsim::InstallGameExplorer();
+    GameExplorerAvailable = 1;
+    ASSERT_EQ(Install(), 0);
+    DeleteFileA(Installed("UNINST.LOG").c_str());
+    EXPECT_EQ(Uninstall("/a", {}), kFilesLeft);
+    ASSERT_EQ(winsim::GameExplorerCalls().back().method, "RemoveGame");
+    EXPECT_EQ(winsim::GameExplorerCalls().back().result, S_OK);
+    EXPECT_FALSE(Exists(game)) << "the play task with the folders below the GUID";
+    EXPECT_TRUE(Exists(explorer)) << "Game Explorer's own folder: no log says who made it";
+    EXPECT_FALSE(RecordsThere());
+}
 
 TEST_F(UninstallerTest, RecordsOfAnotherInstallationAreLeftAlone)
 {
