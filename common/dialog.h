@@ -13,3 +13,7 @@ void EnableDlgControl(HWND window, int controlId, int enable);
 
 // ShowWindow (SW_SHOW or SW_HIDE) on the control; a control the dialog lacks is passed over.
 void ShowDlgControl(HWND window, int controlId, int showCommand);
+
+// Gives the control the keyboard focus as the dialog manager does (WM_NEXTDLGCTL): a push button
+// is then also drawn as the default one, the one Enter presses, and an edit's text is selected.
+void FocusDlgControl(HWND window, int controlId);

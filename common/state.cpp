@@ -56,7 +56,7 @@ void InitProcessState()
 
     SetupWindow = NULL;
     SetupBitmap = NULL;
-    WizardPage = 0;
+    WizardPage = kWelcomePage;
     BusyFlag = 0;
     InstallType = 0;
     DirectXChosen = 0;

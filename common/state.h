@@ -16,7 +16,10 @@ extern int SelfRemoval;
 
 extern HWND SetupWindow;
 extern HBITMAP SetupBitmap;
+// The page on screen. Next runs the action of the page after it; Back takes 2 off first and so
+// runs the action of the page before it.
 extern int WizardPage;
+enum WizardPageNumber { kWelcomePage = 0, kTypePage = 1, kDestinationPage = 2, kInstallPage = 3 };
 extern int BusyFlag;
 extern int InstallType;
 extern int DirectXChosen;

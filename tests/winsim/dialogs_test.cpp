@@ -158,14 +158,16 @@ TEST_F(DialogTest, TheUsersHandsAndWhatTheControlsTellTheDialog)
             EXPECT_EQ(winsim::Control(dialog, 1005).check, BST_UNCHECKED);
             EXPECT_EQ(winsim::Control(dialog, 1007).check, BST_CHECKED);
             ShowWindow(GetDlgItem(dialog, 1002), SW_HIDE);
-            EXPECT_EQ(GetFocus(), dialog) << "a hidden control gives the focus to its dialog";
+            EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK)) << "a hidden control gives the focus to its dialog, "
+                                                                "which hands it to its first tab stop";
         }),
         winsim::Click(IDCANCEL),
     });
     Run();
-    const std::vector<std::string> commands = {
-        "1008 0", "1008 0", "1008 0", "1006 0", "1005 0", "1002 768", "1002 768", "1002 768", "2 0"};
-    EXPECT_EQ(seen_.commands, commands) << "BN_CLICKED 0, EN_CHANGE 768 for typing and for the program's text";
+    const std::vector<std::string> commands = {"1008 0",   "1008 0",   "1008 0",   "1006 0",   "1005 0",  "1002 256",
+                                               "1002 768", "1002 768", "1002 768", "1002 512", "2 0"};
+    EXPECT_EQ(seen_.commands, commands) << "BN_CLICKED 0, EN_CHANGE 768 for typing and for the program's text, "
+                                           "EN_SETFOCUS 256 and EN_KILLFOCUS 512 as the edit gains and loses the focus";
 }
 
 TEST_F(DialogTest, PostedMessagesComeBeforeTheUsersNextStep)
