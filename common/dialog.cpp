@@ -17,10 +17,11 @@ int SetInfoText(HWND window, const char* format, ...)
     // The installation's stages run with no message loop (under Wine the shell's copy shows no
     // progress window), so the page would keep its old look to the end of a long copy: paint what
     // waits now, and look at the queue, since Wine puts what a window drew on the screen only
-    // then. Nothing is taken from the queue.
+    // then. For paint alone: nothing is taken from the queue, and no message another program
+    // sends is handled in the middle of a page's set-up.
     RedrawWindow(window, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG pending;
-    PeekMessageA(&pending, NULL, 0, 0, PM_NOREMOVE);
+    PeekMessageA(&pending, NULL, 0, 0, PM_NOREMOVE | PM_QS_PAINT);
     return shown;
 }
 

@@ -796,10 +796,13 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value)
 }
 
 // Looking at the queue puts on the screen what the windows drew, as under Wine (see PutOnScreen);
-// a posted message is reported (and taken with PM_REMOVE), WM_PAINT is not.
+// a posted message is reported (and taken with PM_REMOVE) unless the PM_QS flags leave posted
+// messages out. WM_PAINT is not reported; there are no other threads to send messages.
 BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage)
 {
     PutOnScreen();
+    UINT kinds = removeMessage >> 16;
+    if (kinds != 0 && !(kinds & (QS_POSTMESSAGE | QS_HOTKEY | QS_TIMER))) return FALSE;
     std::deque<PostedMessage>& posted = M().ui.posted;
     for (auto it = posted.begin(); it != posted.end(); ++it) {
         if (window != nullptr && it->window != window) continue;
