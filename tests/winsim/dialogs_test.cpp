@@ -275,6 +275,36 @@ TEST_F(DialogTest, StepsBeforeAnAnswerActOnTheDialogWhileTheBoxIsOpen)
     EXPECT_EQ(seen_.commands, std::vector<std::string>{"2 0"});
 }
 
+TEST_F(DialogTest, TheScreenShowsWhatWasDrawnWhenTheThreadLastLookedAtItsQueue)
+{
+    auto peek = [] {
+        MSG message;
+        PeekMessageA(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_PAINT);
+    };
+    winsim::ScriptUser({
+        Check([&](HWND dialog) {
+            EXPECT_EQ(winsim::OnScreen(dialog, 1001).text, "Info") << "painted when the loop first ran";
+            SetDlgItemTextA(dialog, 1001, "busy");
+            EXPECT_FALSE(GetUpdateRect(GetDlgItem(dialog, 1001), NULL, FALSE)) << "a static draws itself at once";
+            EXPECT_EQ(winsim::OnScreen(dialog, 1001).text, "Info") << "but the screen has not been told";
+            peek();
+            EXPECT_EQ(winsim::OnScreen(dialog, 1001).text, "busy");
+            ShowWindow(GetDlgItem(dialog, 1002), SW_SHOW);
+            peek();
+            EXPECT_FALSE(winsim::OnScreen(dialog, 1002).shown) << "a control shown waits for WM_PAINT";
+            RedrawWindow(dialog, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            peek();
+            EXPECT_TRUE(winsim::OnScreen(dialog, 1002).shown);
+            ShowWindow(GetDlgItem(dialog, 1002), SW_HIDE);
+            peek();
+            EXPECT_TRUE(winsim::OnScreen(dialog, 1002).shown) << "until the dialog repaints where it was";
+        }),
+        Check([](HWND dialog) { EXPECT_FALSE(winsim::OnScreen(dialog, 1002).shown) << "the loop painted the dialog"; }),
+        winsim::Click(IDCANCEL),
+    });
+    Run();
+}
+
 TEST_F(DialogTest, FolderBrowserTakesThePickOrTheCancelFromTheScript)
 {
     winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
