@@ -129,9 +129,9 @@ static void RunPage(HWND window)
 }
 
 // The dialog manager sends IDCANCEL for Esc or the caption's close box even while Cancel is
-// disabled (and some systems send IDOK for Enter while Next is); a disabled button must do
-// nothing, or Esc on the completion page would take the finished installation for an
-// interrupted one.
+// disabled (Enter it holds back while the default button is), and a command posted to the
+// dialog comes whatever the buttons' state; a disabled button must do nothing, or Esc on the
+// completion page would take the finished installation for an interrupted one.
 static int ButtonEnabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id)) ? 1 : 0; }
 
 static void NextOrBack(HWND window, int id)
