@@ -13,16 +13,17 @@ int SetInfoText(HWND window, const char* format, ...)
     va_start(args, format);
     FormatTextList(text, sizeof text, format, args);
     va_end(args);
-    int shown = SetDlgItemTextA(window, IDC_INFO, text) ? 1 : 0;
-    // The installation's stages run with no message loop (under Wine the shell's copy shows no
-    // progress window), so the page would keep its old look to the end of a long copy: paint what
-    // waits now, and look at the queue, since Wine puts what a window drew on the screen only
-    // then. For paint alone: nothing is taken from the queue, and no message another program
-    // sends is handled in the middle of a page's set-up.
+    return SetDlgItemTextA(window, IDC_INFO, text) ? 1 : 0;
+}
+
+void ShowDialogNow(HWND window)
+{
+    // What waits is painted at once; then a look at the queue, since Wine puts what a window
+    // drew on the screen only when its thread looks there. For paint alone: nothing is taken
+    // from the queue.
     RedrawWindow(window, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG pending;
     PeekMessageA(&pending, NULL, 0, 0, PM_NOREMOVE | PM_QS_PAINT);
-    return shown;
 }
 
 void EnableDlgControl(HWND window, int controlId, int enable)

@@ -145,6 +145,7 @@ static int InstallItem(HWND dialog, int item)
         SetCopyFailure(name);
         return 0;
     }
+    ShowDialogNow(dialog);  // its copy line, for as long as the copy takes
     int result = CopyInstallItem(dialog, source, destination, directoryItem);
     if (result == 1) SetCopyFailure(name);
     return result == 0;
@@ -221,6 +222,7 @@ static void ClearCopiedReadOnly(const char* source, const char* destination)
 static int RunLaterStages(HWND dialog)
 {
     SetInfoText(dialog, "%s", "スタートメニューにショートカットを登録中");
+    ShowDialogNow(dialog);
     if (!CreateStartMenuEntries()) {
         SetPendingMessage("ショートカットの登録に失敗しました");
         return 0;
