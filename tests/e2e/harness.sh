@@ -78,7 +78,7 @@ wine_insert_disc() { # "disc name, drive letter, paths left off"
     done <"$drive/bitmaps.txt"
     rm -f "$drive/bitmaps.txt"
   fi
-  # Nor is a large file: large-files.txt lists "NAME SIZE" (truncate's sizes, 4G), each made as a
+  # Nor is a large file: large-files.txt lists "NAME SIZE" (truncate's sizes, 8G), each made as a
   # sparse file of zeros, which reads at once from the drive and is written out in full.
   if [ -f "$drive/large-files.txt" ]; then
     local file size
