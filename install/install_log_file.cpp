@@ -53,9 +53,10 @@ static const HeaderField kHeader[] = {
 };
 enum { kHeaderFields = sizeof kHeader / sizeof kHeader[0] };
 
+// The tags are arrays rather than pointers: a table of pointers is a relocation for each.
 struct EntryTag {
     BYTE kind;
-    const char* tag;
+    char tag[24];
 };
 
 static const EntryTag kEntryTags[] = {

@@ -124,19 +124,30 @@ static DWORD EstimatedSizeInKb()
 // without a question.
 static int WriteUninstallValues(const char* keyName, HKEY key)
 {
-    HKEY root = HKEY_LOCAL_MACHINE;
     char uninstaller[MAX_PATH], command[MAX_PATH + 2], quiet[MAX_PATH + 5], icon[MAX_PATH], folder[MAX_PATH];
     if (!BuildInstallPath(uninstaller, SetupConfig.UninstExe) || !BuildInstallPath(icon, SetupConfig.GameExe) ||
         !BuildInstallDir(folder) || !FormatText(command, sizeof command, "\"%s\"", uninstaller) ||
         !FormatText(quiet, sizeof quiet, "%s /a", command))
         return 0;
-    return SetText(root, keyName, key, "DisplayName", SetupConfig.GameTitle) &&
-           SetText(root, keyName, key, "UninstallString", command) && SetText(root, keyName, key, "DisplayIcon", icon) &&
-           SetText(root, keyName, key, "Publisher", SetupConfig.CompanyName) &&
-           SetText(root, keyName, key, "InstallLocation", folder) &&
-           SetNumber(root, keyName, key, "EstimatedSize", EstimatedSizeInKb()) &&
-           SetNumber(root, keyName, key, "NoModify", 1) && SetNumber(root, keyName, key, "NoRepair", 1) &&
-           SetText(root, keyName, key, "QuietUninstallString", quiet) && RegFlushKey(key) == ERROR_SUCCESS;
+    // A text, or else a number (REG_DWORD).
+    struct EntryValue {
+        const char* name;
+        const char* text;
+        DWORD number;
+    };
+    const EntryValue values[] = {
+        {"DisplayName", SetupConfig.GameTitle, 0},   {"UninstallString", command, 0},
+        {"DisplayIcon", icon, 0},                    {"Publisher", SetupConfig.CompanyName, 0},
+        {"InstallLocation", folder, 0},              {"EstimatedSize", NULL, EstimatedSizeInKb()},
+        {"NoModify", NULL, 1},                       {"NoRepair", NULL, 1},
+        {"QuietUninstallString", quiet, 0},
+    };
+    for (const EntryValue& value : values) {
+        int written = value.text != NULL ? SetText(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.text)
+                                         : SetNumber(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.number);
+        if (!written) return 0;
+    }
+    return RegFlushKey(key) == ERROR_SUCCESS;
 }
 
 int WriteUninstallRecord()
