@@ -295,7 +295,7 @@ TEST_P(AbortCleanupTest, TakesBackWhatTheRunMadeAndNothingElse)
     WriteFile(winsim::HostPathOf(game + "\\DATA\\A.DAT"), "a");
     SetFileAttributesA((game + "\\DATA\\A.DAT").c_str(), FILE_ATTRIBUTE_READONLY);  // a copy cut short
 
-    winsim::AnswerMessageBoxes({IDOK});
+    winsim::ScriptUser({winsim::Answer(IDOK)});
     EXPECT_EQ(RunAbortCleanup(), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"SETUP|インストールが中断されました"});
     EXPECT_EQ(winsim::MessageBoxes()[0].owner, nullptr);
@@ -319,10 +319,9 @@ TEST_F(FinishTest, AbortCleanupWithoutAnInstallationTouchesNothing)
 {
     // Cancel before the destination page: nothing in the log, whatever DestinationBase says.
     WriteFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\Hoshi\\SAVE.DAT"), "mine");
-    winsim::AnswerMessageBoxes({IDOK});
+    winsim::ScriptUser({winsim::Answer(IDOK)});
     EXPECT_EQ(RunAbortCleanup(), 0);
     EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\Hoshi\\SAVE.DAT")), "mine");
 }
-
 
 }  // namespace
