@@ -44,9 +44,8 @@ void InstalledGameTest::SetUp()
 
 void InstalledGameTest::TearDown()
 {
-    if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
-    CurrentArchive = NULL;
     BeforeRun = nullptr;
+    MachineTest::TearDown();
 }
 
 void InstalledGameTest::LoadDisc(const std::vector<std::string>& changes)
@@ -106,6 +105,8 @@ int InstalledGameTest::InstallRolledBack(int boxes)
 
 void InstalledGameTest::NewProcess()
 {
+    if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
+    CurrentArchive = NULL;
     ResetProgramState();
     ResetUninstallerState();
 }

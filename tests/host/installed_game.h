@@ -33,7 +33,8 @@ protected:
     // cleanup's. The dialog's result.
     int InstallRolledBack(int boxes);
 
-    // The program's state as a new process starts with it, the machine as it is.
+    // The program's state as a new process starts with it, the machine as it is. The setup
+    // program's process has ended: the update archive it held until then goes with it.
     static void NewProcess();
     // Runs the uninstaller as its own process would run, answering its boxes in turn; its exit
     // code. The boxes it showed are BoxTexts() afterwards.
