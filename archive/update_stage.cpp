@@ -15,11 +15,9 @@ enum { kUpdateResourceId = 102 };
 
 char UpdateIniPath[MAX_PATH];
 
-// The files the package lists for this installation type: their paths below InstallDir, and
-// where in each path the archive entry's name begins.
-static char UpdateList[kUpdateFileSlots][MAX_PATH];
-static int UpdateEntryName[kUpdateFileSlots];
-static int UpdateListCount;
+char UpdateList[kUpdateFileSlots][MAX_PATH];
+int UpdateEntryName[kUpdateFileSlots];
+int UpdateListCount;
 
 void ResetUpdateState()
 {
@@ -58,7 +56,7 @@ static int ExtractUpdateIni()
     return 1;
 }
 
-static int OverwriteOnlySet()
+int ReadOverwriteOnly()
 {
     char value[MAX_PATH];
     return ReadIniString("UPDATE", "OverwriteOnly", value, sizeof value, UpdateIniPath) &&
@@ -77,7 +75,7 @@ static int EntryNameStart(const char* path)
 
 // UpdateFile00, 01 ... up to the first missing or empty key; a value "N,path" names a file of
 // installation type N only.
-static void ReadUpdateList()
+void ReadUpdateList()
 {
     UpdateListCount = 0;
     for (int i = 0; i < kUpdateFileSlots; ++i) {
@@ -112,7 +110,7 @@ static int ApplyUpdateFile(int item, int overwriteOnly)
 int ApplyUpdatePackage()
 {
     if (!LoadUpdateArchive() || !ExtractUpdateIni()) return 0;
-    int overwriteOnly = OverwriteOnlySet();
+    int overwriteOnly = ReadOverwriteOnly();
     ReadUpdateList();
     for (int item = 0; item < UpdateListCount; ++item)
         if (!ApplyUpdateFile(item, overwriteOnly)) return 0;

@@ -4,6 +4,7 @@
 
 #include "builtin_title.h"
 #include "common/disk_space.h"
+#include "common/errors.h"
 #include "common/text.h"
 
 static_assert(sizeof(BUILTIN_TITLE_TEXT) <= 32, "the built-in title holds at most 31 bytes");
@@ -72,4 +73,5 @@ void InitProcessState()
     DirectXResult = 0;
     RandomState = 0;
     ForgetDiskFreeSpaceEntry();
+    FaultWatch = NULL;
 }

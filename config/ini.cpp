@@ -8,6 +8,7 @@
 
 int SilentMissingKeys;
 int ListDiscNumber;
+void (*KeyReadWatch)(const char* key);
 
 static const char kSetupSection[] = "SETUP";
 
@@ -23,13 +24,14 @@ static int ReadValue(const char* section, const char* key, char* buffer, int siz
     if (!SilentMissingKeys) {
         char text[kTextSize];
         FormatText(text, sizeof text, message, first, second);
-        ShowConfigError(text);
+        ReportConfigFault(key, text);
     }
     return 0;
 }
 
 int ReadSetupString(const char* key, char* buffer, int size)
 {
+    if (KeyReadWatch != NULL) KeyReadWatch(key);
     return ReadValue(kSetupSection, key, buffer, size, SetupIniPath,
                      "SETUP.INI : %s キーが存在しません", key, NULL);
 }

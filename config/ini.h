@@ -8,8 +8,13 @@ extern int SilentMissingKeys;
 // Disc number of the last list item that carried a prefix.
 extern int ListDiscNumber;
 
+// The publisher's disc check sees every key of [SETUP] that the program asks for, to tell the
+// keys of a SETUP.INI that the program never reads. Null in setup.exe.
+extern void (*KeyReadWatch)(const char* key);
+
 // Read a value of [SETUP] in SETUP.INI, or of any section of any file. 1 when the value is
-// present and not empty; 0 otherwise (the buffer then reads as an empty text).
+// present and not empty; 0 otherwise (the buffer then reads as an empty text). A missing value
+// is a fault of the file (ReportConfigFault) until SilentMissingKeys is set.
 int ReadSetupString(const char* key, char* buffer, int size);
 int ReadIniString(const char* section, const char* key, char* buffer, int size, const char* file);
 

@@ -96,6 +96,12 @@ static HBITMAP MakeSection(const BitmapLayout& layout)
     return bitmap;
 }
 
+int CanShowDialogBitmap(const void* file, DWORD size)
+{
+    BitmapLayout layout;
+    return MeasureBitmap(static_cast<const BYTE*>(file), size, &layout);
+}
+
 static int ReportUnloadable(const char* path)
 {
     char text[kTextSize];

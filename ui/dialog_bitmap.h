@@ -8,6 +8,10 @@
 // or is no uncompressed Windows bitmap that lies whole within the file.
 int LoadDialogBitmap(HWND window, int controlId, const char* path);
 
+// 1 when the bytes of a bitmap file (size of them) are a picture LoadDialogBitmap shows: an
+// uncompressed Windows bitmap whose parts lie whole within the file.
+int CanShowDialogBitmap(const void* file, DWORD size);
+
 // The whole file in one fixed block of the global heap, which the caller frees; outSize (when
 // given) receives its size. Null when it cannot be opened or read whole.
 void* ReadWholeFile(const char* path, DWORD* outSize);
