@@ -14,6 +14,7 @@
 enum { kUpdateResourceId = 102 };
 
 char UpdateIniPath[MAX_PATH];
+const char UpdateWriteFailureText[] = "ファイルの書き込みに失敗しました";
 
 char UpdateList[kUpdateFileSlots][MAX_PATH];
 int UpdateEntryName[kUpdateFileSlots];
@@ -97,13 +98,13 @@ void ReadUpdateList()
 static int ApplyUpdateFile(int item, int overwriteOnly)
 {
     char destination[MAX_PATH];
-    if (!BuildInstallPath(destination, UpdateList[item])) return UpdateFailure("ファイルの書き込みに失敗しました");
+    if (!BuildInstallPath(destination, UpdateList[item])) return UpdateFailure(UpdateWriteFailureText);
     if (overwriteOnly) {
         DWORD attributes = GetFileAttributesA(destination);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
     }
     if (!FaExtractEntry(UpdateList[item] + UpdateEntryName[item], destination))
-        return UpdateFailure("ファイルの書き込みに失敗しました");
+        return UpdateFailure(UpdateWriteFailureText);
     return 1;
 }
 

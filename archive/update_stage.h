@@ -19,6 +19,9 @@ void ReadUpdateList();
 // 1 when UpdateIniPath's OverwriteOnly is on: only files already installed are replaced.
 int ReadOverwriteOnly();
 
+// The stage's box for a listed file it cannot write.
+extern const char UpdateWriteFailureText[];
+
 // 1 when every listed file was written (or skipped under OverwriteOnly); 0 after the stage has
 // shown its failure message. The files written before a failure stay.
 int ApplyUpdatePackage();

@@ -8,7 +8,7 @@
 
 int SilentMissingKeys;
 int ListDiscNumber;
-void (*KeyReadWatch)(const char* key);
+void (*KeyReadWatch)(const char* key, int size);
 
 static const char kSetupSection[] = "SETUP";
 
@@ -31,7 +31,7 @@ static int ReadValue(const char* section, const char* key, char* buffer, int siz
 
 int ReadSetupString(const char* key, char* buffer, int size)
 {
-    if (KeyReadWatch != NULL) KeyReadWatch(key);
+    if (KeyReadWatch != NULL) KeyReadWatch(key, size);
     return ReadValue(kSetupSection, key, buffer, size, SetupIniPath,
                      "SETUP.INI : %s キーが存在しません", key, NULL);
 }

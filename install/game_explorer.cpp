@@ -335,6 +335,8 @@ static void CreatePlayTask(HWND dialog)
         CopyText(CreatedPlayTaskLink, sizeof CreatedPlayTaskLink, link);
 }
 
+const char GameExplorerSkipText[] = "ゲームエクスプローラへの登録に失敗したので処理をスキップします";
+
 void RegisterWithGameExplorer(HWND dialog)
 {
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
@@ -344,7 +346,7 @@ void RegisterWithGameExplorer(HWND dialog)
         memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
         FindRegisteredGame(SetupConfig.GameTitle, &GameInstanceGuid);
         if (GuidIsNull(&GameInstanceGuid))
-            ShowSetupError("ゲームエクスプローラへの登録に失敗したので処理をスキップします");
+            ShowSetupError(GameExplorerSkipText);
     }
     if (!GuidIsNull(&GameInstanceGuid)) CreatePlayTask(dialog);
 }

@@ -21,6 +21,8 @@ HRESULT UnregisterGame(GUID guid);
 // The Game Explorer stage of the installation: registers the game (or finds its earlier
 // registration) into GameInstanceGuid and creates its play task. Never fails the installation.
 void RegisterWithGameExplorer(HWND dialog);
+// The box it shows when the game could be neither registered nor found registered.
+extern const char GameExplorerSkipText[];
 
 // The rollback's part after the registration is removed: deletes the play task's link when this
 // run created it, then the folders made for it, those left empty. A link that stood before and

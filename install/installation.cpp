@@ -105,16 +105,26 @@ static int WaitForDisc(int disc)
     if (!CopyText(path, sizeof path, SourceRoot) || !AppendPath(path, checkFile)) return -1;
     while (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
         char text[kTextSize];
-        FormatText(text, sizeof text, "「%s」ディスク %i を入れて下さい", SetupConfig.GameTitle, disc);
+        FormatDiscPrompt(text, sizeof text, disc);
         if (MessageBoxA(SetupWindow, text, WindowCaption, MB_OKCANCEL) != IDOK) return 0;
     }
     return 1;
 }
 
+void FormatDiscPrompt(char* text, size_t size, int disc)
+{
+    FormatText(text, size, "「%s」ディスク %i を入れて下さい", SetupConfig.GameTitle, disc);
+}
+
+void FormatCopyFailure(char* text, size_t size, int type, const char* item)
+{
+    FormatText(text, size, "SETUP.INI : InstallFiles%i : \"%s\" のコピーに失敗しました", type, item);
+}
+
 static void SetCopyFailure(const char* item)
 {
     char text[kTextSize];
-    FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" のコピーに失敗しました", InstallType, item);
+    FormatCopyFailure(text, sizeof text, InstallType, item);
     SetPendingMessage(text);
 }
 

@@ -102,10 +102,15 @@ int CanShowDialogBitmap(const void* file, DWORD size)
     return MeasureBitmap(static_cast<const BYTE*>(file), size, &layout);
 }
 
+void FormatBitmapFailure(char* text, size_t size, const char* path)
+{
+    FormatText(text, size, "Can't load \"%s\"", path);
+}
+
 static int ReportUnloadable(const char* path)
 {
     char text[kTextSize];
-    FormatText(text, sizeof text, "Can't load \"%s\"", path);
+    FormatBitmapFailure(text, sizeof text, path);
     ShowSetupError(text);
     return 0;
 }

@@ -1,0 +1,4 @@
+#include "check.h"
+namespace setupcheck {
+void DiscCheck::DryRun(std::ostream&) {}
+}
