@@ -82,6 +82,7 @@ private:
     void CheckDirectX();
     void CheckPackage();
 
+    void DryRunType(int type, std::ostream& out);
     void WalkFolder(const std::string& discPath, const std::string& installed, int item, TypeContents& type) const;
     bool Installs(int type, const std::string& relative, bool* isFolder = nullptr) const;
 
