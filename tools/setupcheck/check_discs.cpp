@@ -176,6 +176,7 @@ void DiscCheck::CheckItems()
 bool DiscCheck::Installs(int type, const std::string& relative, bool* isFolder) const
 {
     if (type < 0 || type >= static_cast<int>(types_.size())) return false;
+    if (config_.InstallFiles[type][0][0] == '\0') return true;  // no items: the loader refused the list
     for (const InstalledEntry& entry : types_[type].entries)
         if (SamePath(entry.path, relative)) {
             if (isFolder) *isFolder = entry.folder;
@@ -268,7 +269,8 @@ void DiscCheck::CheckSizes()
         std::string key = "InstallSize" + std::to_string(t);
         char text[64];
         FormatSize(static_cast<long long>(type.bytes), text, sizeof text);
-        std::string copies = TypeName(config_, t) + " copies " + Bytes(type.bytes) + " (" + text + ")";
+        std::string copies = TypeName(config_, t) + " copies " + Bytes(type.bytes) +
+                             (type.bytes >= 1000 ? std::string(" (") + text + ")" : "");
         int line = LineOf(key);
         if (line != 0)
             report_.Warning(line, key, Bytes(size) + ", but " + copies + ": the free-space check lets an installation "

@@ -170,13 +170,21 @@ void DiscCheck::CheckKeysNotRead()
         int number = TrailingNumber(line.key, &stem);
         std::vector<std::string> known = KnownKeys();
         bool isKnown = std::any_of(known.begin(), known.end(), [&](const std::string& k) { return SameProfileName(k, line.key); });
-        if (isKnown && number >= 0 && (SameProfileName(stem, "InstallTitle") || SameProfileName(stem, "InstallFiles") ||
-                                       SameProfileName(stem, "InstallSize")))
-            report_.Warning(line.number, key, "not read: InstallSelects is " + std::to_string(config_.InstallSelects) +
+        bool typeKey = SameProfileName(stem, "InstallTitle") || SameProfileName(stem, "InstallFiles") ||
+                       SameProfileName(stem, "InstallSize");
+        if (number >= 0 && typeKey)
+            report_.Warning(line.number, key, "not read: " + (number < kInstallTypes
+                                                                  ? "InstallSelects is " + std::to_string(config_.InstallSelects)
+                                                                  : "the setup has types 0 to " + std::to_string(kInstallTypes - 1)) +
                                                   ", so there is no type " + std::to_string(number));
-        else if (isKnown && number >= 0 && SameProfileName(stem, "Shortcut"))
-            report_.Warning(line.number, key, "not read: Shortcuts is " + std::to_string(config_.Shortcuts) +
+        else if (number >= 0 && SameProfileName(stem, "Shortcut"))
+            report_.Warning(line.number, key, "not read: " + (number < kShortcutSlots
+                                                                  ? "Shortcuts is " + std::to_string(config_.Shortcuts)
+                                                                  : "the setup makes at most " + std::to_string(kShortcutSlots) +
+                                                                        " shortcuts") +
                                                   ", so there is no shortcut " + std::to_string(number));
+        else if (number >= 0 && SameProfileName(stem, "DiskCheckFile"))
+            report_.Warning(line.number, key, "not read: the setup knows discs 0 to " + std::to_string(kDiscCount - 1));
         else if (isKnown)
             report_.Warning(line.number, key, "not read (the load stopped before it)");
         else {
@@ -268,14 +276,13 @@ void DiscCheck::CheckLists()
         char item[kSlotSize];
         std::string stoppedAt;
         for (;;) {
-            const char* before = cursor;
+            const char* start = cursor;
+            while (*start == ' ') ++start;
             ListDiscNumber = -1;
             if (!NextListItem(item, sizeof item, &cursor)) break;
             bool prefixed = ListDiscNumber != -1;
-            const char* start = before;
-            while (*start == ' ') ++start;
             if (list.copies && item[0] == '\0') {
-                stoppedAt = std::string(before, cursor - before);
+                stoppedAt = std::string(start, 2);
                 break;
             }
             ++items;
@@ -287,13 +294,10 @@ void DiscCheck::CheckLists()
                 report_.Warning(line, list.key, "item " + std::to_string(items) + " begins with a drive, " +
                                                     Quote(std::string(start, 2)) + ", which the program takes for the "
                                                     "disc prefix 0: it copies " + Quote(item) + " from the disc");
-            size_t length = strlen(item);
-            if (length > 0 && item[length - 1] == ' ')
-                report_.Warning(line, list.key, "item " + std::to_string(items) + ", " + Quote(item) +
-                                                    ", ends in a blank, which stays part of the name");
         }
         while (*cursor == ' ') ++cursor;
         std::string rest = cursor;
+        if (items == 0 && stoppedAt.empty()) continue;  // no first item: the loader refuses the key
         if (!stoppedAt.empty())
             problem("item " + std::to_string(items + 1) + " is a disc prefix alone (" + Quote(stoppedAt) +
                     "): the list ends there, and the program never copies " + Quote(rest));
