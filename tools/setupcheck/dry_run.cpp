@@ -223,7 +223,9 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
         }
         if (repeats >= 3 && note.empty()) answer = (box.style & 0xF) == MB_OK ? IDOK : IDCANCEL;
         boxLines.push_back(line + " -> " + AnswerName(answer) + note);
-        lastBoxes += (lastBoxes.empty() ? "" : ", then ") + Quote(box.text);
+        // A disc put in as asked is no trouble; every other box is part of the story of a failure.
+        if (answer != IDOK || note.find("put in the drive") == std::string::npos)
+            lastBoxes += (lastBoxes.empty() ? "" : ", then ") + Quote(box.text);
         return answer;
     });
     winsim::ScriptUser({winsim::Click(IDOK), winsim::Click(IDC_SELECT0 + t), winsim::Click(IDOK), winsim::Click(IDOK),
@@ -245,6 +247,13 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     bool completed = stopped.empty() && exitCode == 1 && !dialogs.empty() && dialogs.back().ended && dialogs.back().result == 0;
 
     for (const std::string& line : boxLines) out << line << "\n";
+    for (const winsim::ShellOperationRecord& operation : winsim::ShellOperations()) {
+        if (operation.result == 0 && !operation.aborted) continue;
+        out << "  shell " << (operation.function == FO_COPY ? "copy" : "operation") << " of "
+            << Quote(operation.from.empty() ? "" : operation.from[0]) << ": "
+            << (operation.aborted ? "cancelled" : "failed, error " + std::to_string(operation.result))
+            << (operation.errorShown ? ", with the shell's error window" : "") << "\n";
+    }
 
     char installDir[MAX_PATH];
     if (!BuildInstallDir(installDir)) strcpy(installDir, "?");
@@ -325,9 +334,11 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     char text[64], sizeText[64];
     FormatSize(static_cast<long long>(bytes), text, sizeof text);
     FormatSize(static_cast<long long>(size), sizeText, sizeof sizeText);
-    out << "  size: " << Bytes(bytes) << " (" << text << ") below the installation folder; InstallSize" << t << " "
-        << Bytes(size) << " (" << sizeText << ")" << (size >= bytes ? ": enough" : ": short by " + Bytes(bytes - size))
-        << "\n";
+    auto figure = [](unsigned long long n, const char* text) {
+        return Bytes(n) + (n >= 1000 ? std::string(" (") + text + ")" : "");
+    };
+    out << "  size: " << figure(bytes, text) << " below the installation folder; InstallSize" << t << " "
+        << figure(size, sizeText) << (size >= bytes ? ": enough" : ": short by " + Bytes(bytes - size)) << "\n";
     out << "  " << (completed ? "completed" : "not completed") << ", exit code " << exitCode << "\n";
 
     std::string what = "the installation of type " + std::to_string(t) + " does not complete in the dry run: ";
