@@ -84,7 +84,8 @@ private:
 
     void DryRunType(int type, std::ostream& out);
     void WalkFolder(const std::string& discPath, const std::string& installed, int item, TypeContents& type) const;
-    bool Installs(int type, const std::string& relative, bool* isFolder = nullptr) const;
+    // Whether the type leaves that file or folder: copied, or (withUpdates) from the update package.
+    bool Installs(int type, const std::string& relative, bool* isFolder = nullptr, bool withUpdates = true) const;
 
     std::vector<std::string> discs_;
     SetupProgram program_;

@@ -31,21 +31,6 @@ std::string TypeName(const SetupConfigRecord& config, int t)
     return "type " + std::to_string(t) + " (" + Quote(config.InstallTitle[t]) + ")";
 }
 
-std::string Joined(const std::vector<std::string>& names)
-{
-    std::string out;
-    for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return out;
-}
-
-// "type 1", "types 0 and 2".
-std::string Types(const std::vector<int>& types)
-{
-    std::vector<std::string> numbers;
-    for (int t : types) numbers.push_back(std::to_string(t));
-    return (types.size() == 1 ? "type " : "types ") + Joined(numbers);
-}
-
 }  // namespace
 
 void DiscCheck::CheckDiscs()
@@ -173,7 +158,7 @@ void DiscCheck::CheckItems()
     Insert(0);
 }
 
-bool DiscCheck::Installs(int type, const std::string& relative, bool* isFolder) const
+bool DiscCheck::Installs(int type, const std::string& relative, bool* isFolder, bool withUpdates) const
 {
     if (type < 0 || type >= static_cast<int>(types_.size())) return false;
     if (config_.InstallFiles[type][0][0] == '\0') return true;  // no items: the loader refused the list
@@ -182,7 +167,7 @@ bool DiscCheck::Installs(int type, const std::string& relative, bool* isFolder) 
             if (isFolder) *isFolder = entry.folder;
             return true;
         }
-    if (type < static_cast<int>(updateFiles_.size()))
+    if (withUpdates && type < static_cast<int>(updateFiles_.size()))
         for (const std::string& path : updateFiles_[type])
             if (SamePath(path, relative)) {
                 if (isFolder) *isFolder = false;

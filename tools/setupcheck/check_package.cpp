@@ -109,20 +109,23 @@ void DiscCheck::CheckPackage()
             DeleteFileA("C:\\WINDOWS\\TEMP\\setupcheck.tmp");
         }
         std::string folder = ParentOf(file);
+        std::vector<int> noFolder, neverWritten;
         for (int t : types) {
             bool isFolder = false;
-            bool folderThere = folder.empty() || (Installs(t, folder, &isFolder) && isFolder);
-            bool fileThere = Installs(t, file, &isFolder) && !isFolder;
-            if (!folderThere && !overwriteOnly_)
-                problem(Severity::kError, key, "type " + std::to_string(t) + " installs no folder " + Quote(folder) + " for " +
-                                                   Quote(file) + ", and the update makes none: the installation of type " +
-                                                   std::to_string(t) + " fails at its end, and the player sees " +
-                                                   Quote(UpdateWriteFailureText));
-            else if (overwriteOnly_ && !fileThere)
-                problem(Severity::kWarning, key, "type " + std::to_string(t) + " installs no " + Quote(file) +
-                                                     ", and OverwriteOnly replaces installed files only: it is never "
-                                                     "written for type " + std::to_string(t));
+            bool folderThere = folder.empty() || (Installs(t, folder, &isFolder, false) && isFolder);
+            bool fileThere = Installs(t, file, &isFolder, false) && !isFolder;
+            if (!folderThere && !overwriteOnly_) noFolder.push_back(t);
+            else if (overwriteOnly_ && !fileThere) neverWritten.push_back(t);
         }
+        if (!noFolder.empty())
+            problem(Severity::kError, key, Types(noFolder) + " install" + (noFolder.size() == 1 ? "s" : "") +
+                                               " no folder " + Quote(folder) + " for " + Quote(file) +
+                                               ", and the update makes none: the installation fails at its end, and the "
+                                               "player sees " + Quote(UpdateWriteFailureText));
+        if (!neverWritten.empty())
+            problem(Severity::kWarning, key, Types(neverWritten) + " install" + (neverWritten.size() == 1 ? "s" : "") +
+                                                 " no " + Quote(file) + ", and OverwriteOnly replaces installed files "
+                                                 "only: it is never written there");
     }
     // Keys after the list's end are never read.
     int section = ini.SectionIndexOf("UPDATE");

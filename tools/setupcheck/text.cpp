@@ -72,6 +72,20 @@ std::string LastComponent(const std::string& path)
     return parts.empty() ? std::string() : parts.back();
 }
 
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+std::string Types(const std::vector<int>& types)
+{
+    std::vector<std::string> numbers;
+    for (int t : types) numbers.push_back(std::to_string(t));
+    return (types.size() == 1 ? "type " : "types ") + Joined(numbers);
+}
+
 std::string Bytes(unsigned long long count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 }  // namespace setupcheck

@@ -27,6 +27,11 @@ std::string ParentOf(const std::string& path);
 // Its last component.
 std::string LastComponent(const std::string& path);
 
+// "a", "a and b", "a, b and c".
+std::string Joined(const std::vector<std::string>& names);
+// "type 1", "types 0 and 2".
+std::string Types(const std::vector<int>& types);
+
 // "1 byte", "123 bytes".
 std::string Bytes(unsigned long long count);
 
