@@ -9,15 +9,14 @@
 #include "common/state.h"
 #include "config/ini.h"
 #include "sjis.h"
-#include "text.h"
+#include "names.h"
 #include "ui/install_sizes.h"
 
 namespace setupcheck {
 
 namespace {
 
-// The check whose load is being watched: the program's watches are plain function pointers.
-DiscCheck* watching = nullptr;
+// Where the watched load puts what it sees: the program's watches are plain function pointers.
 std::vector<std::pair<std::string, std::string>>* faultsSeen = nullptr;
 std::vector<std::pair<std::string, int>>* keysSeen = nullptr;
 
@@ -81,7 +80,6 @@ bool DiscCheck::LoadConfig(std::string*)
 {
     strcpy(SourceRoot, DiscRoot("").c_str());
     strcpy(SetupIniPath, DiscRoot("SETUP.INI").c_str());
-    watching = this;
     faultsSeen = &faults_;
     keysSeen = &keysRead_;
     FaultWatch = SeeFault;
@@ -92,7 +90,6 @@ bool DiscCheck::LoadConfig(std::string*)
     faultsSeen = &itemFaults;
     MeasureInstallSizes();
     FaultWatch = nullptr;
-    watching = nullptr;
     config_ = SetupConfig;
     // The size pass names each missing item of a single-disc type; the item check says where.
     for (const auto& [key, text] : itemFaults)

@@ -11,7 +11,7 @@
 #include "install/game_explorer.h"
 #include "install/installation.h"
 #include "sjis.h"
-#include "text.h"
+#include "names.h"
 #include "ui/dialog_bitmap.h"
 #include "ui/install_sizes.h"
 

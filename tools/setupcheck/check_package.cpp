@@ -11,7 +11,7 @@
 #include "common/state.h"
 #include "config/ini.h"
 #include "sjis.h"
-#include "text.h"
+#include "names.h"
 
 namespace setupcheck {
 

@@ -15,7 +15,7 @@
 #include "install/installation.h"
 #include "res/resource.h"
 #include "sjis.h"
-#include "text.h"
+#include "names.h"
 #include "ui/install_sizes.h"
 
 namespace setupcheck {

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "names.h"
 
 #include "check.h"
 #include "ini_lines.h"
