@@ -136,6 +136,14 @@ std::string DiscCheck::Where(int folder, const std::string& relative) const
     return DiscName(folder) + " (" + discs_[folder] + "/" + Display(Slashed(relative)) + ")";
 }
 
+std::string DiscCheck::Utf8NameNote(int folder, const std::string& relative) const
+{
+    std::string utf8 = Display(Slashed(relative));
+    if (utf8 == Slashed(relative) || !fs::exists(fs::path(discs_[folder]) / utf8)) return "";
+    return " (the folder holds it under its UTF-8 name, but the check takes the folder's names for the Shift-JIS "
+           "bytes the setup gets from the disc)";
+}
+
 std::string DiscCheck::RawValue(const std::string& key) const
 {
     std::vector<char> buffer(65536, '\0');

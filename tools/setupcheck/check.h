@@ -60,6 +60,8 @@ public:
     // "disc 2 (disc2/MOVIE/OPENING.DAT)" and the like, for a file of a disc folder.
     std::string Where(int folder, const std::string& relative) const;
     std::string DiscName(int folder) const;
+    // For a name the disc lacks: a note when the folder holds it under its UTF-8 name instead.
+    std::string Utf8NameNote(int folder, const std::string& relative) const;
 
 private:
     // Puts a disc folder into the simulated drive.

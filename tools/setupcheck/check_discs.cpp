@@ -129,7 +129,8 @@ void DiscCheck::CheckItems()
                     atStart != missingItemBoxes_.end()
                         ? "setup.exe stops before the wizard, and the player sees " + Quote(atStart->second)
                         : "the installation of " + TypeName(config_, t) + " fails there, and the player sees " + Quote(box);
-                report_.Error(LineOf(key), key, Quote(item) + " is not on " + Where(current, item) + "; " + consequence);
+                report_.Error(LineOf(key), key, Quote(item) + " is not on " + Where(current, item) +
+                                                    Utf8NameNote(current, item) + "; " + consequence);
                 continue;
             }
             size_t before = types_[t].entries.size();
@@ -286,7 +287,8 @@ void DiscCheck::CheckBitmaps()
         DWORD size = 0;
         void* file = ReadWholeFile(path.c_str(), &size);
         if (file == nullptr) {
-            report_.Error(LineOf("SetupBmp"), "SetupBmp", Quote(name) + " is not on " + Where(0, name) + ": " + when +
+            report_.Error(LineOf("SetupBmp"), "SetupBmp", Quote(name) + " is not on " + Where(0, name) +
+                                                              Utf8NameNote(0, name) + ": " + when +
                                                               "the setup stops, and the player sees " + Quote(box));
             continue;
         }
