@@ -148,6 +148,9 @@ const BrokenDisc kBrokenDiscs[] = {
     {"ExecAppFileNotInstalled", {"ExecApp=notepad.exe,MANUAL.TXT"}, {},
      {"SETUP.INI:13: error: ExecApp: \"MANUAL.TXT\", the file the follow-up program \"notepad.exe\" is given, is not installed by type 0"},
      1},
+    // Not a fault: the copy of a file item makes its folder, which the follow-up program can be given.
+    {"ExecAppGivenTheFolderOfAFileItem", {"InstallFiles0=HOSHI.EXE,UNINST.EXE,setup.dll,MOVIE\\OP.DAT", "ExecApp=explorer.exe,MOVIE"},
+     {{"disc1/MOVIE/OP.DAT", "m"}}, {}, 0},
     {"ListEndsAtAnEmptyItem", {"InstallFiles0=HOSHI.EXE,UNINST.EXE,setup.dll,DATA,,README.TXT"}, {},
      {"SETUP.INI:10: error: InstallFiles0: an empty item ends the list after item 4: the program never reads \"README.TXT\""},
      1},

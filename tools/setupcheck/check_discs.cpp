@@ -140,6 +140,9 @@ void DiscCheck::CheckItems()
                 types_[t].entries.push_back(InstalledEntry{name, true, 0, j});
                 WalkFolder(DiscRoot(item), name, j, types_[t]);
             } else {
+                // The copy makes the folders on the way to a file item.
+                for (std::string parent = ParentOf(item); !parent.empty(); parent = ParentOf(parent))
+                    if (!Installs(t, parent)) types_[t].entries.push_back(InstalledEntry{parent, true, 0, j});
                 uint64_t size = GetItemSize(DiscRoot(item).c_str());
                 types_[t].entries.push_back(InstalledEntry{item, false, size, j});
                 types_[t].bytes += size;
