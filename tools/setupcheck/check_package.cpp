@@ -19,29 +19,6 @@ namespace {
 
 const char kUpdateIni[] = "C:\\WINDOWS\\TEMP\\UPDATE.INI";
 
-// The boxes a call of the program shows meanwhile, answered with OK.
-class Boxes {
-public:
-    Boxes()
-    {
-        winsim::OnMessageBox([this](const winsim::MessageBoxRecord& box) {
-            texts_.push_back(box.text);
-            return IDOK;
-        });
-    }
-    ~Boxes() { winsim::OnMessageBox(nullptr); }
-    std::string Quoted() const
-    {
-        std::string out;
-        for (const std::string& text : texts_) out += (out.empty() ? "" : ", then ") + Quote(text);
-        return out;
-    }
-    bool Any() const { return !texts_.empty(); }
-
-private:
-    std::vector<std::string> texts_;
-};
-
 }  // namespace
 
 void DiscCheck::CheckPackage()
@@ -58,13 +35,11 @@ void DiscCheck::CheckPackage()
     CurrentArchive = archive;
     CurrentArchiveImage = reinterpret_cast<const BYTE*>(program_.package.data());
     strcpy(UpdateIniPath, kUpdateIni);
-    {
-        Boxes boxes;
-        if (!FaExtractEntry("UPDATE.INI", UpdateIniPath)) {
-            GlobalFree(archive);
-            CurrentArchive = nullptr;
-            return fatal("the update package holds no UPDATE.INI", "UPDATE.INI not found at UPDATE.FA2");
-        }
+    DWORD offset = 0;
+    if (FaFindEntry("UPDATE.INI", &offset) == nullptr || !FaExtractEntry("UPDATE.INI", UpdateIniPath)) {
+        GlobalFree(archive);
+        CurrentArchive = nullptr;
+        return fatal("the update package holds no UPDATE.INI that can be read", "UPDATE.INI not found at UPDATE.FA2");
     }
     IniLines ini(winsim::ReadHostFile(winsim::HostPathOf(kUpdateIni)));
     SilentMissingKeys = 1;  // as after SETUP.INI was loaded: UPDATE.INI's readers are silent
@@ -100,14 +75,10 @@ void DiscCheck::CheckPackage()
         }
         std::string file = path.size() > 2 && path[1] == ',' ? path.substr(2) : path;
         std::string entry = LastComponent(file);
-        {
-            Boxes boxes;
-            if (!FaExtractEntry(entry.c_str(), "C:\\WINDOWS\\TEMP\\setupcheck.tmp") && boxes.Any())
-                problem(Severity::kError, key, "the package holds no entry " + Quote(entry) + ": the installation of type " +
-                                                   std::to_string(types[0]) + " fails at its end, and the player sees " +
-                                                   boxes.Quoted() + ", then " + Quote(UpdateWriteFailureText));
-            DeleteFileA("C:\\WINDOWS\\TEMP\\setupcheck.tmp");
-        }
+        if (FaFindEntry(entry.c_str(), &offset) == nullptr)
+            problem(Severity::kError, key, "the package holds no entry " + Quote(entry) + ": the installation of " +
+                                               Types(types) + " fails at its end, and the player sees " +
+                                               Quote(FaMissingEntryText) + ", then " + Quote(UpdateWriteFailureText));
         std::string folder = ParentOf(file);
         std::vector<int> noFolder, neverWritten;
         for (int t : types) {
