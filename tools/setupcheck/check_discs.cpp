@@ -7,6 +7,7 @@
 #include <winsim/machine.h>
 
 #include "check.h"
+#include "common/paths.h"
 #include "common/state.h"
 #include "install/game_explorer.h"
 #include "install/installation.h"
@@ -109,6 +110,12 @@ void DiscCheck::CheckItems()
         for (int j = 0; j < kInstallFileSlots && config_.InstallFiles[t][j][0]; ++j) {
             std::string item = config_.InstallFiles[t][j];
             int n = config_.InstallFileDisc[t][j];
+            if (!PathStaysBelow(item.c_str())) {
+                report_.Error(LineOf(key), key, "item " + Quote(item) + " leads out of the disc and out of the "
+                                                    "installation folder (\"..\", a drive or a share)");
+                types_[t].itemsMissing = true;
+                continue;
+            }
             if (config_.DiskCheckFile[n][0] != '\0') {
                 current = FolderOfDisc(n);
                 if (current < 0) {
@@ -220,7 +227,10 @@ void DiscCheck::CheckTypeContents()
             report_.Warning(LineOf(key), key, "the icon file " + Quote(config_.Shortcut[s][2]) + " is not installed by " +
                                                   Types(lackingIcon) + ": there the shortcut shows no icon of its own");
         static const char kNotInNames[] = "\\/:*?\"<>|";
-        for (const char* p = config_.Shortcut[s][1]; *p; p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] ? 2 : 1)
+        if (!PathStaysBelow(config_.Shortcut[s][1]))
+            report_.Error(LineOf(key), key, "the name " + Quote(config_.Shortcut[s][1]) + " leads out of the "
+                                                "Start-menu folder (\"..\", a drive or a share)");
+        else for (const char* p = config_.Shortcut[s][1]; *p; p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] ? 2 : 1)
             if (strchr(kNotInNames, *p) || static_cast<unsigned char>(*p) < 0x20) {
                 report_.Warning(LineOf(key), key, "the name " + Quote(config_.Shortcut[s][1]) + " holds " +
                                                       Quote(std::string(1, *p)) + ", which no file name may hold: the "
@@ -239,6 +249,11 @@ void DiscCheck::CheckTypeContents()
     }
     for (const char* key : {"CompanyName", "GameDir"}) {
         const char* name = std::string(key) == "GameDir" ? config_.GameDir : config_.CompanyName;
+        if (!PathStaysBelow(name)) {
+            report_.Error(LineOf(key), key, Quote(name) + " leads out of the folder the player chooses (\"..\", a "
+                                                          "drive or a share)");
+            continue;
+        }
         for (const char* p = name; *p; p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] ? 2 : 1)
             if (strchr(":*?\"<>|", *p) || static_cast<unsigned char>(*p) < 0x20) {
                 report_.Error(LineOf(key), key, Quote(name) + " holds " + Quote(std::string(1, *p)) +

@@ -8,6 +8,7 @@
 #include "archive/fa_archive.h"
 #include "archive/update_stage.h"
 #include "check.h"
+#include "common/paths.h"
 #include "common/state.h"
 #include "config/ini.h"
 #include "sjis.h"
@@ -74,6 +75,11 @@ void DiscCheck::CheckPackage()
             continue;
         }
         std::string file = path.size() > 2 && path[1] == ',' ? path.substr(2) : path;
+        if (!PathStaysBelow(file.c_str())) {
+            problem(Severity::kError, key, Quote(file) + " leads out of the installation folder (\"..\", a drive or a "
+                                                         "share)");
+            continue;
+        }
         std::string entry = LastComponent(file);
         if (FaFindEntry(entry.c_str(), &offset) == nullptr)
             problem(Severity::kError, key, "the package holds no entry " + Quote(entry) + ": the installation of " +
