@@ -88,3 +88,23 @@ INSTANTIATE_TEST_SUITE_P(, DryRunBreaksOff, ::testing::ValuesIn(kBreaking),
                          [](const ::testing::TestParamInfo<Breaking>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(DiscFolders, DryRunOfADiscOfAnotherTitleSaysWhichSetupRefusedIt)
+{
+    LayOutGame(SetupIniLines({u8"GameTitle=ほしかげさんぽみち！２"}));
+    CheckRun run = Check({"--dry-run", "disc1"});
+    EXPECT_EQ(run.problems,
+              (std::vector<std::string>{
+                  u8"SETUP.INI:3: error: GameTitle: the dry run's setup program (the setup program setupcheck was built with, title \"" +
+                  std::string(GAME_TITLE_UTF8) + u8"\") does not take this disc; give --setup with the disc's setup.exe"}))
+        << run.output;
+    EXPECT_NE(run.output.find(u8"  box \"SETUP\": \"DVD-ROMドライブに「" + std::string(GAME_TITLE_UTF8) +
+                              u8"」ゲームディスクを入れて下さい\" [OK,CANCEL] -> CANCEL: the setup does not take the disc\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace

@@ -46,7 +46,9 @@ Errors (the player's setup fails):
     than 40 items (the rest is never copied)
   - a GameTitle longer than 31 bytes; with --setup, a GameTitle other than the one built
     into setup.exe
-  - a CompanyName or GameDir holding a character no folder name may hold
+  - a CompanyName or GameDir holding a character no folder name may hold; a CompanyName,
+    GameDir, item, shortcut name or update path that leads out of its folder ("..", a
+    drive, a share)
   - an update package the program cannot load, without UPDATE.INI, lacking a listed
     entry, or listing a file in a folder that a type it is for does not install
   - with --dry-run, a type whose installation does not complete
