@@ -85,6 +85,8 @@ private:
     void CheckPackage();
 
     void DryRunType(int type, std::ostream& out);
+    void ReportMissingItem(int type, int folder, const std::string& item);
+    void AddItemContents(int type, int item, const std::string& path, bool folder);
     void WalkFolder(const std::string& discPath, const std::string& installed, int item, TypeContents& type) const;
     // Whether the type leaves that file or folder: copied, or (withUpdates) from the update package.
     bool Installs(int type, const std::string& relative, bool* isFolder = nullptr, bool withUpdates = true) const;

@@ -99,10 +99,58 @@ void DiscCheck::WalkFolder(const std::string& discPath, const std::string& insta
     }
 }
 
+// An item that is not where the type's copy will look for it: the box the player meets, at the
+// start for a single-disc type (the size pass looks), else when the copy comes to it.
+void DiscCheck::ReportMissingItem(int t, int folder, const std::string& item)
+{
+    std::string key = "InstallFiles" + std::to_string(t);
+    char box[kTextSize];
+    FormatCopyFailure(box, sizeof box, t, item.c_str());
+    auto atStart = missingItemBoxes_.find({t, item});
+    std::string consequence =
+        atStart != missingItemBoxes_.end()
+            ? "setup.exe stops before the wizard, and the player sees " + Quote(atStart->second)
+            : "the installation of " + TypeName(config_, t) + " fails there, and the player sees " + Quote(box);
+    report_.Error(LineOf(key), key, Quote(item) + " is not on " + Where(folder, item) + Utf8NameNote(folder, item) +
+                                        "; " + consequence);
+}
+
+// What item j of type t puts below the installation folder, copied from the disc in the drive.
+void DiscCheck::AddItemContents(int t, int j, const std::string& item, bool folder)
+{
+    TypeContents& type = types_[t];
+    size_t before = type.entries.size();
+    if (folder) {
+        std::string name = LastComponent(item);
+        type.entries.push_back(InstalledEntry{name, true, 0, j});
+        WalkFolder(DiscRoot(item), name, j, type);
+    } else {
+        // The copy makes the folders on the way to a file item.
+        for (std::string parent = ParentOf(item); !parent.empty(); parent = ParentOf(parent))
+            if (!Installs(t, parent)) type.entries.push_back(InstalledEntry{parent, true, 0, j});
+        uint64_t size = GetItemSize(DiscRoot(item).c_str());
+        type.entries.push_back(InstalledEntry{item, false, size, j});
+        type.bytes += size;
+    }
+    // The longest path the item puts below the default destination.
+    std::string base = std::string(kDefaultBase) + "\\" + config_.CompanyName + "\\" + config_.GameDir + "\\";
+    std::string longest;
+    for (size_t e = before; e < type.entries.size(); ++e)
+        if (type.entries[e].path.size() > longest.size()) longest = type.entries[e].path;
+    size_t limit = folder ? kShellPathLimit : kProgramPathLimit;
+    if (base.size() + longest.size() <= limit) return;
+    std::string key = "InstallFiles" + std::to_string(t);
+    char box[kTextSize];
+    FormatCopyFailure(box, sizeof box, t, item.c_str());
+    report_.Warning(LineOf(key), key, Quote(item) + " installs " + Quote(base + longest) + ", " +
+                                          Bytes(base.size() + longest.size()) + " long, past the " + std::to_string(limit) +
+                                          " a path may hold there: in the default folder the copy fails, and the "
+                                          "player sees " + Quote(box));
+}
+
 void DiscCheck::CheckItems()
 {
     SetupConfig = config_;
-    std::string base = std::string(kDefaultBase) + "\\" + config_.CompanyName + "\\" + config_.GameDir + "\\";
     types_.assign(std::max(config_.InstallSelects, 0), TypeContents());
     for (int t = 0; t < config_.InstallSelects; ++t) {
         std::string key = "InstallFiles" + std::to_string(t);
@@ -126,44 +174,13 @@ void DiscCheck::CheckItems()
             }
             Insert(current);
             DWORD attributes = GetFileAttributesA(DiscRoot(item).c_str());
-            char box[kTextSize];
-            FormatCopyFailure(box, sizeof box, t, item.c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES) {
-                types_[t].itemsMissing = true;
-                types_[t].entries.push_back(InstalledEntry{item, false, 0, j});  // as if there, for the checks after
-                auto atStart = missingItemBoxes_.find({t, item});
-                std::string consequence =
-                    atStart != missingItemBoxes_.end()
-                        ? "setup.exe stops before the wizard, and the player sees " + Quote(atStart->second)
-                        : "the installation of " + TypeName(config_, t) + " fails there, and the player sees " + Quote(box);
-                report_.Error(LineOf(key), key, Quote(item) + " is not on " + Where(current, item) +
-                                                    Utf8NameNote(current, item) + "; " + consequence);
+            if (attributes != INVALID_FILE_ATTRIBUTES) {
+                AddItemContents(t, j, item, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
                 continue;
             }
-            size_t before = types_[t].entries.size();
-            bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (folder) {
-                std::string name = LastComponent(item);
-                types_[t].entries.push_back(InstalledEntry{name, true, 0, j});
-                WalkFolder(DiscRoot(item), name, j, types_[t]);
-            } else {
-                // The copy makes the folders on the way to a file item.
-                for (std::string parent = ParentOf(item); !parent.empty(); parent = ParentOf(parent))
-                    if (!Installs(t, parent)) types_[t].entries.push_back(InstalledEntry{parent, true, 0, j});
-                uint64_t size = GetItemSize(DiscRoot(item).c_str());
-                types_[t].entries.push_back(InstalledEntry{item, false, size, j});
-                types_[t].bytes += size;
-            }
-            // The longest path this item puts below the default destination.
-            std::string longest;
-            for (size_t e = before; e < types_[t].entries.size(); ++e)
-                if (types_[t].entries[e].path.size() > longest.size()) longest = types_[t].entries[e].path;
-            size_t limit = folder ? kShellPathLimit : kProgramPathLimit;
-            if (base.size() + longest.size() > limit)
-                report_.Warning(LineOf(key), key, Quote(item) + " installs " + Quote(base + longest) + ", " +
-                                                      Bytes(base.size() + longest.size()) + " long, past the " +
-                                                      std::to_string(limit) + " a path may hold there: in the default "
-                                                      "folder the copy fails, and the player sees " + Quote(box));
+            types_[t].itemsMissing = true;
+            types_[t].entries.push_back(InstalledEntry{item, false, 0, j});  // as if there, for the checks after
+            ReportMissingItem(t, current, item);
         }
     }
     Insert(0);
