@@ -61,20 +61,21 @@ void DiscCheck::CheckPackage()
         char key[16], value[MAX_PATH] = "";
         snprintf(key, sizeof key, "UpdateFile%02i", keys);
         if (GetPrivateProfileStringA("UPDATE", key, "", value, sizeof value, UpdateIniPath) == 0) break;
-        std::string path = value;
+        // The types the program's reader lists the key's file for, and the file as it lists it.
+        std::string path = value, file;
         std::vector<int> types;
-        for (int t = 0; t < static_cast<int>(lists.size()); ++t) {
-            auto& list = lists[t];
-            bool listed = std::find(list.begin(), list.end(), path) != list.end() ||
-                          (path.size() > 2 && path[1] == ',' && std::find(list.begin(), list.end(), path.substr(2)) != list.end());
-            if (listed) types.push_back(t);
-        }
+        for (int t = 0; t < static_cast<int>(lists.size()); ++t)
+            for (const std::string& listed : lists[t])
+                if (listed == path || (path.size() > 2 && listed == path.substr(2))) {
+                    types.push_back(t);
+                    file = listed;
+                    break;
+                }
         if (types.empty()) {
             problem(Severity::kWarning, key, Quote(value) + " is for no type of this disc, which has " +
                                                  std::to_string(types_.size()) + ": it is never written");
             continue;
         }
-        std::string file = path.size() > 2 && path[1] == ',' ? path.substr(2) : path;
         if (!PathStaysBelow(file.c_str())) {
             problem(Severity::kError, key, Quote(file) + " leads out of the installation folder (\"..\", a drive or a "
                                                          "share)");
