@@ -122,9 +122,11 @@ void DiscCheck::CheckLoaderFaults()
             what = line ? "empty, which the program takes for missing" : "missing";
         else if (key == "SetupBmp")
             what = "names no bitmap: its first item is empty";
-        else if (key == "InstallSelects")
+        else if (key == "InstallSelects" && EndsWith(shown, u8"オーバー"))
             what = RawValue(key) + " installation types; the dialog has room for " + std::to_string(kInstallTypes);
-        else if (key == "Shortcuts")
+        else if (key == "InstallSelects")
+            what = RawValue(key) + " offers no installation type to install";
+        else if (key == "Shortcuts" && EndsWith(shown, u8"オーバー"))
             what = RawValue(key) + " shortcuts; the program takes at most " + std::to_string(kShortcutSlots);
         else if (key.rfind("InstallFiles", 0) == 0)
             what = "lists no item: its first item is empty";
