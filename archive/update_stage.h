@@ -10,14 +10,15 @@ enum { kUpdateFileSlots = 16 };  // UpdateFile00 to UpdateFile15
 extern char UpdateIniPath[MAX_PATH];
 
 // The files the package lists for InstallType: their paths below InstallDir, and where in each
-// path the archive entry's name begins. ReadUpdateList fills them from UpdateIniPath.
+// path the archive entry's name begins. ReadUpdateList fills them from list, an UPDATE.INI.
 extern char UpdateList[kUpdateFileSlots][MAX_PATH];
 extern int UpdateEntryName[kUpdateFileSlots];
 extern int UpdateListCount;
-void ReadUpdateList();
+void ReadUpdateList(const char* list);
 
-// 1 when UpdateIniPath's OverwriteOnly is on: only files already installed are replaced.
-int ReadOverwriteOnly();
+// 1 when the OverwriteOnly of list (an UPDATE.INI) is on: only files already installed are
+// replaced.
+int ReadOverwriteOnly(const char* list);
 
 // The stage's box for a listed file it cannot write.
 extern const char UpdateWriteFailureText[];

@@ -5,12 +5,14 @@
 #include "common/text.h"
 #include "config/ini.h"
 
+#include <limits.h>
 #include <string.h>
 
 SetupConfigRecord SetupConfig;
 
 void ResetConfigState()
 {
+    SetupIniPath[0] = '\0';
     SilentMissingKeys = 0;
     ListDiscNumber = 0;
     KeyReadWatch = NULL;
@@ -117,14 +119,18 @@ static int LoadShortcut(int s)
     return 1;
 }
 
-// A count above its limit is refused; the disc check goes on as far as the limit, what the
-// dialog and the lists can hold.
-static int LoadCount(const char* key, int* count, int limit, const char* overText)
+// A count above its limit is refused with overText, one below least with the key's error; the
+// disc check goes on with as many as the dialog and the lists can hold, or with none.
+static int LoadCount(const char* key, int* count, int least, int limit, const char* overText)
 {
     if (!ReadSetupInt(key, count)) return Step(0);
-    if (*count <= limit) return 1;
-    if (!Step(Reject(key, overText))) return 0;
-    *count = limit;
+    if (*count > limit) {
+        if (!Step(Reject(key, overText))) return 0;
+        *count = limit;
+    } else if (*count < least) {
+        if (!Step(RejectKey(key))) return 0;
+        *count = 0;
+    }
     return 1;
 }
 
@@ -133,13 +139,14 @@ static int LoadMandatoryKeys()
 {
     if (!LoadNames() || !Step(LoadSetupBmps())) return 0;
 
-    if (!LoadCount("InstallSelects", &SetupConfig.InstallSelects, kInstallTypes,
+    // No type to install: the run would copy nothing and still record a game that is not there.
+    if (!LoadCount("InstallSelects", &SetupConfig.InstallSelects, 1, kInstallTypes,
                    "SETUP.INI : InstallSelect オーバー"))
         return 0;
     for (int t = 0; t < SetupConfig.InstallSelects; ++t)
         if (!LoadInstallType(t)) return 0;
 
-    if (!LoadCount("Shortcuts", &SetupConfig.Shortcuts, kShortcutSlots, "SETUP.INI : Shortcuts オーバー"))
+    if (!LoadCount("Shortcuts", &SetupConfig.Shortcuts, INT_MIN, kShortcutSlots, "SETUP.INI : Shortcuts オーバー"))
         return 0;
     for (int s = 0; s < SetupConfig.Shortcuts; ++s)
         if (!Step(LoadShortcut(s))) return 0;

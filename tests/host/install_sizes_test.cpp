@@ -3,6 +3,7 @@
 
 #include "common/errors.h"
 #include "common/state.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
 #include "machine_fixture.h"
 #include "ui/install_sizes.h"

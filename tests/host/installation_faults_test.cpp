@@ -11,7 +11,9 @@
 #include "common/files.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
+#include "install/game_explorer.h"
 #include "install/installation.h"
 #include "install_page.h"
 #include "machine_fixture.h"
@@ -208,23 +210,32 @@ TEST_F(InstallationFaultTest, EveryFaultEndsAsItsTableSays)
         {"IWbemClassObject::Get", 1, 1, kCompleted, kGameExplorerSkipped, true},
         {"SysAllocString", 1, 1, kCompleted, nullptr},  // AddGame's path: found through WMI
         {"SysAllocString", 3, 1, kCompleted, kGameExplorerSkipped, true},  // WMI's first
-        // The records: each create, value and flush.
-        {"RegCreateKeyExA", 1, 1, kRolledBack, kInstallRecordFailed},
-        {"RegSetValueExA", 1, 1, kRolledBack, kInstallRecordFailed},
-        {"RegSetValueExA", 2, 1, kRolledBack, kInstallRecordFailed},
-        {"RegSetValueExA", 3, 1, kRolledBack, kInstallRecordFailed},
-        {"RegSetValueExA", 4, 1, kRolledBack, kInstallRecordFailed},
-        {"RegFlushKey", 1, 1, kRolledBack, kInstallRecordFailed},
-        {"RegCreateKeyExA", 2, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegSetValueExA", 5, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegSetValueExA", 6, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegFlushKey", 2, 1, kRolledBack, kUninstallRecordFailed},
-        // The update: the resource, the temporary folder, each extraction.
+        // The uninstall entry: its create, values and flush.
+        {"RegCreateKeyExA", 1, 1, kRolledBack, kUninstallRecordFailed},
+        {"RegSetValueExA", 1, 1, kRolledBack, kUninstallRecordFailed},
+        {"RegSetValueExA", 2, 1, kRolledBack, kUninstallRecordFailed},
+        {"RegFlushKey", 1, 1, kRolledBack, kUninstallRecordFailed},
+        // The update: the resource, the temporary folder, UPDATE.INI there and its copy in the
+        // installation folder, the update file under a temporary name and its move into place.
         {"FindResourceA", 1, 1, kRolledBack, u8"UPDATE.FA2 not found"},
         {"LoadResource", 1, 1, kRolledBack, u8"UPDATE.FA2 not found"},
         {"GetTempPathA", 1, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
         {"WriteFile", 1, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
-        {"WriteFile", 2, 1, kRolledBack, u8"ファイルの書き込みに失敗しました"},
+        {"GetTempFileNameA", 1, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
+        {"WriteFile", 2, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
+        {"GetTempFileNameA", 2, 1, kRolledBack, u8"ファイルの書き込みに失敗しました"},
+        {"WriteFile", 3, 1, kRolledBack, u8"ファイルの書き込みに失敗しました"},
+        {"MoveFileExA", 1, 1, kRolledBack, u8"ファイルの書き込みに失敗しました"},
+        // The install record, last: its create, each value and the flush.
+        {"RegCreateKeyExA", 2, 1, kRolledBack, kInstallRecordFailed},
+        {"RegSetValueExA", 3, 1, kRolledBack, kInstallRecordFailed},
+        {"RegSetValueExA", 4, 1, kRolledBack, kInstallRecordFailed},
+        {"RegSetValueExA", 5, 1, kRolledBack, kInstallRecordFailed},
+        {"RegSetValueExA", 6, 1, kRolledBack, kInstallRecordFailed},
+        {"RegFlushKey", 2, 1, kRolledBack, kInstallRecordFailed},
+        // A registration found through WMI (AddGame refused) is an earlier installation's: a
+        // rollback leaves it registered.
+        {"RegCreateKeyExA", 1, 1, kRolledBack, kUninstallRecordFailed, true},
     };
     for (const FaultRow& row : rows) {
         SetUp();

@@ -32,6 +32,8 @@ TEST_F(LoadSetupConfigTest, RejectsAFaultyFileWithOneBox)
         {{"SetupBmp= ,x"}, u8"SETUP.INI : SetupBmps エラー"},
         {{"InstallSelects"}, u8"SETUP.INI : InstallSelects キーが存在しません"},
         {{"InstallSelects=4"}, u8"SETUP.INI : InstallSelect オーバー"},
+        {{"InstallSelects=0", "InstallTitle0", "InstallFiles0"}, u8"SETUP.INI : InstallSelects エラー"},  // nothing to install
+        {{"InstallSelects=-1"}, u8"SETUP.INI : InstallSelects エラー"},
         {{"InstallSelects=2"}, u8"SETUP.INI : InstallTitle1 キーが存在しません"},
         {{"InstallFiles0=,GAME"}, u8"SETUP.INI : InstallFiles0 エラー"},
         {{"Shortcuts"}, u8"SETUP.INI : Shortcuts キーが存在しません"},
@@ -131,12 +133,6 @@ TEST_F(LoadSetupConfigTest, ListsStopAtTheirCapacity)
     EXPECT_EQ(SetupConfig.SetupBmpLast, 19);
     EXPECT_STREQ(SetupConfig.SetupBmp[19], "B19");
     EXPECT_STREQ(SetupConfig.InstallFiles[0][39], "F39");
-}
-
-TEST_F(LoadSetupConfigTest, InstallSelectsOfZeroReadsNoTypes)
-{
-    ASSERT_EQ(Load({"InstallSelects=0", "InstallTitle0", "InstallFiles0"}), 1);
-    EXPECT_TRUE(winsim::MessageBoxes().empty());
 }
 
 TEST_F(LoadSetupConfigTest, DirectXOfferFromItsBits)

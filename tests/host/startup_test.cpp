@@ -5,7 +5,9 @@
 #include "app/startup.h"
 #include "builtin_title.h"
 #include "common/state.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
+#include "install/game_explorer.h"
 #include "machine_fixture.h"
 
 namespace {
@@ -175,6 +177,7 @@ TEST_F(StartupTest, InstalledGameIsStarted)
 {
     AddDisc('Q', SetupIni());
     winsim::SetRegistryString(HKEY_CURRENT_USER, kGameRecord, "InstPath", "C:\\Games\\ほし");
+    WriteFile(winsim::HostPathOf("C:\\Games\\ほし\\HOSHI.EXE"), "game");
     EXPECT_EQ(RunSetup(""), 1);
     ASSERT_EQ(winsim::Processes().size(), 1u);
     const winsim::ProcessRecord& game = winsim::Processes()[0];
@@ -185,8 +188,9 @@ TEST_F(StartupTest, InstalledGameIsStarted)
 }
 
 // InstPath is read into a 260-byte path buffer whatever its type and whether or not it ends with
-// a terminator; a record whose path and executable do not fit a path buffer still counts, and
-// the start is skipped.
+// a terminator. A record counts only while its game program is there: one whose path and
+// executable do not fit a path buffer names no program that could exist, and one whose program
+// the player deleted is stale; the wizard then installs the game anew.
 TEST_F(StartupTest, InstallRecordsOfEveryLength)
 {
     struct Case {
@@ -198,16 +202,22 @@ TEST_F(StartupTest, InstallRecordsOfEveryLength)
     };
     const std::string ending = "C:\\" + std::string(200, 'u');
     const Case cases[] = {
-        {"no room left for the executable", "C:\\" + std::string(252, 'p'), true, 1, ""},
-        {"259 characters and the terminator fill the buffer", "C:\\" + std::string(256, 'p'), true, 1, ""},
+        {"no room left for the executable", "C:\\" + std::string(252, 'p'), true, 0, ""},
+        {"259 characters and the terminator fill the buffer", "C:\\" + std::string(256, 'p'), true, 0, ""},
         {"no terminator: the text ends in the buffer", ending, false, 1, "\"" + ending + "\\HOSHI.EXE\""},
-        {"259 bytes without terminator", std::string(259, 'u'), false, 1, ""},
+        {"259 bytes without terminator", std::string(259, 'u'), false, 0, ""},
         {"260 bytes without terminator: longer than any path", std::string(260, 'u'), false, 0, ""},
         {"longer than the buffer", std::string(300, 'l'), true, 0, ""},
+        {"the game folder deleted", "C:\\Games\\Deleted", true, 0, ""},
+        {"a folder where the program was", "C:\\Games\\Folder", true, 0, ""},
     };
     for (const Case& c : cases) {
         SetUp();
         AddDisc('Q', SetupIni());
+        WriteFile(winsim::HostPathOf(ending + "\\HOSHI.EXE"), "game");
+        CreateDirectoryA("C:\\Games", NULL);
+        CreateDirectoryA("C:\\Games\\Folder", NULL);
+        CreateDirectoryA("C:\\Games\\Folder\\HOSHI.EXE", NULL);
         std::vector<uint8_t> value(c.text.begin(), c.text.end());
         if (c.terminated) value.push_back(0);
         winsim::SetRegistryValue(HKEY_CURRENT_USER, kGameRecord, "InstPath", c.terminated ? REG_SZ : REG_BINARY, value);

@@ -2,6 +2,7 @@
 // OverwriteOnly skips, and the message of each failure.
 #include "archive/update_stage.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,6 +122,46 @@ TEST_F(UpdateStageTest, ListedFilesGoWhereTheirTypeAndPathSay)
             EXPECT_TRUE(BoxTexts().empty()) << context;
             TearDown();
         }
+    }
+}
+
+// Any program of the user can change the temporary folder's UPDATE.INI: the list is read from a
+// copy in the installation folder, which goes again, and the files are written under temporary
+// names moved into place, of which none is left.
+TEST_F(UpdateStageTest, TheListComesFromACopyNoOtherProgramCanChange)
+{
+    Package("UpdateFile00=A.TXT\r\n", {{"A.TXT", Payload("a")}, {"B.TXT", Payload("b")}});
+    winsim::OnFileWritten("C:\\WINDOWS\\TEMP\\UPDATE.INI", [] {
+        winsim::WriteHostFile(winsim::HostPathOf("C:\\WINDOWS\\TEMP\\UPDATE.INI"),
+                              "[UPDATE]\r\nUpdateFile00=B.TXT\r\nUpdateFile01=..\\..\\B.TXT\r\n");
+    });
+    ASSERT_EQ(ApplyUpdatePackage(), 1);
+    EXPECT_EQ(Installed("A.TXT"), Payload("a"));
+    EXPECT_EQ(Installed("B.TXT"), "(absent)") << "the changed list was not read";
+    EXPECT_FALSE(fs::exists(winsim::HostPathOf("C:\\Games\\B.TXT")));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(winsim::HostPathOf(kInstallDir)))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"A.TXT", "DATA"})) << "no copy of the list, no temporary file";
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A write that fails at any point (a full disk, a run ended halfway) leaves an installed file as
+// it was or whole: never cut, never empty.
+TEST_F(UpdateStageTest, AFailedWriteLeavesTheInstalledFileAsItWas)
+{
+    for (int nth = 1;; ++nth) {
+        SetUp();
+        winsim::WriteHostFile(winsim::HostPathOf(std::string(kInstallDir) + "\\B.TXT"), "old");
+        Package("UpdateFile00=B.TXT\r\n", {{"B.TXT", Payload("b")}});
+        winsim::FailCall("WriteFile", nth, ERROR_DISK_FULL);
+        winsim::OnMessageBox([](const winsim::MessageBoxRecord&) { return IDOK; });
+        int applied = ApplyUpdatePackage();
+        std::string installed = Installed("B.TXT");
+        EXPECT_EQ(installed, applied ? Payload("b") : "old") << "WriteFile #" << nth << " failing";
+        TearDown();
+        if (applied) break;
     }
 }
 

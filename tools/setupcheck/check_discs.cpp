@@ -159,8 +159,11 @@ void DiscCheck::CheckItems()
             std::string item = config_.InstallFiles[t][j];
             int n = config_.InstallFileDisc[t][j];
             if (!PathStaysBelow(item.c_str())) {
+                char box[kTextSize];
+                FormatCopyFailure(box, sizeof box, t, item.c_str());
                 report_.Error(LineOf(key), key, "item " + Quote(item) + " leads out of the disc and out of the "
-                                                    "installation folder (\"..\", a drive or a share)");
+                                                    "installation folder (\"..\", a drive or a share): the "
+                                                    "installation refuses to copy it, and the player sees " + Quote(box));
                 types_[t].itemsMissing = true;
                 continue;
             }
@@ -246,7 +249,8 @@ void DiscCheck::CheckTypeContents()
         static const char kNotInNames[] = "\\/:*?\"<>|";
         if (!PathStaysBelow(config_.Shortcut[s][1]))
             report_.Error(LineOf(key), key, "the name " + Quote(config_.Shortcut[s][1]) + " leads out of the "
-                                                "Start-menu folder (\"..\", a drive or a share)");
+                                                "Start-menu folder (\"..\", a drive or a share): the shortcut is not "
+                                                "made");
         else for (const char* p = config_.Shortcut[s][1]; *p; p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] ? 2 : 1)
             if (strchr(kNotInNames, *p) || static_cast<unsigned char>(*p) < 0x20) {
                 report_.Warning(LineOf(key), key, "the name " + Quote(config_.Shortcut[s][1]) + " holds " +
@@ -268,7 +272,8 @@ void DiscCheck::CheckTypeContents()
         const char* name = std::string(key) == "GameDir" ? config_.GameDir : config_.CompanyName;
         if (!PathStaysBelow(name)) {
             report_.Error(LineOf(key), key, Quote(name) + " leads out of the folder the player chooses (\"..\", a "
-                                                          "drive or a share)");
+                                                          "drive or a share): the destination page refuses every "
+                                                          "folder, and the player sees " + Quote(InvalidPathText));
             continue;
         }
         for (const char* p = name; *p; p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] ? 2 : 1)

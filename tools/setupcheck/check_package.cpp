@@ -44,11 +44,11 @@ void DiscCheck::CheckPackage()
     }
     IniLines ini(winsim::ReadHostFile(winsim::HostPathOf(kUpdateIni)));
     SilentMissingKeys = 1;  // as after SETUP.INI was loaded: UPDATE.INI's readers are silent
-    overwriteOnly_ = ReadOverwriteOnly() != 0;
+    overwriteOnly_ = ReadOverwriteOnly(UpdateIniPath) != 0;
     std::vector<std::vector<std::string>> lists(types_.size());
     for (int t = 0; t < static_cast<int>(types_.size()); ++t) {
         InstallType = t;
-        ReadUpdateList();
+        ReadUpdateList(UpdateIniPath);
         for (int i = 0; i < UpdateListCount; ++i) lists[t].push_back(UpdateList[i]);
     }
     updateFiles_ = lists;
@@ -78,7 +78,8 @@ void DiscCheck::CheckPackage()
         }
         if (!PathStaysBelow(file.c_str())) {
             problem(Severity::kError, key, Quote(file) + " leads out of the installation folder (\"..\", a drive or a "
-                                                         "share)");
+                                                         "share): the installation of " + Types(types) + " fails at its "
+                                                         "end, and the player sees " + Quote(UpdateWriteFailureText));
             continue;
         }
         std::string entry = LastComponent(file);

@@ -12,6 +12,7 @@
 #include "check.h"
 #include "common/state.h"
 #include "config/install_dir.h"
+#include "install/game_explorer.h"
 #include "install/installation.h"
 #include "res/resource.h"
 #include "sjis.h"

@@ -6,6 +6,8 @@
 
 #include <winsim/machine.h>
 
+#include "app/reset.h"
+#include "app/startup.h"
 #include "common/state.h"
 #include "pe_image.h"
 #include "sjis.h"
@@ -55,7 +57,7 @@ SetupProgram BuiltInProgram()
 {
     SetupProgram program;
     program.source = "the setup program setupcheck was built with";
-    InitProcessState();
+    ResetProgramState();
     program.title = BuiltinTitle;
     program.package.assign(reinterpret_cast<const char*>(kBuiltInPackage), kBuiltInPackage_size);
     std::vector<uint8_t> package(program.package.begin(), program.package.end());
