@@ -21,7 +21,8 @@ struct BrokenDisc {
     int status;                // 1 with an error, 0 with warnings only
     Lines arguments = {"disc1"};
     std::string lineEnd = "\r\n";
-    std::string rawLine = "";  // bytes added to SETUP.INI as they are
+    std::string rawLine = "";  // bytes added to SETUP.INI as they are; "BOM", "HEAD": a UTF-8 byte
+                               // order mark, a key before the section, put at its start
 };
 
 void PrintTo(const BrokenDisc& disc, std::ostream* out) { *out << disc.name; }
@@ -41,7 +42,9 @@ TEST_P(BrokenDiscs, EveryProblemOnItsLine)
 {
     const BrokenDisc& disc = GetParam();
     LayOutGame(SetupIniLines(disc.ini), disc.lineEnd);
-    if (!disc.rawLine.empty()) Write("disc1/SETUP.INI", ReadFile("disc1/SETUP.INI") + disc.rawLine);
+    if (disc.rawLine == "BOM") Write("disc1/SETUP.INI", "\xEF\xBB\xBF" + ReadFile("disc1/SETUP.INI"));
+    else if (disc.rawLine == "HEAD") Write("disc1/SETUP.INI", "GameClass=HOSHI\r\n" + ReadFile("disc1/SETUP.INI"));
+    else if (!disc.rawLine.empty()) Write("disc1/SETUP.INI", ReadFile("disc1/SETUP.INI") + disc.rawLine);
     for (const File& file : disc.files) {
         if (file.bytes == "-") fs::remove_all(root_ / file.path);
         else Write(file.path, file.bytes);
@@ -236,6 +239,30 @@ const BrokenDisc kBrokenDiscs[] = {
     {"KeysInAnyCase", {"+installsize0=100", "+INSTALLSIZE0=99999"}, {},
      {u8"SETUP.INI:13: warning: InstallSize0: 100 bytes, but type 0 (\"標準インストール\") copies 210 bytes: the free-space check lets an installation begin that the drive cannot hold",
       "SETUP.INI:14: warning: INSTALLSIZE0: given again: the program reads line 13 only"},
+     0},
+    // Behind a byte order mark the program finds no section, and so none of the keys.
+    {"ByteOrderMark", {}, {},
+     {
+      u8"SETUP.INI: error: CompanyName: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : CompanyName キーが存在しません\"",
+      u8"SETUP.INI: error: GameTitle: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : GameTitle キーが存在しません\"",
+      u8"SETUP.INI: error: GameDir: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : GameDir キーが存在しません\"",
+      u8"SETUP.INI: error: GameExe: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : GameExe キーが存在しません\"",
+      u8"SETUP.INI: error: UninstExe: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : UninstExe キーが存在しません\"",
+      u8"SETUP.INI: error: SetupBmp: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : SetupBmp キーが存在しません\"",
+      u8"SETUP.INI: error: InstallSelects: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : InstallSelects キーが存在しません\"",
+      u8"SETUP.INI: error: Shortcuts: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : Shortcuts キーが存在しません\"",
+      "SETUP.INI:1: error: the file begins with a UTF-8 byte order mark (EF BB BF), which the program reads as part of the first line, so that it finds no section there; SETUP.INI is Shift-JIS without one"},
+     1, {"disc1"}, "\r\n", "BOM"},
+    {"EntryBeforeAnySection", {}, {},
+     {"SETUP.INI:1: warning: GameClass: stands before any section: the program does not read it"}, 0, {"disc1"}, "\r\n", "HEAD"},
+    {"FolderThatIsNoDiscOfTheSet", {}, {{"disc2/EXTRA.DAT", "x"}},
+     {"SETUP.INI: warning: disc folder disc2 holds none of the DiskCheckFile files, so the setup never asks for it and nothing was checked on it"},
+     0, {"disc1", "disc2"}},
+    {"DotNamesCopiedButNotMeasured", {}, {{"disc1/DATA/.cache/C.DAT", std::string(40, 'c')}},
+     {u8"SETUP.INI:10: warning: InstallSize0: measured as 210 bytes, but type 0 (\"標準インストール\") copies 250 bytes: the measure passes over names that begin with \".\", which the copy takes; give InstallSize0=250"},
+     0},
+    {"DirectXBitsBeyondTheTwo", {"InstallDirectX=7"}, {{"disc1/directx/DXSETUP.EXE", "d"}},
+     {"SETUP.INI:13: warning: InstallDirectX: 7 sets bits beyond 0 (display drivers) and 1 (sound drivers), which the program passes by"},
      0},
     {"SeveralFaultsAllReported",
      {"CompanyName", "SetupBmp=SETUP.BMP,DUSK.BMP", "InstallFiles0=HOSHI.EXE,setup.dll,DATA,MANUAL.PDF", "DefaultSelect=5",

@@ -63,6 +63,27 @@ TEST_F(SampleDisc, UpdatePackagesOfTheWineCases)
     EXPECT_EQ(overwrite.status, 0);
 }
 
+// A disc of another title checked against the sample's setup.exe: that setup.exe would never
+// take it, and the dry run shows so.
+class OtherGameAgainstTheSampleSetup : public DiscFolders {};
+
+TEST_F(OtherGameAgainstTheSampleSetup, IsAnErrorOfItsTitle)
+{
+    fs::path setupExe = Win32BuildDir() / "setup.exe";
+    if (!fs::exists(setupExe)) GTEST_SKIP() << setupExe << " not built (run scripts/build.sh win32)";
+    LayOutGame(SetupIniLines({u8"GameTitle=よるのさんぽみち"}));
+    CheckRun run = Check({"--setup", setupExe.string(), "--dry-run", "disc1"});
+    const std::string title = GAME_TITLE_UTF8;
+    EXPECT_EQ(run.problems,
+              (Lines{u8"SETUP.INI:3: error: GameTitle: \"よるのさんぽみち\" is not the title built into " + setupExe.string() +
+                         " (\"" + title + u8"\"): that setup.exe passes this disc by and asks for its own, and the player sees \"DVD-ROMドライブに「" +
+                         title + u8"」ゲームディスクを入れて下さい\"",
+                     "SETUP.INI:3: error: GameTitle: the dry run's setup program (" + setupExe.string() + ", title \"" + title +
+                         "\") does not take this disc"}))
+        << run.output;
+    EXPECT_EQ(run.status, 1);
+}
+
 // ---- the dry run against the Wine installation
 
 Lines ReadLines(const fs::path& file)

@@ -88,7 +88,8 @@ void DiscCheck::CheckFileForm()
     bool bom = setupIni_.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (bom)
         report_.Error(1, "", "the file begins with a UTF-8 byte order mark (EF BB BF), which the program reads as "
-                             "part of the first line; SETUP.INI is Shift-JIS without one");
+                             "part of the first line, so that it finds no section there; SETUP.INI is Shift-JIS "
+                             "without one");
     const IniLine* firstBadEnd = nullptr;
     int badEnds = 0;
     for (const IniLine& line : Ini().Lines()) {
@@ -142,6 +143,8 @@ void DiscCheck::CheckLoaderFaults()
 
 void DiscCheck::CheckKeysNotRead()
 {
+    // Behind a byte order mark the program reads nothing: that is the fault, told above.
+    if (setupIni_.compare(0, 3, "\xEF\xBB\xBF") == 0) return;
     int setup = Ini().SectionIndexOf("SETUP");
     if (setup < 0) report_.Error(0, "", "no section [SETUP]: the program reads every key from it");
     auto wasRead = [&](const std::string& key) {
