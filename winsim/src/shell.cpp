@@ -169,6 +169,10 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op)
     Machine& m = M();
     winsim::ShellOperationRecord record{op->hwnd, op->wFunc, List(op->pFrom), List(op->pTo), op->fFlags, 0, false, false};
     op->fAnyOperationsAborted = FALSE;
+    if (m.shellOperationLook) {
+        auto look = m.shellOperationLook;  // the look may replace itself
+        look(record);
+    }
     if (auto error = Faulted("SHFileOperationA")) {
         record.result = static_cast<int>(*error);
     } else {
@@ -225,6 +229,11 @@ void FailShellCopy(const std::string& sourceFile, DWORD error)
 }
 
 const std::vector<ShellOperationRecord>& ShellOperations() { return detail::M().shellOperations; }
+
+void OnShellOperation(std::function<void(const ShellOperationRecord&)> look)
+{
+    detail::M().shellOperationLook = std::move(look);
+}
 
 void CancelShellOperation(int nth, int afterItems)
 {
