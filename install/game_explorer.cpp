@@ -97,6 +97,8 @@ HRESULT UnregisterGame(GUID guid)
 
 // ---- the stage
 
+const char GameExplorerSkipText[] = "ゲームエクスプローラへの登録に失敗したので処理をスキップします";
+
 // A registration this run's AddGame made goes into the installation log: only such a one is the
 // rollback's and the uninstaller's to remove (one the lookup found is an earlier installation's).
 // One the log cannot take is taken back at once, as though AddGame had refused.
@@ -114,7 +116,7 @@ void RegisterWithGameExplorer(HWND dialog)
         memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
         FindRegisteredGame(SetupConfig.GameTitle, &GameInstanceGuid);
         if (GuidIsNull(&GameInstanceGuid))
-            ShowSetupError("ゲームエクスプローラへの登録に失敗したので処理をスキップします");
+            ShowSetupError(GameExplorerSkipText);
     }
     if (!GuidIsNull(&GameInstanceGuid)) CreatePlayTask(dialog, &GameInstanceGuid);
 }

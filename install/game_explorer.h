@@ -32,6 +32,8 @@ HRESULT UnregisterGame(GUID guid);
 // AddGame made, the play task's folders and its link go into the installation log, for the
 // rollback and the uninstaller. Never fails the installation.
 void RegisterWithGameExplorer(HWND dialog);
+// The box it shows when the game could be neither registered nor found registered.
+extern const char GameExplorerSkipText[];
 
 // The stage's state as at start-up: Game Explorer not probed, no GUID, no registration made.
 void ResetGameExplorerState();

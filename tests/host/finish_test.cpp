@@ -303,8 +303,12 @@ TEST_P(AbortCleanupTest, TakesBackWhatTheRunMadeAndNothingElse)
     EXPECT_FALSE(fs::exists(winsim::HostPathOf(game + "\\DATA"))) << "the run's folder and file";
     EXPECT_EQ(fs::exists(winsim::HostPathOf(game)), c.gameAfter);
     EXPECT_EQ(fs::exists(winsim::HostPathOf(company)), c.companyAfter);
-    if (c.gameStood) EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(game + "\\SAVE\\SLOT1.DAT")), "mine");
-    if (c.otherGame) EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(company + "\\Other\\OTHER.EXE")), "other");
+    if (c.gameStood) {
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(game + "\\SAVE\\SLOT1.DAT")), "mine");
+    }
+    if (c.otherGame) {
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(company + "\\Other\\OTHER.EXE")), "other");
+    }
     EXPECT_TRUE(winsim::ShellOperations().empty()) << "nothing deleted as a whole tree";
 }
 
