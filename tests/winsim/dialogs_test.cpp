@@ -52,7 +52,11 @@ protected:
         seen_ = Seen();
         seen = &seen_;
     }
-    void TearDown() override { seen = nullptr; }
+    void TearDown() override
+    {
+        seen = nullptr;
+        WinsimTest::TearDown();
+    }
 
     static INT_PTR Run(LPARAM param = 0)
     {

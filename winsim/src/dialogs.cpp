@@ -668,8 +668,9 @@ std::optional<UserStep> RunNestedLoop(UserStep::Kind wanted)
     size_t ahead = 0;
     while (ahead < script.size() && script[ahead].kind == UserStep::kDialog) ++ahead;
     if (ahead == script.size() || !fits(script[ahead].kind)) return std::nullopt;
+    // Without an open dialog the steps before the answer still run (a Look that puts a disc in
+    // while the prompt is up); one that needs the dialog says so.
     HWND dialog = winsim::OpenDialog();
-    if (ahead > 0 && dialog == nullptr) return std::nullopt;
     while (DeliverPosted()) {
     }
     while (!M().ui.script.empty() && M().ui.script.front().kind == UserStep::kDialog) {
@@ -797,16 +798,28 @@ UserStep Step(UserStep::Kind kind, std::string description, std::function<void(H
 
 }  // namespace
 
+// A step of the user's hands on a dialog that is not open is a mistake in the script.
+static void NeedDialog(HWND dialog, const std::string& step)
+{
+    if (dialog == nullptr) throw ScriptError("winsim: the script's step \"" + step + "\" comes while no dialog is open");
+}
+
 UserStep Click(int controlId)
 {
-    return Step(UserStep::kDialog, "click " + std::to_string(controlId),
-                [controlId](HWND dialog) { Click(dialog, controlId); });
+    std::string description = "click " + std::to_string(controlId);
+    return Step(UserStep::kDialog, description, [controlId, description](HWND dialog) {
+        NeedDialog(dialog, description);
+        Click(dialog, controlId);
+    });
 }
 
 UserStep Type(int controlId, const std::string& text)
 {
-    return Step(UserStep::kDialog, "type " + std::to_string(controlId) + " \"" + ToUtf8(text) + "\"",
-                [controlId, text](HWND dialog) { Type(dialog, controlId, text); });
+    std::string description = "type " + std::to_string(controlId) + " \"" + ToUtf8(text) + "\"";
+    return Step(UserStep::kDialog, description, [controlId, text, description](HWND dialog) {
+        NeedDialog(dialog, description);
+        Type(dialog, controlId, text);
+    });
 }
 
 UserStep Look(std::function<void(HWND dialog)> look) { return Step(UserStep::kDialog, "look", std::move(look)); }
