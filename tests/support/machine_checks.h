@@ -21,7 +21,7 @@ struct RowName {
 
 // Fails the test for each object still open on the machine (a handle, key, COM object, GDI
 // object, id list or heap block) that is not among `kept`, naming it.
-inline void ExpectNothingLeftOpen(const std::vector<const void*>& kept)
+inline void ExpectNothingOpenExcept(const std::vector<const void*>& kept)
 {
     std::vector<std::string> left;
     for (const winsim::OpenObject& object : winsim::OpenObjects())

@@ -18,7 +18,7 @@ class WinsimTest : public ::testing::Test {
 protected:
     void SetUp() override { winsim::Reset(); }
     // Every test gives back what it took from the machine, unless it keeps it on purpose.
-    void TearDown() override { ExpectNothingLeftOpen(kept_); }
+    void TearDown() override { ExpectNothingOpenExcept(kept_); }
     // This object stays open when the test ends, on purpose.
     void KeepOpen(const void* handle) { kept_.push_back(handle); }
 

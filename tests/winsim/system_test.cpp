@@ -438,7 +438,7 @@ TEST_F(SystemTest, EverythingTakenAndNotGivenBackIsListedAsOpen)
                          "shell id list of 12 bytes", "reference to the shell's allocator", "global block of 40 bytes",
                          "task allocator block of 7 bytes", "reference to library DSETUP.DLL"}));
     EXPECT_EQ(handles, (std::vector<const void*>{file, search, process.hProcess, process.hThread, token, key, link, text,
-                                                 bitmap, screen, idList, nullptr, block, task, library}));
+                                                 bitmap, screen, idList, allocator, block, task, library}));
 
     // Given back, nothing is left.
     CloseHandle(file);

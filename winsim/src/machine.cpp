@@ -298,8 +298,7 @@ std::vector<OpenObject> OpenObjects()
         add("COM string \"" + detail::Utf8Of(text) + "\"", text);
     }
     detail::AddGdiObjects(add);
-    for (const auto& [block, bytes] : m.ui.shellBlocks) add("shell id list of " + std::to_string(bytes.size()) + " bytes", block);
-    for (int i = 0; i < m.ui.allocatorReferences; ++i) add("reference to the shell's allocator", nullptr);
+    detail::AddShellObjects(add);
     for (const auto& [value, block] : m.globals)
         add("global block of " + std::to_string(block.size()) + " bytes", reinterpret_cast<const void*>(value));
     for (const auto& [block, bytes] : m.taskBlocks) add("task allocator block of " + std::to_string(bytes) + " bytes", block);

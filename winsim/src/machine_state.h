@@ -256,6 +256,7 @@ T Fail(DWORD error, T result)
 // objects not given back (gdi.cpp), a library's module handle (modules.cpp).
 std::string KeyText(const RegKey& key);
 void AddGdiObjects(const std::function<void(std::string, const void*)>& add);
+void AddShellObjects(const std::function<void(std::string, const void*)>& add);  // folder_browser.cpp
 HMODULE LibraryHandle(size_t index);
 
 // Code page 932 text helpers.
