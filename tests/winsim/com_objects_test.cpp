@@ -307,20 +307,40 @@ TEST_F(ComObjectsTest, WmiListsTheGamesATestGives)
     EXPECT_EQ(winsim::LiveComObjects(), 0);
 }
 
-TEST_F(ComObjectsTest, EveryWmiStepCanFail)
+struct WmiStepRow {
+    const char* name;
+    const char* call;
+};
+
+const WmiStepRow kWmiSteps[] = {
+    {"Locator", "CoCreateInstance"},
+    {"Connection", "IWbemLocator::ConnectServer"},
+    {"ProxyBlanket", "CoSetProxyBlanket"},
+    {"Query", "IWbemServices::ExecQuery"},
+    {"FirstGame", "IEnumWbemClassObject::Next"},
+};
+
+class WmiStepTest : public ComObjectsTest, public ::testing::WithParamInterface<WmiStepRow> {};
+
+TEST_P(WmiStepTest, CanFailTheWalk)
 {
     winsim::InstallGameExplorer();
     winsim::SetWmiGames({{"A", "{1}", 1u}});
     const HRESULT kError = static_cast<HRESULT>(0x80041099);
-    for (const char* step : {"CoCreateInstance", "IWbemLocator::ConnectServer", "CoSetProxyBlanket",
-                             "IWbemServices::ExecQuery", "IEnumWbemClassObject::Next"}) {
-        winsim::FailCall(step, 1, static_cast<DWORD>(kError));
-        Walk walk = WalkGames();
-        EXPECT_EQ(walk.result, kError) << step;
-        EXPECT_TRUE(walk.games.empty()) << step;
-        EXPECT_EQ(winsim::LiveComObjects(), 0) << step;
-    }
-    winsim::FailCall("IWbemClassObject::Get", 2, static_cast<DWORD>(kError));
+    winsim::FailCall(GetParam().call, 1, static_cast<DWORD>(kError));
+    Walk walk = WalkGames();
+    EXPECT_EQ(walk.result, kError);
+    EXPECT_TRUE(walk.games.empty());
+    EXPECT_EQ(winsim::LiveComObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WmiStepTest, ::testing::ValuesIn(kWmiSteps), RowName());
+
+TEST_F(ComObjectsTest, AGamePropertyOrAStringCanFail)
+{
+    winsim::InstallGameExplorer();
+    winsim::SetWmiGames({{"A", "{1}", 1u}});
+    winsim::FailCall("IWbemClassObject::Get", 2, static_cast<DWORD>(0x80041099));
     EXPECT_EQ(WalkGames().games, std::vector<std::string>{"A|?|1"});
     winsim::FailCall("SysAllocString", 1, 0);
     EXPECT_EQ(SysAllocString(L"x"), nullptr);
