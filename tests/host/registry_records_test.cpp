@@ -151,8 +151,11 @@ TEST_P(WriteFailureTest, EndsTheWriteWithZeroAndTheRollbackLeavesNoRecord)
     EXPECT_EQ(GetParam().write(), 0);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
     DeleteRegistryRecords();
-    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kGameKey)) << "left after the rollback";
-    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << "left after the rollback";
+    // The keys as this row's GameDir names them.
+    const std::string game = std::string("Software\\Sanposoft\\") + SetupConfig.GameDir;
+    const std::string uninstall = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SetupConfig.GameDir;
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, game)) << "left after the rollback";
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstall)) << "left after the rollback";
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, WriteFailureTest, ::testing::ValuesIn(kWriteFailures), RowName());
