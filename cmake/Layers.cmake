@@ -26,4 +26,8 @@ function(add_layer folder)
     target_link_libraries(setup_${folder} PUBLIC setup_${below})
   endforeach()
   use_system_texts(setup_${folder})
+  # In the win32 build every layer is code of the shipped programs (cmake/ShippedProgram.cmake).
+  if(WIN32)
+    shipped_code(setup_${folder})
+  endif()
 endfunction()

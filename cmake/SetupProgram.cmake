@@ -1,28 +1,56 @@
-# add_setup_program(<target> <package folder> <archive>) (win32 build): a setup.exe made of the
-# program's layers, the dialog template and manifest of res/setup.rc, and resource UPDATE/102
-# holding the update package packed from <package folder> into <archive>
-# (cmake/UpdatePackage.cmake). The shipped program is one; the tests build another with a
-# package of their own.
+# add_setup_program(<target> <package folder> <archive> [JAPANESE_CODE_PAGE]) (win32 build): a
+# setup.exe made of the program's layers, the dialog template of res/setup.rc, the manifest
+# res/setup.manifest, and resource UPDATE/102 holding the update package packed from
+# <package folder> into <archive> (cmake/UpdatePackage.cmake). The shipped program is one; the
+# tests build others with packages of their own.
+#
+# JAPANESE_CODE_PAGE: the manifest also asks Windows to run the program with the Japanese ANSI
+# code page (932) whatever the system's language (activeCodePage ja-JP), so that its Shift-JIS
+# texts and file names come out right on a system set to another language. Windows 11 and
+# Windows Server 2022 (build 20348) on honour a locale name there, and so does Wine; Windows 10
+# before them documents only UTF-8 for the element.
 function(add_setup_program target folder archive)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "JAPANESE_CODE_PAGE" "" "")
   add_update_package(${target}_package ${folder} ${archive})
   get_filename_component(dir ${archive} DIRECTORY)
   set(UPDATE_ARCHIVE ${archive})
   set(UPDATE_FOLDER ${folder})
-  configure_file(${PROJECT_SOURCE_DIR}/res/update.rc.in ${dir}/update.rc @ONLY)
+  set(SETUP_MANIFEST ${PROJECT_SOURCE_DIR}/res/setup.manifest)
+  if(arg_JAPANESE_CODE_PAGE)
+    japanese_code_page_manifest(${SETUP_MANIFEST} ${dir}/setup.manifest)
+    set(SETUP_MANIFEST ${dir}/setup.manifest)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/res/program.rc.in ${dir}/program.rc @ONLY)
 
   # The entry point lies in the executable itself: MinGW's start-up code asks for WinMain only
   # after the program's libraries have been searched.
   add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/app/main.cpp
-    ${PROJECT_SOURCE_DIR}/res/setup.rc ${dir}/update.rc)
+    ${PROJECT_SOURCE_DIR}/res/setup.rc ${dir}/program.rc)
   target_link_libraries(${target} PRIVATE setup_app
-    ole32 oleaut32 uuid wbemuuid shell32 winmm gdi32 user32 advapi32 kernel32)
-  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    ole32 oleaut32 shell32 winmm gdi32 user32 advapi32 kernel32)
+  shipped_program(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/res)
   use_system_texts(${target})
   # windres reads the manifest and the archive while compiling; CMake's scanner sees neither.
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/res/setup.rc TARGET_DIRECTORY ${target}
-    PROPERTIES OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/res/setup.manifest)
-  set_source_files_properties(${dir}/update.rc TARGET_DIRECTORY ${target}
-    PROPERTIES OBJECT_DEPENDS ${archive})
+  set_source_files_properties(${dir}/program.rc TARGET_DIRECTORY ${target}
+    PROPERTIES OBJECT_DEPENDS "${SETUP_MANIFEST};${archive}")
   add_dependencies(${target} ${target}_package)
+endfunction()
+
+# The manifest <from> with the Japanese code page asked for, written to <to> when configuring.
+function(japanese_code_page_manifest from to)
+  file(READ ${from} xml)
+  set(settings [=[  <application xmlns="urn:schemas-microsoft-com:asm.v3">
+    <windowsSettings>
+      <activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">ja-JP</activeCodePage>
+    </windowsSettings>
+  </application>
+</assembly>]=])
+  string(FIND "${xml}" "</assembly>" end)
+  if(end LESS 0)
+    message(FATAL_ERROR "${from} has no </assembly> to add the code page before")
+  endif()
+  string(REPLACE "</assembly>" "${settings}" xml "${xml}")
+  file(CONFIGURE OUTPUT ${to} CONTENT "${xml}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${from})
 endfunction()

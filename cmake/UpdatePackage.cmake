@@ -9,14 +9,14 @@
 # decoder fails the build instead of shipping a setup that cannot update.
 #
 # add_update_package(<target> <folder> <archive>): the target builds <archive> from <folder>.
-# In the win32 build fa2 comes from the host build (HOST_TOOLS_DIR).
+# In the win32 build fa2 is the host-tools build's (cmake/HostTools.cmake).
 function(add_update_package target folder archive)
   if(NOT EXISTS ${folder}/UPDATE.INI)
     message(FATAL_ERROR "update package ${folder} has no UPDATE.INI")
   endif()
   if(WIN32)
-    set(tool ${HOST_TOOLS_DIR}/fa2)
-    set(tool_depends ${HOST_TOOLS_DIR}/fa2)
+    set(tool ${HOST_TOOL_FA2})
+    set(tool_depends ${HOST_TOOL_FA2} host_tools)
   else()
     set(tool $<TARGET_FILE:fa2>)
     set(tool_depends fa2)

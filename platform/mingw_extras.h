@@ -9,12 +9,9 @@ typedef enum GAME_INSTALL_SCOPE {
     GIS_ALL_USERS = 3,
 } GAME_INSTALL_SCOPE;
 
-// {9A5EA990-3034-4D6F-9128-01F3C61022BC}
-static const CLSID CLSID_GameExplorer = {
-    0x9A5EA990, 0x3034, 0x4D6F, {0x91, 0x28, 0x01, 0xF3, 0xC6, 0x10, 0x22, 0xBC}};
-// {E7B2FB72-D728-49B3-A5F2-18EBF5F1349E}
-static const IID IID_IGameExplorer = {
-    0xE7B2FB72, 0xD728, 0x49B3, {0xA5, 0xF2, 0x18, 0xEB, 0xF5, 0xF1, 0x34, 0x9E}};
+// Its ids are defined in platform/interface_ids.cpp with the program's other ids.
+extern "C" const CLSID CLSID_GameExplorer;
+extern "C" const IID IID_IGameExplorer;
 
 struct IGameExplorer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE AddGame(BSTR definitionPath, BSTR installDirectory,

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds with the presets of CMakePresets.json: host (tests, tools), asan (the
 # same with sanitizers) and win32 (setup.exe, the sample disc, the robot), in build/host,
-# build/host-asan and build/win32. The win32 build runs the host build's fa2 and mkbmp, so the
-# host build is made first when they are missing.
+# build/host-asan and build/win32. The win32 build makes the host tools it runs (fa2, mkbmp)
+# itself, in build/win32/host-tools.
 # Usage: scripts/build.sh [host|asan|win32]...   (default: all three)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,8 +10,7 @@ cd "$top"
 what=("$@"); [ ${#what[@]} -gt 0 ] || what=(host asan win32)
 for w in "${what[@]}"; do
   case $w in
-    host|asan) ;;
-    win32) { [ -x build/host/bin/fa2 ] && [ -x build/host/bin/mkbmp ]; } || "$0" host ;;
+    host|asan|win32) ;;
     *) echo "build.sh: unknown build '$w' (host, asan, win32)" >&2; exit 2 ;;
   esac
   cmake --preset "$w" >/dev/null

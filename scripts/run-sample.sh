@@ -1,27 +1,46 @@
 #!/usr/bin/env bash
 # Installs the sample disc with the real setup.exe under Wine, the way a user would from the
 # disc: prepares the machine when scripts/setup-machine.sh is there, builds (host and win32),
-# makes a Wine prefix whose drive Q: is a CD-ROM holding build/win32/disc, and starts
-# Q:\SETUP.EXE with the robot beside it.
+# makes a Wine prefix whose drive Q: is a CD-ROM holding the sample's first disc, and starts
+# Q:\SETUP.EXE with the robot beside it. The discs are read-only copies of build/win32/disc and
+# disc2 (build/run-sample/disc1, disc2), as a real disc is read-only: the program cannot change
+# them, nor the build's own (Wine run as root writes even where no write permission is given,
+# so the copies are what keeps the build's discs as they are).
 #
 # Without DISPLAY the run is on a private X server and the robot plays the user with every
 # default: Next on each page, the default button of each box, the Explorer window closed. With
 # DISPLAY set the wizard comes up on that display for the person at it to play; the robot only
 # watches. Either way the robot writes down every message box, window and page of the dialog (a
-# new text in its Info line) and takes a screenshot of each (build/run-sample/N.png).
+# new text in its Info line) and takes a screenshot of each (build/run-sample/N.png). When the
+# setup asks for the second disc, `scripts/run-sample.sh --insert 2` in another terminal puts it
+# in the drive (and `--insert 1` the first again).
 #
 # At the end this prints the transcript, each screenshot with what it shows, where the run
 # stopped and the program's exit code, and then what the installation left: the install record
-# and the uninstall entry as `wine reg query` shows them, the installed files (compared with the
-# disc), the Start-menu shortcuts read back with Wine's own objects and UPDATE.INI.
+# and the uninstall entry as `wine reg query` shows them, the installed files (each compared
+# with the disc that holds it), the Start-menu shortcuts read back with Wine's own objects and
+# UPDATE.INI. A robot that fails or dies fails the command (after the whole report).
 #
 # Usage: scripts/run-sample.sh [--no-build] [SETUP ARGUMENTS...]
+#        scripts/run-sample.sh --insert 1|2
 #   RUN_SAMPLE_SECONDS   how long the robot waits for the run to end before it ends it
 #                        (default 60 without a display, 600 with one)
 #   WIN32_BUILD_DIR      the win32 build to take the disc and the robot from (build/win32)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+out=$top/build/run-sample
+prefix=$out/prefix
+
+# Another disc into the drive of a run going on: Q: is a link to the disc's folder.
+if [ "${1:-}" = --insert ]; then
+  case ${2:-} in 1|2) ;; *) echo "usage: $0 --insert 1|2" >&2; exit 2 ;; esac
+  [ -d "$out/disc$2" ] && [ -d "$prefix/dosdevices" ] || { echo "no run of the sample disc to insert into" >&2; exit 1; }
+  ln -sfn "$out/disc$2" "$prefix/dosdevices/q:"
+  echo "disc $2 is in drive Q:"
+  exit 0
+fi
+
 build=1
 if [ "${1:-}" = --no-build ]; then build=0; shift; fi
 
@@ -34,17 +53,23 @@ wine_require || exit 1
 wine_env
 
 win32=${WIN32_BUILD_DIR:-$top/build/win32}
-disc=$win32/disc
 robot=$win32/e2e/robot.exe
-[ -f "$disc/SETUP.EXE" ] || { echo "no sample disc in $disc (scripts/build.sh win32 lays it out)" >&2; exit 1; }
+[ -f "$win32/disc/SETUP.EXE" ] && [ -d "$win32/disc2" ] ||
+  { echo "no sample discs in $win32/disc and disc2 (scripts/build.sh win32 lays them out)" >&2; exit 1; }
 [ -f "$robot" ] || { echo "no robot in $robot (scripts/build.sh win32 builds it)" >&2; exit 1; }
 
 if [ -n "${DISPLAY:-}" ]; then mode=watch seconds=${RUN_SAMPLE_SECONDS:-600}
 else mode=play seconds=${RUN_SAMPLE_SECONDS:-60}; fi
 
-out=$top/build/run-sample
 mkdir -p "$out"
 rm -f "$out"/*.png "$out/transcript.txt" "$out/installed.txt"
+# The discs: fresh read-only copies, files and folders.
+for n in 1 2; do
+  from=$win32/disc; [ "$n" = 1 ] || from=$win32/disc$n
+  [ ! -d "$out/disc$n" ] || chmod -R u+w "$out/disc$n"
+  rm -rf "$out/disc$n" && cp -R "$from" "$out/disc$n" && chmod -R a-w "$out/disc$n" || exit 1
+done
+disc=$out/disc1
 # The prefix template is made once (a minute at most); each run starts from a fresh copy, so no
 # earlier installation is found.
 if [ ! -d "$out/template/drive_c" ]; then
@@ -52,7 +77,6 @@ if [ ! -d "$out/template/drive_c" ]; then
   wine_make_prefix "$out/template.new" && rm -rf "$out/template" && mv "$out/template.new" "$out/template" \
     || exit 1
 fi
-prefix=$out/prefix
 wine_copy_prefix "$out/template" "$prefix"
 wine_set_cdrom "$prefix" "$disc"
 
@@ -69,6 +93,7 @@ if [ "$mode" = play ]; then
 else
   echo "running Q:\\SETUP.EXE $* on display $DISPLAY: the wizard is yours (the robot watches for $seconds s)"
 fi
+if [ "$mode" = watch ]; then echo "for the second disc: scripts/run-sample.sh --insert 2"; fi
 started=$SECONDS
 wine_run_robot "$robot" "$out/script.txt" "$out/transcript.txt" "$out/requests" "$out" \
   >"$out/robot.log" 2>&1
@@ -86,11 +111,12 @@ reg_value() { # key, value name
 company=$(ini_value CompanyName) gamedir=$(ini_value GameDir)
 record="HKCU\\Software\\$company\\$gamedir"
 installed=$(reg_value "$record" InstPath)
+install_mode=$(reg_value "$record" InstMode)  # the type, a DWORD as bytes: 02000000
 programs=$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' Programs)
 {
   echo "reg-query \"$record\""
   echo "reg-query \"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$gamedir\""
-  [ -n "$installed" ] && echo "files \"$installed\" Q:\\"
+  [ -n "$installed" ] && echo "files \"$installed\""
   if [ -n "$programs" ]; then
     menu="$programs\\$gamedir"
     echo "files \"$menu\""
@@ -105,22 +131,88 @@ programs=$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Sh
 } >"$out/installed-script.txt"
 ROBOT_TIME_LIMIT=60 wine_run_robot "$robot" "$out/installed-script.txt" "$out/installed.txt" \
   "$out/requests" "$out" >>"$out/robot.log" 2>&1
+records_rc=$?
+installed_unix=
+[ -z "$installed" ] || installed_unix=$(winepath -u "$installed" 2>/dev/null)
 wine_stop "$prefix"
 wine_stop_xvfb
+
+# Where each installed file came from: the items of the installed type (InstMode in the record,
+# InstallFilesN in SETUP.INI), each on its disc ("2:" before an item names its disc and holds for
+# the items after it; disc 0 is the disc the setup runs from, the first). A file item lies below
+# the installation folder under its own path, a folder item under its own name.
+declare -A from_disc
+map_items() { # installation type
+  local item number=0 d path base root f items=()
+  IFS=',' read -ra items <<<"$(ini_value "InstallFiles$1")"
+  for item in "${items[@]}"; do
+    if [[ $item =~ ^([0-9]+):(.*)$ ]]; then number=${BASH_REMATCH[1]} item=${BASH_REMATCH[2]}; fi
+    d=$number; [ "$d" != 0 ] || d=1
+    path=${item//\\//} root=$out/disc$d
+    if [ -d "$root/$path" ]; then
+      base=${path##*/}
+      while IFS= read -r -d '' f; do
+        f=${f#"$root/$path/"}
+        from_disc[$base/$f]="$d $path/$f"
+      done < <(find "$root/$path" -type f -print0)
+    else
+      from_disc[$path]="$d $path"
+    fi
+  done
+}
+
+# The robot's listing of the installation folder ("  file REL writable"), each file beside the
+# disc file it was copied from; a file that no item names came with the update package.
+with_discs() {
+  local line listing=0 rel verdict number path
+  while IFS= read -r line; do
+    case $line in
+      "files $installed") listing=1 ;;
+      "  "*) ;;
+      *) listing=0 ;;
+    esac
+    if [ "$listing" = 1 ] && [[ $line =~ ^\ \ file\ (.*)\ (writable|read-only)$ ]]; then
+      rel=${BASH_REMATCH[1]//\\//} verdict="from no disc"
+      if [ -n "${from_disc[$rel]:-}" ]; then
+        read -r number path <<<"${from_disc[$rel]}"
+        if cmp -s "$out/disc$number/$path" "$installed_unix/$rel"; then verdict="same bytes as disc $number"
+        else verdict="other bytes than disc $number"; fi
+        [ "$path" = "$rel" ] || verdict="$verdict (${path//\//\\})"
+      fi
+      line="$line, $verdict"
+    fi
+    printf '%s\n' "$line"
+  done
+}
+type_hex=$(printf '%s' "$install_mode" | cut -c1-2)
+[ -z "$type_hex" ] || map_items "$((16#$type_hex))"
 
 echo "--- transcript ($out/transcript.txt)"
 cat "$out/transcript.txt" 2>/dev/null
 last=$(grep -v "^killed\|^screenshot" "$out/transcript.txt" 2>/dev/null | tail -n 1)
 echo "---"
-case $last in
-  exit\ *) echo "setup.exe ended by itself after $took s; exit code ${last#exit }" ;;
-  *) echo "stopped at: ${last:-nothing recorded}"; echo "exit code: none (the run was ended after $seconds s)" ;;
-esac
-[ "$robot_rc" -eq 0 ] || { echo "the robot failed (exit code $robot_rc); see $out/robot.log"; tail -n 5 "$out/robot.log"; }
+if [ "$robot_rc" -ne 0 ]; then
+  echo "the robot failed (exit code $robot_rc) at: ${last:-nothing recorded}; see $out/robot.log"
+  tail -n 5 "$out/robot.log"
+else
+  case $last in
+    exit\ *) echo "setup.exe ended by itself after $took s; exit code ${last#exit }" ;;
+    *) echo "stopped at: ${last:-nothing recorded}"; echo "exit code: none (the run was ended after $seconds s)" ;;
+  esac
+fi
 # Each screenshot with what it shows: the line written just before it.
 awk -v dir="$out" '/^screenshot [0-9]+$/ { print "screenshot: " dir "/" $2 ".png  " what; next } { what = $0 }' \
   "$out/transcript.txt" 2>/dev/null
 echo "--- what the installation left ($out/installed.txt)"
 [ -n "$installed" ] || echo "no install record: the game is not installed"
-cat "$out/installed.txt" 2>/dev/null
-exit "$robot_rc"
+[ ! -f "$out/installed.txt" ] || with_discs <"$out/installed.txt"
+status=0
+if [ "$robot_rc" -ne 0 ]; then
+  echo "run-sample: FAILED: the robot that played the run failed (exit code $robot_rc)"; status=1
+fi
+if [ "$records_rc" -ne 0 ]; then
+  echo "run-sample: FAILED: the robot that read what the installation left failed (exit code $records_rc): the report above is cut short; see $out/robot.log"
+  tail -n 5 "$out/installed.txt" 2>/dev/null | grep '^FAILED' || true
+  status=1
+fi
+exit "$status"

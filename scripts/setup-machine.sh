@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks for building and testing everything: the host
 # compilers and GoogleTest, the MinGW-w64 cross compiler, Wine (with its 32-bit part), a virtual
-# X display, a Japanese font and locale, and the compression libraries the benchmark compares
-# against. Safe to run again: it installs only packages that are missing, and does nothing
+# X display, a Japanese font, the Japanese and an English locale, and the compression libraries
+# the benchmark compares against. Safe to run again: it installs only packages that are missing, and does nothing
 # when nothing is. Uses sudo only when not run as root.
 set -euo pipefail
 
@@ -15,7 +15,9 @@ packages=(
   libdeflate-dev liblz4-dev zlib1g-dev
   libc-bin  # iconv
 )
-locale_name=ja_JP.UTF-8
+# ja_JP.UTF-8: Wine shows the program's Shift-JIS texts only with the ANSI code page 932, which
+# it takes from this locale. en_US.UTF-8: the Wine case of a player whose system runs in English.
+locales=(ja_JP.UTF-8 en_US.UTF-8)
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
@@ -37,16 +39,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${as_root[@]}" apt-get install -y -q "${missing[@]}"
 fi
 
-# Wine shows the program's Shift-JIS texts only with the ANSI code page 932, which it takes from
-# this locale.
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
-  echo "setup-machine: generating the $locale_name locale"
-  if grep -q "^# *$locale_name UTF-8" /etc/locale.gen; then
-    "${as_root[@]}" sed -i "s/^# *$locale_name UTF-8/$locale_name UTF-8/" /etc/locale.gen
-  elif ! grep -q "^$locale_name UTF-8" /etc/locale.gen 2>/dev/null; then
-    echo "$locale_name UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+# Locales are added beside those there (--keep-existing): a program running meanwhile keeps
+# its own.
+generate=0
+for name in "${locales[@]}"; do
+  pattern=$(printf '%s' "$name" | sed 's/\./\\./; s/UTF-8$/utf-\\?8/')
+  locale -a 2>/dev/null | grep -qix "$pattern" && continue
+  echo "setup-machine: generating the $name locale"
+  if grep -q "^# *$name UTF-8" /etc/locale.gen; then
+    "${as_root[@]}" sed -i "s/^# *$name UTF-8/$name UTF-8/" /etc/locale.gen
+  elif ! grep -q "^$name UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "$name UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
   fi
-  "${as_root[@]}" locale-gen
-fi
+  generate=1
+done
+[ "$generate" -eq 0 ] || "${as_root[@]}" locale-gen --keep-existing
 
 echo "setup-machine: everything is installed"

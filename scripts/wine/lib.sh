@@ -198,11 +198,12 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
 }
 
 # A registry key with its values and subkeys as `wine reg query` shows them, in UTF-8 (reg.exe
-# writes the ANSI code page) and without CRs; a key that is not there reads as Wine says so,
-# followed by reg's exit code.
+# writes the ANSI code page, 932 in the Japanese locale, whatever locale the programs it looks
+# at run in) and without CRs; a key that is not there reads as Wine says so, followed by reg's
+# exit code.
 wine_reg_query() { # key
   local out rc
-  out=$(wine reg query "$1" /s 2>&1); rc=$?
+  out=$(LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine reg query "$1" /s 2>&1); rc=$?
   printf '%s\n' "$out" | iconv -f CP932 -t UTF-8 | tr -d '\r'
   [ "$rc" -eq 0 ] || echo "reg query: exit code $rc"
 }

@@ -944,11 +944,21 @@ void ProbeFileTimes()
     std::string path = At("times.txt");
     WriteBytes(path, "t");
     // 2001-02-03 04:05:06.7890123 UTC, down to the 100-ns unit; and a DOS-era time, even seconds.
-    const unsigned long long stamps[] = {0x01C08D9B6C3E6E73ull, 0x01A2B4C000000000ull};
+    // Then the extremes an archive entry may carry, each set over the first time: the first unit
+    // after 1601-01-01, 0, the highest time with the top bit clear, the top bit alone and just
+    // above it, and the two highest values (-2 and -1 as signed numbers).
+    const unsigned long long first = 0x01C08D9B6C3E6E73ull;
+    const unsigned long long stamps[] = {first, 0x01A2B4C000000000ull, 1ull, 0ull, 0x7FFFFFFFFFFFFFFFull,
+                                         0x8000000000000000ull, 0x8000000000000001ull,
+                                         0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
     for (unsigned long long stamp : stamps) {
+        FILETIME before = {static_cast<DWORD>(first), static_cast<DWORD>(first >> 32)};
         FILETIME time = {static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        SetFileTime(file, &before, &before, &before);
+        SetLastError(0);
         BOOL set = SetFileTime(file, &time, &time, &time);
+        DWORD error = GetLastError();
         CloseHandle(file);
         FILETIME created = {}, accessed = {}, written = {};
         file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -958,9 +968,10 @@ void ProbeFileTimes()
         HANDLE find = FindFirstFileA(path.c_str(), &data);
         std::string found = find == INVALID_HANDLE_VALUE ? "none" : TimeText(data.ftLastWriteTime);
         if (find != INVALID_HANDLE_VALUE) FindClose(find);
-        Line("filetime." + std::to_string(++n), "set all to " + TimeText(time) + " -> " + (set ? "ok" : "failed") +
-                                                     " read " + (got ? "ok" : "failed") + " written=" + TimeText(written) +
-                                                     " accessed=" + TimeText(accessed) + " found=" + found);
+        Line("filetime." + std::to_string(++n),
+             "set all to " + TimeText(time) + " -> " + (set ? "ok" : "failed error=" + std::to_string(error)) +
+                 " read " + (got ? "ok" : "failed") + " written=" + TimeText(written) +
+                 " accessed=" + TimeText(accessed) + " found=" + found);
     }
     // Only the last-write time: the other two stay as they were.
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);

@@ -87,8 +87,9 @@ wine_insert_disc() { # "disc name, drive letter, paths left off"
 
 # One half of a case file: its robot script, or ("expect") the transcript after "--- expect". A
 # line "include NAME" in either half stands for the same half of parts/NAME.part, checks that
-# several cases make alike (a part has a script, "--- expect" and its transcript too). A line
-# "with mshtml" in the script is the harness's, not the robot's: it sets case_mshtml.
+# several cases make alike (a part has a script, "--- expect" and its transcript too). The lines
+# "with mshtml" and "with lang LOCALE" in the script are the harness's, not the robot's: they
+# set case_mshtml and case_lang.
 case_half() { # file, script or expect
   local file=$1 half=$2 line part=script
   while IFS= read -r line || [ -n "$line" ]; do
@@ -96,6 +97,8 @@ case_half() { # file, script or expect
     [ "$part" = "$half" ] || continue
     if [ "$half" = script ] && [ "$line" = "with mshtml" ]; then
       case_mshtml=1
+    elif [ "$half" = script ] && [[ $line =~ ^with\ lang\ ([A-Za-z_.0-9-]+)$ ]]; then
+      case_lang=${BASH_REMATCH[1]}
     elif [[ $line =~ ^include\ ([A-Za-z0-9_-]+)$ ]]; then
       local include=$here/parts/${BASH_REMATCH[1]}.part
       [ -f "$include" ] || { echo "FAILED: $file includes $include, which is missing" >&2; return 1; }
@@ -104,6 +107,12 @@ case_half() { # file, script or expect
       printf '%s\n' "$line"
     fi
   done <"$file"
+}
+
+locale_generated() { # name, as en_US.UTF-8 (locale -a writes en_US.utf8)
+  local normal='s/utf-\?8$/utf8/'
+  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed "$normal" |
+    grep -x "$(printf '%s' "$1" | tr 'A-Z' 'a-z' | sed "$normal")" >/dev/null
 }
 
 run_case() {
@@ -122,8 +131,13 @@ run_case() {
   wine_set_cdrom "$dir/prefix" "$dir/cdrom-q" q
   mkdir -p "$dir/prefix/drive_c/setup"
   cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
-  case_mshtml=0
+  case_mshtml=0 case_lang=
   case_half "$file" script >"$dir/script.txt" && case_half "$file" expect >"$dir/expected.txt" || exit 1
+  # Without the locale generated, Wine would name files in plain ASCII: not a player's system.
+  if [ -n "$case_lang" ] && ! locale_generated "$case_lang"; then
+    echo "SKIPPED: the locale $case_lang is not generated (scripts/setup-machine.sh makes it)"
+    exit 77
+  fi
 
   unset DISPLAY   # each case has its own X server, so screenshots show that case alone
   wine_start_xvfb || exit 1
@@ -137,6 +151,9 @@ run_case() {
   E2E=$(wine_winpath "$build/e2e")
   # warn+seh: what the programs write to the debugger reaches their standard error, for the
   # robot's debug-output.
+  # A player's system set to another language: the robot, and so every program of the case,
+  # runs under that locale (wine_reg_query reads the registry in the Japanese one all the same).
+  LANG=${case_lang:-$LANG} LC_ALL=${case_lang:-$LC_ALL} \
   WINEDEBUG=-all,warn+seh wine_run_robot "$build/e2e/robot.exe" "$dir/script.txt" \
     "$dir/transcript.txt" "$dir/requests" "$dir/shots" >"$dir/robot.log" 2>&1
   local robot_rc=$?

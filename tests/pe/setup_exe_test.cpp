@@ -125,6 +125,66 @@ TEST_F(SetupExe, ManifestAsksForAdministratorRights)
     EXPECT_EQ(Attribute(xml, "requestedExecutionLevel", "uiAccess"), "false");
 }
 
+// The code page that a program's manifest asks for (activeCodePage in the windowsSettings of
+// the application element), "" for none; "(misplaced)" when the element stands elsewhere or in
+// another namespace, where Windows does not look for it.
+std::string ActiveCodePage(const std::string& xml)
+{
+    std::smatch m;
+    if (xml.find("activeCodePage") == std::string::npos) return "";
+    static const std::regex placed(
+        "<application xmlns=\"urn:schemas-microsoft-com:asm\\.v3\">\\s*<windowsSettings>\\s*"
+        "<activeCodePage xmlns=\"http://schemas\\.microsoft\\.com/SMI/2019/WindowsSettings\">"
+        "([^<]*)</activeCodePage>\\s*</windowsSettings>\\s*</application>");
+    if (!std::regex_search(xml, m, placed)) return "(misplaced)";
+    return m[1];
+}
+
+// Whether the win32 build was configured with the Japanese code page for the shipped program.
+bool BuiltWithJapaneseCodePage()
+{
+    std::ifstream cache(Win32BuildDir() / "CMakeCache.txt");
+    std::string line;
+    while (std::getline(cache, line))
+        if (line.rfind("JAPANESE_CODE_PAGE:", 0) == 0) {
+            std::string value = line.substr(line.find('=') + 1);
+            return value == "ON" || value == "1" || value == "TRUE" || value == "YES";
+        }
+    return false;
+}
+
+struct ManifestCase {
+    const char* name;
+    const char* program;  // below the win32 build
+    bool japanese;        // built with the Japanese code page (else as the build was configured)
+};
+
+class SetupManifest : public ::testing::TestWithParam<ManifestCase> {};
+
+// The shipped program asks for a code page only when the publisher built it so; the test
+// build of e2e/japanese always does. Either way the rest of the manifest is the shipped one's.
+TEST_P(SetupManifest, AsksForTheJapaneseCodePageOnlyWhenBuiltSo)
+{
+    const ManifestCase& c = GetParam();
+    std::filesystem::path path = Win32BuildDir() / c.program;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not built (run scripts/build.sh win32)";
+    pe::Image image = pe::Image::Load(path);
+    auto found = image.Find(ResourceId::Of(pe::kRtManifest), ResourceId::Of(1));
+    ASSERT_EQ(found.size(), 1u);
+    std::string xml(found[0]->data.begin(), found[0]->data.end());
+    bool japanese = c.japanese || BuiltWithJapaneseCodePage();
+    EXPECT_EQ(ActiveCodePage(xml), japanese ? "ja-JP" : "");
+    EXPECT_EQ(Attribute(xml, "assemblyIdentity", "name"), "MEADOW.Installer.SETUP");
+    EXPECT_EQ(Attribute(xml, "assemblyIdentity", "version"), "1.0.0.0");
+    EXPECT_EQ(Attribute(xml, "requestedExecutionLevel", "level"), "requireAdministrator");
+    EXPECT_EQ(Attribute(xml, "requestedExecutionLevel", "uiAccess"), "false");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SetupManifest,
+                         ::testing::Values(ManifestCase{"shipped", "setup.exe", false},
+                                           ManifestCase{"japanese", "e2e/japanese/SETUP.EXE", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SetupExe, CarriesTheUpdateArchiveTheBuildPacked)
 {
     if (!EXPECT_UPDATE_RESOURCE) GTEST_SKIP() << "no res/update in this checkout yet";

@@ -320,6 +320,64 @@ TEST_F(FilesTest, FileTimesRoundTrip)
     EXPECT_EQ(CompareFileTime(&entry.ftLastWriteTime, &time), 0);
 }
 
+// The times an archive entry may carry, from 1601 to every bit set, given to SetFileTime on a
+// file whose three times are an ordinary one: as Wine answers them (the conformance probe's
+// filetime cases). What the host keeps of a valid extreme depends on its file system, which
+// may move it to its own earliest or latest time: only the side of the Unix epoch is certain.
+enum class TimeOutcome { Exact, Early, Late, Kept, Refused };
+
+struct TimeCase {
+    const char* name;
+    uint64_t units;
+    TimeOutcome outcome;
+};
+
+class FileTimeExtremes : public WinsimTest, public ::testing::WithParamInterface<TimeCase> {};
+
+FILETIME Time(uint64_t units) { return FILETIME{static_cast<DWORD>(units), static_cast<DWORD>(units >> 32)}; }
+uint64_t Units(const FILETIME& time) { return uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime; }
+
+TEST_P(FileTimeExtremes, SetThenRead)
+{
+    const TimeCase& c = GetParam();
+    const uint64_t before = 0x01C08D9B6C3E6E73ull;  // 2001-02-03 04:05:06.7890123
+    const uint64_t unixEpoch = 116444736000000000ull;
+    HANDLE file = CreateFileA("C:\\t.txt", GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << LastErrorText();
+    FILETIME first = Time(before), time = Time(c.units);
+    ASSERT_TRUE(SetFileTime(file, &first, &first, &first));
+
+    SetLastError(0);
+    BOOL set = SetFileTime(file, &time, &time, &time);
+    EXPECT_EQ(set != FALSE, c.outcome != TimeOutcome::Refused);
+    if (!set) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    FILETIME accessed, written;
+    ASSERT_TRUE(GetFileTime(file, NULL, &accessed, &written));
+    CloseHandle(file);
+    EXPECT_EQ(Units(accessed), Units(written));
+    switch (c.outcome) {
+    case TimeOutcome::Exact: EXPECT_EQ(Units(written), c.units); break;
+    case TimeOutcome::Early: EXPECT_LE(Units(written), unixEpoch); break;
+    case TimeOutcome::Late: EXPECT_GT(Units(written), 0x01DB000000000000ull); break;  // after 2024
+    case TimeOutcome::Kept:
+    case TimeOutcome::Refused: EXPECT_EQ(Units(written), before); break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, FileTimeExtremes,
+    ::testing::Values(TimeCase{"Ordinary", 0x01A2B4C000000000ull, TimeOutcome::Exact},
+                      TimeCase{"FirstUnitAfter1601", 1, TimeOutcome::Early},
+                      TimeCase{"ZeroKeepsTheTime", 0, TimeOutcome::Kept},
+                      TimeCase{"HighestWithTheTopBitClear", 0x7FFFFFFFFFFFFFFFull, TimeOutcome::Late},
+                      TimeCase{"TopBitAlone", 0x8000000000000000ull, TimeOutcome::Refused},
+                      TimeCase{"JustAboveTheTopBit", 0x8000000000000001ull, TimeOutcome::Refused},
+                      TimeCase{"MinusTwo", 0xFFFFFFFFFFFFFFFEull, TimeOutcome::Refused},
+                      TimeCase{"AllBitsKeepTheTime", 0xFFFFFFFFFFFFFFFFull, TimeOutcome::Kept}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FilesTest, FullPathNamesFromTheTextAndTheCurrentFolder)
 {
     ASSERT_TRUE(SetCurrentDirectoryA("C:\\WINDOWS"));

@@ -85,28 +85,37 @@ bool Seek(FileObject& file, int64_t distance, DWORD method, int64_t* position)
     return true;
 }
 
-struct timespec ToTimespec(const FILETIME* time)
+// A FILETIME counts 100-ns units from 1601-01-01, a signed 64-bit number to the file system.
+constexpr uint64_t kUnitsPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600ll;
+
+// One time given to SetFileTime, as the host takes it. None (NULL), 0 and all bits set (-1 as a
+// signed count) leave that time as it is; any other value with the top bit set is a time before
+// 1601, which Wine refuses (false: ERROR_INVALID_PARAMETER). The count is divided as an unsigned
+// number, so no time overflows on the way to the host's seconds.
+bool ToTimespec(const FILETIME* time, struct timespec* value)
 {
-    struct timespec value;
-    if (time == nullptr) {
-        value.tv_sec = 0;
-        value.tv_nsec = UTIME_OMIT;
-        return value;
+    uint64_t units = time != nullptr ? FromFileTime(*time) : 0;
+    if (units == 0 || units == ~uint64_t(0)) {
+        value->tv_sec = 0;
+        value->tv_nsec = UTIME_OMIT;
+        return true;
     }
-    int64_t units = static_cast<int64_t>(FromFileTime(*time)) - 116444736000000000ll;
-    value.tv_sec = units / 10000000;
-    value.tv_nsec = (units % 10000000) * 100;
-    if (value.tv_nsec < 0) {
-        value.tv_nsec += 1000000000;
-        value.tv_sec -= 1;
-    }
-    return value;
+    if (units >> 63) return false;
+    value->tv_sec = static_cast<time_t>(static_cast<int64_t>(units / kUnitsPerSecond) - kSecondsFrom1601To1970);
+    value->tv_nsec = static_cast<long>(units % kUnitsPerSecond) * 100;
+    return true;
 }
 
+// A host time as a FILETIME; times before 1601 become 1601-01-01, times beyond the signed range
+// its highest value (the host may keep either: a file system with 64-bit seconds).
 FILETIME FromTimespec(const struct timespec& value)
 {
-    int64_t units = int64_t(value.tv_sec) * 10000000 + value.tv_nsec / 100 + 116444736000000000ll;
-    return ToFileTime(static_cast<uint64_t>(units));
+    const int64_t highest = static_cast<int64_t>(INT64_MAX / kUnitsPerSecond) - kSecondsFrom1601To1970;
+    if (value.tv_sec < -kSecondsFrom1601To1970) return ToFileTime(0);
+    if (value.tv_sec >= highest) return ToFileTime(INT64_MAX);
+    uint64_t seconds = static_cast<uint64_t>(int64_t(value.tv_sec) + kSecondsFrom1601To1970);
+    return ToFileTime(seconds * kUnitsPerSecond + static_cast<uint64_t>(value.tv_nsec) / 100);
 }
 
 // Last-write and last-access times of a host entry; creation is taken as last write (the host
@@ -328,12 +337,15 @@ BOOL WINAPI GetFileTime(HANDLE handle, LPFILETIME creation, LPFILETIME lastAcces
 
 BOOL WINAPI SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite)
 {
-    (void)creation;  // the host keeps no creation time; GetFileTime reports the last write
+    // The host keeps no creation time (GetFileTime reports the last write); it is checked all
+    // the same.
     if (auto error = Faulted("SetFileTime")) return Fail(*error, FALSE);
     FileObject* file = File(handle);
     if (file == nullptr) return FALSE;
     if (!(file->access & kWriteAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    struct timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+    struct timespec times[2], creationTime;
+    if (!ToTimespec(lastAccess, &times[0]) || !ToTimespec(lastWrite, &times[1]) || !ToTimespec(creation, &creationTime))
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
     return futimens(file->fd, times) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED, FALSE);
 }
 
@@ -349,7 +361,9 @@ BOOL WINAPI CloseHandle(HANDLE handle)
     if (file && m.fixedTime && (file->access & kWriteAccess)) {
         // With the system clock set by a test, written files carry that clock's time too.
         FILETIME now = ToFileTime(NowFileTime());
-        struct timespec times[2] = {ToTimespec(nullptr), ToTimespec(&now)};
+        struct timespec times[2];
+        ToTimespec(nullptr, &times[0]);
+        ToTimespec(&now, &times[1]);
         futimens(file->fd, times);
     }
     if (file && file->deleteOnClose) {
