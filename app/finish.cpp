@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "app/startup.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/process.h"
@@ -9,8 +10,21 @@
 #include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
+#include "install/installation.h"
+#include "ui/dialog_bitmap.h"
+#include "ui/setup_dialog.h"
 
-enum { kScriptSize = 4096 };  // four paths, each at most doubled by escaping, and the commands
+int DirectXResult;
+
+void ResetFinishState() { DirectXResult = 0; }
+
+enum {
+    kScriptSize = 4096,  // five paths, each at most doubled by escaping, and the commands
+    // The script's tries to delete the program, about a second apart: the program cannot go
+    // while it runs, and it may still wait for an answer to the restart question; one on a
+    // medium it cannot be deleted from (a read-only file, a disc) is given up after that.
+    kRemovalTries = 180,
+};
 
 // Appends text to a batch script, doubling every '%' so that the command interpreter takes
 // it as a plain character instead of expanding a variable from it (a path may hold '%').
@@ -27,16 +41,26 @@ static int AppendScriptText(char* script, size_t* length, const char* text, bool
     return 1;
 }
 
-// The script: delete the program until it is gone, then DELSUP.PIF, then the script itself.
-static int ComposeRemovalScript(char* script, size_t* length, const char* program,
-                                const char* pif, const char* batch)
+// The script: delete the program until it is gone, at most kRemovalTries times with a wait of
+// about a second between tries, then DELSUP.PIF, then the script itself, whether or not the
+// program went. The wait is two echoes of ping to the local host, a second apart: Windows has no
+// other waiting command in every version, and Wine's cmd has no timeout. ping goes by its full
+// path: the script runs with this program's rights, from the root of the current drive, where
+// a bare name would find a program of that name first.
+static int ComposeRemovalScript(char* script, size_t* length, const char* program, const char* pif,
+                                const char* batch, const char* ping)
 {
+    char tries[64];
+    FormatText(tries, sizeof tries, "if %%DelsupTries%% geq %i goto Done\r\n", kRemovalTries);
     *length = 0;
-    return AppendScriptText(script, length, ":Loop\r\ndel \"", false) &&
+    return AppendScriptText(script, length, "set DelsupTries=0\r\n:Loop\r\ndel \"", false) &&
            AppendScriptText(script, length, program, true) &&
-           AppendScriptText(script, length, "\"\r\nif exist \"", false) &&
+           AppendScriptText(script, length, "\"\r\nif not exist \"", false) &&
            AppendScriptText(script, length, program, true) &&
-           AppendScriptText(script, length, "\" goto Loop\r\ndel \"", false) &&
+           AppendScriptText(script, length, "\" goto Done\r\nset /a DelsupTries+=1\r\n", false) &&
+           AppendScriptText(script, length, tries, false) && AppendScriptText(script, length, "\"", false) &&
+           AppendScriptText(script, length, ping, true) &&
+           AppendScriptText(script, length, "\" -n 2 127.0.0.1 >nul\r\ngoto Loop\r\n:Done\r\ndel \"", false) &&
            AppendScriptText(script, length, pif, true) &&
            AppendScriptText(script, length, "\"\r\ndel \"", false) &&
            AppendScriptText(script, length, batch, true) &&
@@ -47,6 +71,14 @@ static int ComposeRemovalScript(char* script, size_t* length, const char* progra
 static int WindowsFilePath(char* path, const char* name)
 {
     UINT length = GetWindowsDirectoryA(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 0;
+    return AppendPath(path, name);
+}
+
+// The system folder with name appended; 0 when it cannot be had whole.
+static int SystemFilePath(char* path, const char* name)
+{
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return 0;
     return AppendPath(path, name);
 }
@@ -91,13 +123,13 @@ static void StartScript(const char* batch)
 
 void StartSelfRemoval(HINSTANCE module)
 {
-    char batch[MAX_PATH], pif[MAX_PATH], program[MAX_PATH];
+    char batch[MAX_PATH], pif[MAX_PATH], program[MAX_PATH], ping[MAX_PATH];
     if (!WindowsFilePath(batch, "DELSUP.BAT") || !WindowsFilePath(pif, "DELSUP.PIF")) return;
-    if (!ProgramPath(module, program)) return;
+    if (!SystemFilePath(ping, "ping.exe") || !ProgramPath(module, program)) return;
 
     char script[kScriptSize];
     size_t length;
-    if (!ComposeRemovalScript(script, &length, program, pif, batch)) return;
+    if (!ComposeRemovalScript(script, &length, program, pif, batch, ping)) return;
     if (!WriteScript(batch, script, length)) return;
     StartScript(batch);
 }
@@ -195,15 +227,18 @@ static void RunDirectXStep()
     ReportDirectXResult(DirectXResult);
 }
 
-// The follow-up program, given the full path of its argument inside the game folder, quoted.
-// A path or command line that does not fit is not started rather than started cut.
+// The follow-up program, given the full path of its argument inside the game folder, quoted so
+// that it reads back whole even when it ends in a backslash (a folder). A path or command line
+// that does not fit is not started rather than started cut.
 static void StartFollowUpProgram()
 {
     if (SetupConfig.ExecApp[0][0] == '\0') return;
     char argument[MAX_PATH];
     if (!BuildInstallPath(argument, SetupConfig.ExecApp[1])) return;
     char commandLine[kTextSize];
-    if (!FormatText(commandLine, sizeof commandLine, "%s \"%s\"", SetupConfig.ExecApp[0], argument)) return;
+    if (!FormatText(commandLine, sizeof commandLine, "%s ", SetupConfig.ExecApp[0]) ||
+        !AppendQuotedArgument(commandLine, sizeof commandLine, argument))
+        return;
     StartProgram(commandLine);
 }
 

@@ -2,6 +2,12 @@
 #pragma once
 #include "platform/win32.h"
 
+// Result of the DirectX setup, 0 until it ran; 1 asks for the restart question at exit.
+extern int DirectXResult;
+
+// The end's values as at start-up: no DirectX result.
+void ResetFinishState();
+
 // The end of a run whose dialog did not finish (Cancel, a dialog that could not start, an
 // installation rolled back): "インストールが中断されました", the installation folder deleted
 // when this run created it, the common exit with 0.
@@ -20,5 +26,5 @@ int RunDirectXSetup(HWND window, char* rootPath, DWORD flags);
 int CommonExit(int exitCode);
 
 // Writes DELSUP.BAT into the Windows folder and starts it hidden; it deletes the running program
-// once it has ended, then DELSUP.PIF and itself. Reports nothing.
+// once it has ended (trying for about three minutes), then DELSUP.PIF and itself. Reports nothing.
 void StartSelfRemoval(HINSTANCE module);

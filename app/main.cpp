@@ -1,6 +1,7 @@
 #include "app/reset.h"
 #include "app/startup.h"
 #include "common/state.h"
+#include "ui/setup_dialog.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int)
 {

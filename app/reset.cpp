@@ -1,9 +1,12 @@
 #include "app/reset.h"
 
+#include "app/finish.h"
+#include "app/startup.h"
 #include "archive/fa_archive.h"
 #include "common/state.h"
 #include "config/setup_config.h"
 #include "install/install_state.h"
+#include "ui/setup_dialog.h"
 
 void ResetProgramState()
 {
@@ -11,4 +14,7 @@ void ResetProgramState()
     ResetConfigState();
     ResetArchiveState();
     ResetInstallState();
+    ResetDialogState();
+    ResetStartupState();
+    ResetFinishState();
 }

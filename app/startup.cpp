@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "app/finish.h"
+#include "builtin_title.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/process.h"
@@ -14,6 +15,18 @@
 #include "install/game_explorer.h"
 #include "ui/install_sizes.h"
 #include "ui/setup_dialog.h"
+
+static_assert(sizeof(BUILTIN_TITLE_TEXT) <= 32, "the built-in title holds at most 31 bytes");
+
+char BuiltinTitle[32];
+int SelfRemoval;
+
+void ResetStartupState()
+{
+    memset(BuiltinTitle, 0, sizeof BuiltinTitle);
+    CopyText(BuiltinTitle, sizeof BuiltinTitle, BUILTIN_TITLE_TEXT);
+    SelfRemoval = 0;
+}
 
 // The system dialog class, as FindWindowA takes it: the atom 0x8002 ("#32770").
 static const WORD kDialogClassAtom = 0x8002;
@@ -106,13 +119,15 @@ static int ReadInstallPath(char* path)
     return memchr(path, '\0', MAX_PATH) != NULL;
 }
 
+// A record whose game program is not there (the player deleted the folder, or the path and the
+// executable do not fit a path buffer and so name no program that could exist) is stale: the
+// game is not installed, and the wizard installs it anew.
 int LaunchInstalledGame()
 {
     char path[MAX_PATH];
-    if (!ReadInstallPath(path)) return 0;
-    // A record whose path and executable do not fit a path buffer names no program that could
-    // exist; the record still counts, so the start is skipped rather than made with a cut path.
-    if (!AppendPath(path, SetupConfig.GameExe)) return 1;
+    if (!ReadInstallPath(path) || !AppendPath(path, SetupConfig.GameExe)) return 0;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
     char commandLine[MAX_PATH + 2];
     FormatText(commandLine, sizeof commandLine, "\"%s\"", path);
     StartProgram(commandLine);

@@ -2,6 +2,14 @@
 #pragma once
 #include "platform/win32.h"
 
+// The only title this program accepts: a disc's SETUP.INI must carry it as GameTitle.
+extern char BuiltinTitle[32];
+// /d: the program deletes itself once it has ended.
+extern int SelfRemoval;
+
+// Start-up's values as at start: the built-in title, no /d.
+void ResetStartupState();
+
 // The whole run from the parsed argument text to the process exit code (1 or 0).
 int RunSetup(const char* arguments);
 
@@ -13,5 +21,5 @@ int ParseCommandLine(const char* arguments);
 int FindSetupMedium();
 
 // Starts the game recorded as installed for this user. 1 when the record was found and a start
-// attempted, 0 when there is no record.
+// attempted, 0 when there is no record or its game program is not there (a stale record).
 int LaunchInstalledGame();

@@ -58,11 +58,31 @@ static int ExtractUpdateIni()
     return 1;
 }
 
-static int OverwriteOnlySet()
+// A new file of a temporary name in folder (a path without its final backslash), into path; 0
+// when none can be made there.
+static int CreateTemporaryFile(const char* folder, char* path)
+{
+    if (lstrlenA(folder) > MAX_PATH - 14) return 0;  // room for "\UPDxxxx.TMP"
+    return GetTempFileNameA(folder, "UPD", 0, path) != 0;
+}
+
+// The list is read from a second copy of UPDATE.INI in InstallDir, under a temporary name: any
+// program of the user can change the one in the temporary folder between its writing and its
+// reading, while whoever can change InstallDir can change the game's files anyway.
+static int ExtractListCopy(char* copy)
+{
+    char installDir[MAX_PATH];
+    if (BuildInstallDir(installDir) && CreateTemporaryFile(installDir, copy)) {
+        if (FaExtractEntry("UPDATE.INI", copy)) return 1;
+        DeleteFileA(copy);
+    }
+    return UpdateFailure("UPDATE.INI not found at UPDATE.FA2");
+}
+
+static int OverwriteOnlySet(const char* list)
 {
     char value[MAX_PATH];
-    return ReadIniString("UPDATE", "OverwriteOnly", value, sizeof value, UpdateIniPath) &&
-           ParseDecimal(value) != 0;
+    return ReadIniString("UPDATE", "OverwriteOnly", value, sizeof value, list) && ParseDecimal(value) != 0;
 }
 
 // Where the entry name of path begins: after its last backslash that is a character of its
@@ -77,13 +97,13 @@ static int EntryNameStart(const char* path)
 
 // UpdateFile00, 01 ... up to the first missing or empty key; a value "N,path" names a file of
 // installation type N only.
-static void ReadUpdateList()
+static void ReadUpdateList(const char* list)
 {
     UpdateListCount = 0;
     for (int i = 0; i < kUpdateFileSlots; ++i) {
         char key[16], value[MAX_PATH];
         FormatText(key, sizeof key, "UpdateFile%02i", i);
-        if (!ReadIniString("UPDATE", key, value, sizeof value, UpdateIniPath)) return;
+        if (!ReadIniString("UPDATE", key, value, sizeof value, list)) return;
         const char* path = value;
         if (value[1] == ',') {
             if (static_cast<unsigned char>(value[0]) - '0' != InstallType) continue;
@@ -95,25 +115,50 @@ static void ReadUpdateList()
     }
 }
 
-// Under OverwriteOnly a file goes only where one exists already.
+// Writes the entry into a temporary file beside destination and moves it into place, so that a
+// run that ends halfway leaves the file as it was or whole, never half written. 1 when in place.
+static int WriteInPlace(const char* entryName, const char* destination)
+{
+    char folder[MAX_PATH], temporary[MAX_PATH];
+    CopyText(folder, sizeof folder, destination);
+    folder[EntryNameStart(folder) > 0 ? EntryNameStart(folder) - 1 : 0] = '\0';
+    if (!CreateTemporaryFile(folder, temporary)) return 0;
+    if (FaExtractEntry(entryName, temporary)) {
+        // MoveFileExA replaces no read-only file; the update replaces it all the same.
+        DWORD attributes = GetFileAttributesA(destination);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+            !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
+        if (MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING)) return 1;
+    }
+    DeleteFileA(temporary);
+    return 0;
+}
+
+// Under OverwriteOnly a file goes only where one exists already. A path that would lead out of
+// InstallDir ("..", a drive, a share) is refused as a write that failed; a leading backslash
+// stays inside.
 static int ApplyUpdateFile(int item, int overwriteOnly)
 {
     char destination[MAX_PATH];
-    if (!BuildInstallPath(destination, UpdateList[item])) return UpdateFailure("ファイルの書き込みに失敗しました");
+    if (!PathStaysBelow(UpdateList[item]) || !BuildInstallPath(destination, UpdateList[item]))
+        return UpdateFailure("ファイルの書き込みに失敗しました");
     if (overwriteOnly) {
         DWORD attributes = GetFileAttributesA(destination);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
     }
-    if (!FaExtractEntry(UpdateList[item] + UpdateEntryName[item], destination))
+    if (!WriteInPlace(UpdateList[item] + UpdateEntryName[item], destination))
         return UpdateFailure("ファイルの書き込みに失敗しました");
     return 1;
 }
 
 int ApplyUpdatePackage()
 {
-    if (!LoadUpdateArchive() || !ExtractUpdateIni()) return 0;
-    int overwriteOnly = OverwriteOnlySet();
-    ReadUpdateList();
+    char list[MAX_PATH];
+    if (!LoadUpdateArchive() || !ExtractUpdateIni() || !ExtractListCopy(list)) return 0;
+    int overwriteOnly = OverwriteOnlySet(list);
+    ReadUpdateList(list);
+    DeleteFileA(list);
     for (int item = 0; item < UpdateListCount; ++item)
         if (!ApplyUpdateFile(item, overwriteOnly)) return 0;
     return 1;

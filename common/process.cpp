@@ -14,6 +14,22 @@ int StartProcess(char* commandLine, DWORD creationFlags, const char* directory, 
                           &startup, process) ? 1 : 0;
 }
 
+int AppendQuotedArgument(char* dst, size_t capacity, const char* text)
+{
+    size_t length = lstrlenA(dst), textLength = lstrlenA(text);
+    // The backslashes that end text, characters of their own (a trail byte 0x5C is none).
+    size_t trailing = 0;
+    for (const char* p = text; *p != '\0'; p = CharNextA(p)) trailing = *p == '\\' ? trailing + 1 : 0;
+    if (length + textLength + trailing + 3 > capacity) return 0;
+    char* out = dst + length;
+    *out++ = '"';
+    for (size_t i = 0; i < textLength; ++i) *out++ = text[i];
+    for (size_t i = 0; i < trailing; ++i) *out++ = '\\';
+    *out++ = '"';
+    *out = '\0';
+    return 1;
+}
+
 void StartProgram(char* commandLine)
 {
     PROCESS_INFORMATION process;

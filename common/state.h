@@ -1,48 +1,31 @@
-// Process-wide state of the setup program: one instance of each, living for the whole process.
-// Subsystems keep their own state beside their procedures (SetupConfig, SilentMissingKeys, the
-// update archive) and reset it themselves; this is what several of them share.
+// Process-wide state that several layers of the program share: one instance of each, living for
+// the whole process. A value that one layer alone uses (with the layers above it) lives beside
+// that layer's procedures and is reset by that layer: SetupIniPath and SetupConfig in config/,
+// the update archive in archive/, the Game Explorer registration and the folders the run made in
+// install/, the dialog's own values in ui/, the title, /d and the DirectX result in app/.
 #pragma once
 #include "platform/win32.h"
 
 enum { kTextSize = 1024 };  // message and caption buffers; wsprintfA never writes more
 
+// The program's module: the dialog template and the update package are its resources.
 extern HINSTANCE ModuleInstance;
-extern char BuiltinTitle[32];
+// The root of the drive holding the disc ("Q:\"): every source path starts there.
 extern char SourceRoot[MAX_PATH];
-extern char SetupIniPath[MAX_PATH];
+// Caption of the dialog and of every error box; "SETUP" until the configuration is loaded.
 extern char WindowCaption[kTextSize];
-extern int AutoMode;
-extern int SelfRemoval;
-
+// The setup dialog while it is open (owner of the error boxes), else null.
 extern HWND SetupWindow;
-extern HBITMAP SetupBitmap;
-extern int WizardPage;
-extern int BusyFlag;
+// /a: the dialog presses Next by itself; every failure of the installation clears it.
+extern int AutoMode;
+// The installation type chosen on the type page: an index into SetupConfig's type lists.
 extern int InstallType;
-extern int DirectXChosen;
+// The folder the installation goes below (InstallDir is it joined with CompanyName and GameDir).
 extern char DestinationBase[MAX_PATH];
-extern char DefaultDestination[MAX_PATH];
+// The user's local application-data folder, empty when it cannot be had.
 extern char LocalAppDataPath[MAX_PATH];
-
-// 1 when this run created InstallDir (it did not exist when the copying began): only then may
-// the cleanup after an interrupted installation delete it.
-extern int InstallDirCreated;
-// 1 when this run created the company folder (DestinationBase\CompanyName) on the way to
-// InstallDir: the cleanup may then remove it too, if it is left empty.
-extern int CompanyDirCreated;
-
-extern int GameExplorerAvailable;
-extern GUID GameInstanceGuid;
-
-// Result of the DirectX setup; 1 asks for the restart question at exit.
-extern int DirectXResult;
 
 // Puts the shared process-wide values (and the helpers' own, such as the looked-up free-space
 // call) back to their start-up values. ResetProgramState (app/) calls it with every layer's
 // reset.
 void InitProcessState();
-
-// The pseudo-random generator that picks the dialog bitmap: a linear congruential generator whose
-// numbers run from 0 to 32767.
-void SeedRandom(unsigned seed);
-int NextRandom();

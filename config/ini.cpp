@@ -6,6 +6,7 @@
 #include "common/state.h"
 #include "common/text.h"
 
+char SetupIniPath[MAX_PATH];
 int SilentMissingKeys;
 int ListDiscNumber;
 

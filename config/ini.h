@@ -3,6 +3,9 @@
 #pragma once
 #include "platform/win32.h"
 
+// The disc's SETUP.INI (SourceRoot joined with "SETUP.INI"): every [SETUP] read uses it.
+extern char SetupIniPath[MAX_PATH];
+
 // 0: a missing key is reported in a box. Set to 1 once SETUP.INI's mandatory keys are read.
 extern int SilentMissingKeys;
 // Disc number of the last list item that carried a prefix.

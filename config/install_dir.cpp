@@ -5,16 +5,21 @@
 #include "common/text.h"
 #include "config/setup_config.h"
 
+// A CompanyName or GameDir that would lead out of the folder below it ("..", a drive, a share)
+// names no folder of this installation: the destination check refuses it while the page is open,
+// and nothing that builds on InstallDir (the copy, the records, the cleanup) ever reaches it.
 int BuildCompanyDir(char* path)
 {
-    if (CopyText(path, MAX_PATH, DestinationBase) && AppendPath(path, SetupConfig.CompanyName)) return 1;
+    if (PathStaysBelow(SetupConfig.CompanyName) && CopyText(path, MAX_PATH, DestinationBase) &&
+        AppendPath(path, SetupConfig.CompanyName))
+        return 1;
     path[0] = '\0';
     return 0;
 }
 
 int BuildInstallDir(char* path)
 {
-    if (BuildCompanyDir(path) && AppendPath(path, SetupConfig.GameDir)) return 1;
+    if (BuildCompanyDir(path) && PathStaysBelow(SetupConfig.GameDir) && AppendPath(path, SetupConfig.GameDir)) return 1;
     path[0] = '\0';
     return 0;
 }

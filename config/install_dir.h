@@ -4,14 +4,17 @@
 #include <stddef.h>
 
 // Builds the company folder, DestinationBase and CompanyName joined (InstallDir's parent), into
-// path (MAX_PATH bytes); 1, or 0 when it does not fit whole.
+// path (MAX_PATH bytes); 1, or 0 when it does not fit whole or CompanyName would lead out of
+// DestinationBase (PathStaysBelow).
 int BuildCompanyDir(char* path);
 
 // Builds InstallDir into path (MAX_PATH bytes), ending in two NULs. 1, or 0 when it does not
-// fit whole (a cut folder would put the game somewhere else).
+// fit whole (a cut folder would put the game somewhere else) or CompanyName or GameDir would lead
+// out of the folder above it.
 int BuildInstallDir(char* path);
 
 // InstallDir joined with a path relative to it (a file of the game); 0 when it does not fit.
+// Whether relative stays inside InstallDir is the caller's to check where it writes there.
 int BuildInstallPath(char* path, const char* relative);
 
 // The name of the game's per-user install record below HKEY_CURRENT_USER,

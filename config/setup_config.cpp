@@ -11,6 +11,7 @@ SetupConfigRecord SetupConfig;
 
 void ResetConfigState()
 {
+    SetupIniPath[0] = '\0';
     SilentMissingKeys = 0;
     ListDiscNumber = 0;
     memset(&SetupConfig, 0, sizeof SetupConfig);
@@ -104,6 +105,8 @@ static int LoadMandatoryKeys()
     if (!ReadSetupInt("InstallSelects", &SetupConfig.InstallSelects)) return 0;
     if (SetupConfig.InstallSelects > kInstallTypes)
         return Reject("SETUP.INI : InstallSelect オーバー");
+    // No type to install: the run would copy nothing and still record a game that is not there.
+    if (SetupConfig.InstallSelects < 1) return RejectKey("InstallSelects");
     for (int t = 0; t < SetupConfig.InstallSelects; ++t)
         if (!LoadInstallType(t)) return 0;
 

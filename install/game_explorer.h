@@ -1,7 +1,21 @@
 // Game Explorer: registering the installed game so that it is listed with a play task. Nothing
-// here can make the installation fail.
+// here can make the installation fail. The WMI lookup of earlier registrations is
+// install/game_lookup.h, the play task install/play_task.h.
 #pragma once
 #include "platform/win32.h"
+
+// 1 when start-up's probe found Game Explorer: only then does the stage do any work.
+extern int GameExplorerAvailable;
+// The game's instance GUID, all zero for none: the one AddGame gave this run, or that of an
+// earlier registration of the title found instead. The install record keeps it.
+extern GUID GameInstanceGuid;
+
+// 1 when the GUID is all zero (no registration).
+int GuidIsNull(const GUID* guid);
+
+// An ANSI text as a COM string (converted with the ANSI code page); null when it cannot be
+// converted or allocated. The caller frees it with SysFreeString.
+BSTR AllocWideString(const char* text);
 
 // 1 when the Game Explorer object can be created on this system, else 0.
 int ProbeGameExplorer();
@@ -10,11 +24,6 @@ int ProbeGameExplorer();
 // passes an all-zero GUID; on success it holds the instance GUID Game Explorer gave the game.
 HRESULT RegisterGame(GUID* guid);
 
-// Looks the registered games up in WMI; when one is named title (whole, case-sensitive), writes
-// its instance GUID into guid (the last such game enumerated wins), else leaves guid alone.
-// Writes diagnostic lines to the debugger output. WBEM_S_FALSE at the normal end.
-HRESULT FindRegisteredGame(const char* title, GUID* guid);
-
 // Removes the registration with this instance GUID; E_INVALIDARG for the all-zero GUID.
 HRESULT UnregisterGame(GUID guid);
 
@@ -22,10 +31,9 @@ HRESULT UnregisterGame(GUID guid);
 // registration) into GameInstanceGuid and creates its play task. Never fails the installation.
 void RegisterWithGameExplorer(HWND dialog);
 
-// The rollback's part after the registration is removed: deletes the play task's link when this
-// run created it, then the folders made for it, those left empty. A link that stood before and
-// was overwritten stays, and so does every folder that stood before.
-void RemovePlayTask();
+// The rollback's part: removes the registration only when this run's AddGame made it (one found
+// by the lookup belongs to an earlier installation), then undoes the play task.
+void UndoGameExplorerStage();
 
-// The stage's state as at start-up.
+// The stage's state as at start-up: Game Explorer not probed, no GUID, no registration made.
 void ResetGameExplorerState();

@@ -17,8 +17,18 @@
 #include "install/shortcuts.h"
 #include "res/resource.h"
 
+int InstallDirCreated;
+int CompanyDirCreated;
+
 // The message a failing stage leaves for the rollback to show as its last step.
 static char PendingMessage[kTextSize];
+
+void ResetInstallationState()
+{
+    InstallDirCreated = 0;
+    CompanyDirCreated = 0;
+    PendingMessage[0] = '\0';
+}
 
 static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeof PendingMessage, text); }
 
@@ -47,7 +57,9 @@ static int DriveLetterPresent(char letter)
 
 // The message that refuses the destination, or NULL when it will do. A drive whose free space
 // cannot be read at all (no medium in it, for one) cannot take the game either: it is refused
-// as an invalid drive, while the page is still open, instead of failing in the copy.
+// as an invalid drive, while the page is still open, instead of failing in the copy. So is a
+// CD-ROM drive: the disc's own drive can pass the free-space check (a type of several discs may
+// have no size to check), and a writable medium in it is no place for a game either.
 static const char* DestinationProblem()
 {
     char installDir[MAX_PATH];
@@ -56,6 +68,8 @@ static const char* DestinationProblem()
         !BuildInstallDir(installDir))
         return "指定されたパスが無効です。";
     if (!DriveLetterPresent(DestinationBase[0])) return "指定されたドライブが無効です。";
+    const char drive[4] = {DestinationBase[0], ':', '\\', '\0'};
+    if (GetDriveTypeA(drive) == DRIVE_CDROM) return "指定されたドライブが無効です。";
     const char root[3] = {DestinationBase[0], ':', '\0'};
     unsigned long long available = 0, total = 0;
     if (!QueryDiskFreeSpace(root, &available, &total, NULL)) return "指定されたドライブが無効です。";
@@ -120,12 +134,13 @@ static void SetCopyFailure(const char* item)
 
 // Copies one item once its disc is in the drive: only then do its attributes tell a file from
 // a folder (a source that is not there yet reads as a folder). 1 copied, 0 for the rollback
-// (the pending message set for a failure, none for a cancel).
+// (the pending message set for a failure, none for a cancel). An item that would lead out of
+// the disc and InstallDir ("..", a drive, a share) fails as a copy that cannot be made.
 static int InstallItem(HWND dialog, int item)
 {
     const char* name = SetupConfig.InstallFiles[InstallType][item];
     char source[MAX_PATH], destination[MAX_PATH];
-    int pathsFit = CopyText(source, sizeof source, SourceRoot) && AppendPath(source, name) &&
+    int pathsFit = PathStaysBelow(name) && CopyText(source, sizeof source, SourceRoot) && AppendPath(source, name) &&
                    BuildInstallDir(destination);
     SetInfoText(dialog, "%s をコピーしています", name);
     int disc = pathsFit ? WaitForDisc(SetupConfig.InstallFileDisc[InstallType][item]) : -1;
@@ -213,6 +228,9 @@ static void ClearCopiedReadOnly(const char* source, const char* destination)
 
 // ---- the later stages and the rollback
 
+// The per-user install record comes last: it is what tells a later run that the game is
+// installed (and makes it start the game instead of the wizard), so it is written only once
+// everything else, the update too, is in place. A run that ends before it leaves none.
 static int RunLaterStages(HWND dialog)
 {
     SetInfoText(dialog, "%s", "スタートメニューにショートカットを登録中");
@@ -221,26 +239,25 @@ static int RunLaterStages(HWND dialog)
         return 0;
     }
     RegisterWithGameExplorer(dialog);
-    if (!WriteInstallRecord()) {
-        SetPendingMessage("レジストリに対するインストール情報の書き込みに失敗しました");
-        return 0;
-    }
     if (!WriteUninstallRecord()) {
         SetPendingMessage("レジストリに対するアンインストール情報の書き込みに失敗しました");
         return 0;
     }
-    return ApplyUpdatePackage();
+    if (!ApplyUpdatePackage()) return 0;
+    if (!WriteInstallRecord()) {
+        SetPendingMessage("レジストリに対するインストール情報の書き込みに失敗しました");
+        return 0;
+    }
+    return 1;
 }
 
 // Undoes what the run registered (the copied files go with the caller's cleanup): the Game
-// Explorer entry with its play task, the shortcuts and the records this run made, then shows
+// Explorer entry this run made with its play task, the shortcuts and the records, then shows
 // the pending message, the last box of a failed installation. The play task's link points at
 // the game that the cleanup deletes.
 static void RollBackInstallation(HWND dialog)
 {
-    static const GUID kNoGame = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
-    if (!BytesEqual(&GameInstanceGuid, &kNoGame, sizeof GameInstanceGuid)) UnregisterGame(GameInstanceGuid);
-    RemovePlayTask();
+    UndoGameExplorerStage();
     RemoveStartMenuEntries();
     DeleteRegistryRecords();
     AutoMode = 0;

@@ -4,6 +4,16 @@
 #pragma once
 #include "platform/win32.h"
 
+// 1 when this run created InstallDir (it did not exist when the copying began): only then may
+// the cleanup after an interrupted installation delete it.
+extern int InstallDirCreated;
+// 1 when this run created the company folder (DestinationBase\CompanyName) on the way to
+// InstallDir: the cleanup may then remove it too, if it is left empty.
+extern int CompanyDirCreated;
+
+// The run's values as at start-up.
+void ResetInstallationState();
+
 // Runs the whole installation in the setup dialog. It ends in one of three ways: the
 // destination is refused (its message in the Info line, the page left open for Back); the
 // completion page; or the rollback, which shows the pending message last and ends the dialog

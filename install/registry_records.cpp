@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
+#include "install/game_explorer.h"
 
 enum {
     kRecordValues = 4,        // the most values one record writes
@@ -85,14 +86,6 @@ static int SetText(RecordChanges* record, HKEY key, const char* name, const char
     return SetValue(record, key, name, REG_SZ, text, static_cast<DWORD>(lstrlenA(text) + 1));
 }
 
-static int GuidIsNull(const GUID* guid)
-{
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(guid);
-    for (int i = 0; i < 16; ++i)
-        if (bytes[i] != 0) return 0;
-    return 1;
-}
-
 // InstMode, InstPath, DataPath and the Game Explorer GUID, in this order.
 static int WriteInstallValues(HKEY key)
 {
@@ -116,7 +109,7 @@ static int WriteInstallValues(HKEY key)
 
 int WriteInstallRecord()
 {
-    ResetRegistryRecordState();
+    memset(&InstallRecord, 0, sizeof InstallRecord);
     HKEY key;
     if (!BuildInstallRecordKey(InstallRecord.key, sizeof InstallRecord.key) ||
         !OpenRecordKey(&InstallRecord, HKEY_CURRENT_USER, &key))

@@ -105,10 +105,10 @@ HRESULT CreateShellLink(const char* linkPath, const char* description, const cha
 }
 
 // The link file of a shortcut: StartMenuFolder, its name and the extension; 0 when it does not
-// fit whole.
+// fit whole, or when the name would lead out of StartMenuFolder ("..", a drive, a share).
 static int ShortcutFile(char* link, const char* name, const char* extension)
 {
-    if (!CopyText(link, MAX_PATH, StartMenuFolder) || !AppendPath(link, name)) return 0;
+    if (!PathStaysBelow(name) || !CopyText(link, MAX_PATH, StartMenuFolder) || !AppendPath(link, name)) return 0;
     size_t length = lstrlenA(link);
     return CopyText(link + length, MAX_PATH - length, extension);
 }
@@ -143,9 +143,10 @@ static void CreateShortcutEntry(const char* target, const char* name, const char
 int CreateStartMenuEntries()
 {
     if (!GetProgramsFolder()) return 0;
-    // A folder that does not fit whole is refused like an unreadable Programs folder: a cut one
-    // would put the shortcuts into some other folder.
-    if (!CopyText(StartMenuFolder, MAX_PATH, ProgramsFolder) || !AppendPath(StartMenuFolder, SetupConfig.GameDir)) {
+    // A folder that does not fit whole, or a GameDir that would lead out of the Programs folder,
+    // is refused like an unreadable Programs folder: the shortcuts would go into some other folder.
+    if (!PathStaysBelow(SetupConfig.GameDir) || !CopyText(StartMenuFolder, MAX_PATH, ProgramsFolder) ||
+        !AppendPath(StartMenuFolder, SetupConfig.GameDir)) {
         StartMenuFolder[0] = '\0';
         return 0;
     }

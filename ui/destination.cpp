@@ -7,6 +7,9 @@
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "res/resource.h"
+#include "ui/setup_dialog.h"
+
+char DefaultDestination[MAX_PATH];
 
 // Reads HKLM's ProgramFilesDir into DefaultDestination; 1 when it holds a text.
 static int ReadProgramFilesDir()

@@ -3,6 +3,9 @@
 #pragma once
 #include "platform/win32.h"
 
+// The default destination, as GetDefaultDestination found it.
+extern char DefaultDestination[MAX_PATH];
+
 // DefaultDestination: the Program Files folder the registry names, else "Program Files" in the
 // root of the Windows drive; the drive root when that folder does not exist.
 void GetDefaultDestination();

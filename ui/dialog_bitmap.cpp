@@ -6,6 +6,8 @@
 #include "common/state.h"
 #include "common/text.h"
 
+HBITMAP SetupBitmap;
+
 // A Windows bitmap file: the file header (14 bytes, "BM" and the offset of the pixels), an
 // information header of 40 bytes or more (later versions add fields after the first 40), the
 // colour table, and the pixel rows, each padded to a whole number of DWORDs.

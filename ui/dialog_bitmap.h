@@ -2,6 +2,9 @@
 #pragma once
 #include "platform/win32.h"
 
+// The picture shown in the dialog, or null; the common exit deletes it.
+extern HBITMAP SetupBitmap;
+
 // Shows the bitmap file at path in the dialog's control (the control takes the picture's size)
 // and keeps it as SetupBitmap. 1 when done, also when the dialog has no such control or the
 // system could not make the picture; 0 after the "Can't load" box when the file cannot be read

@@ -13,6 +13,30 @@
 
 const int SelectButtonIds[3] = {IDC_SELECT0, IDC_SELECT1, IDC_SELECT2};
 
+int WizardPage;
+int BusyFlag;
+int DirectXChosen;
+
+static unsigned RandomState;
+
+void SeedRandom(unsigned seed) { RandomState = seed; }
+
+int NextRandom()
+{
+    RandomState = RandomState * 214013u + 2531011u;
+    return static_cast<int>((RandomState >> 16) & 0x7FFF);
+}
+
+void ResetDialogState()
+{
+    WizardPage = 0;
+    BusyFlag = 0;
+    DirectXChosen = 0;
+    RandomState = 0;
+    SetupBitmap = NULL;
+    DefaultDestination[0] = '\0';
+}
+
 static int TypeCount()
 {
     int count = SetupConfig.InstallSelects;

@@ -4,6 +4,22 @@
 #pragma once
 #include "platform/win32.h"
 
+// The page counter: the index of the page last shown, plus one.
+extern int WizardPage;
+// Non-zero while a Next or Back action runs: Next, Back and Cancel do nothing meanwhile.
+extern int BusyFlag;
+// The DirectX box: 0 unticked, -1 (every bit set) ticked.
+extern int DirectXChosen;
+
+// The pseudo-random generator that picks the dialog bitmap: a linear congruential generator whose
+// numbers run from 0 to 32767. Start-up seeds it with the millisecond time.
+void SeedRandom(unsigned seed);
+int NextRandom();
+
+// The dialog's values as at start-up (the page, the choices, the generator, the bitmap, the
+// default destination).
+void ResetDialogState();
+
 // The radio button of each installation type.
 extern const int SelectButtonIds[3];
 

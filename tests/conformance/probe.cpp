@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -396,6 +397,36 @@ void ProbeFolderCalls()
     line("delete it once writable -> " + result(DeleteFileA(At("d\\g.txt").c_str())));
     line("delete it again -> " + result(DeleteFileA(At("d\\g.txt").c_str())));
     line("delete a folder as a file -> " + result(DeleteFileA(At("d").c_str())));
+    // A file of a temporary name, written and moved into place over the file it replaces, as
+    // the update stage does. The number in the name comes from the clock: only its form is shown.
+    char temporary[MAX_PATH + 16];
+    memset(temporary, kPoison, sizeof temporary);
+    UINT number = GetTempFileNameA(At("d").c_str(), "UPDATE", 0, temporary);
+    std::string name = number != 0 ? std::string(temporary).substr(At("d\\").size()) : std::string();
+    std::string form = name;
+    if (name.size() > 7) {
+        std::string digits = name.substr(3, name.size() - 7);
+        bool hex = digits.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+        form = name.substr(0, 3) + (hex ? "<hex>" : digits) + name.substr(name.size() - 4);
+    }
+    for (char& c : form) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    line("temporary name in d -> " + (number != 0 ? "ok " + form + (GetFileAttributesA(temporary) != INVALID_FILE_ATTRIBUTES ? " (exists)" : " (missing)")
+                                                  : "error=" + std::to_string(GetLastError())));
+    char missing[MAX_PATH + 16];
+    line("temporary name below a missing folder -> " +
+         (GetTempFileNameA(At("x").c_str(), "UPD", 0, missing) != 0 ? std::string("ok") : "error=" + std::to_string(GetLastError())));
+    WriteBytes(At("d\\f.txt"), "old");
+    line("move the temporary file over d\\f.txt -> " + result(MoveFileExA(temporary, At("d\\f.txt").c_str(), MOVEFILE_REPLACE_EXISTING)));
+    line("the temporary name after the move -> " + std::string(GetFileAttributesA(temporary) == INVALID_FILE_ATTRIBUTES ? "gone" : "there"));
+    WriteBytes(At("d\\g.txt"), "new");
+    SetFileAttributesA(At("d\\f.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    line("move over a read-only file -> " + result(MoveFileExA(At("d\\g.txt").c_str(), At("d\\f.txt").c_str(), MOVEFILE_REPLACE_EXISTING)));
+    SetFileAttributesA(At("d\\f.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    CreateDirectoryA(At("d\\sub").c_str(), NULL);
+    WriteBytes(At("d\\g.txt"), "new");
+    line("move over a folder -> " + result(MoveFileExA(At("d\\g.txt").c_str(), At("d\\sub").c_str(), MOVEFILE_REPLACE_EXISTING)));
+    RemoveDirectoryA(At("d\\sub").c_str());
+    DeleteFileA(At("d\\g.txt").c_str());
     DeleteFileA(At("d\\f.txt").c_str());
     line("remove d once empty -> " + result(RemoveDirectoryA(At("d").c_str())));
 }

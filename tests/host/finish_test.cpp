@@ -3,9 +3,13 @@
 #include <vector>
 
 #include "app/finish.h"
+#include "app/startup.h"
 #include "common/state.h"
 #include "config/setup_config.h"
+#include "install/installation.h"
 #include "machine_fixture.h"
+#include "ui/dialog_bitmap.h"
+#include "ui/setup_dialog.h"
 
 namespace {
 
@@ -46,14 +50,21 @@ protected:
 
 TEST_F(FinishTest, SelfRemovalScriptDeletesExactlyTheProgram)
 {
-    // '%' would make the command interpreter expand a variable: it reaches del doubled.
+    // '%' would make the command interpreter expand a variable: it reaches del doubled. The
+    // tries are bounded (about three minutes), and the script deletes itself either way.
     winsim::SetModuleFileName("C:\\TEMP\\100%Setup\\SETUP.EXE");
     SelfRemoval = 1;
     EXPECT_EQ(CommonExit(0), 0);
     EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf("C:\\WINDOWS\\DELSUP.BAT")),
+              "set DelsupTries=0\r\n"
               ":Loop\r\n"
               "del \"C:\\TEMP\\100%%Setup\\SETUP.EXE\"\r\n"
-              "if exist \"C:\\TEMP\\100%%Setup\\SETUP.EXE\" goto Loop\r\n"
+              "if not exist \"C:\\TEMP\\100%%Setup\\SETUP.EXE\" goto Done\r\n"
+              "set /a DelsupTries+=1\r\n"
+              "if %DelsupTries% geq 180 goto Done\r\n"
+              "\"C:\\WINDOWS\\system32\\ping.exe\" -n 2 127.0.0.1 >nul\r\n"
+              "goto Loop\r\n"
+              ":Done\r\n"
               "del \"C:\\WINDOWS\\DELSUP.PIF\"\r\n"
               "del \"C:\\WINDOWS\\DELSUP.BAT\"\r\n");
 
@@ -257,6 +268,38 @@ TEST_F(FinishTest, FollowUpProgramWhoseArgumentDoesNotFitIsNotStarted)
     EXPECT_EQ(RunFinishingActions(), 1);
     EXPECT_TRUE(winsim::Processes().empty());
 }
+
+// The follow-up program's argument as the standard command-line rules read it back: a folder
+// ends in a backslash, which must not escape the closing quote.
+struct FollowUpRow {
+    const char* name;
+    const char* item;         // ExecApp's second item
+    const char* commandLine;  // what the program is started with
+};
+
+void PrintTo(const FollowUpRow& row, std::ostream* out) { *out << row.name; }
+
+class FollowUpArgumentTest : public FinishTest, public ::testing::WithParamInterface<FollowUpRow> {};
+
+TEST_P(FollowUpArgumentTest, ReadsBackWhole)
+{
+    strcpy(SetupConfig.ExecApp[0], "VIEWER.EXE");
+    strcpy(SetupConfig.ExecApp[1], GetParam().item);
+    EXPECT_EQ(RunFinishingActions(), 1);
+    ASSERT_EQ(winsim::Processes().size(), 1u);
+    EXPECT_EQ(winsim::Processes()[0].commandLine, GetParam().commandLine);
+}
+
+// "表" is 0x95 0x5C: its trail byte is no backslash.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FollowUpArgumentTest,
+    ::testing::Values(
+        FollowUpRow{"AFile", "DOC\\README.TXT", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\DOC\\README.TXT\""},
+        FollowUpRow{"AFolder", "DOCS\\", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\DOCS\\\\\""},
+        FollowUpRow{"TheGameFolder", "", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\\\\""},
+        FollowUpRow{"TwoBackslashes", "DOCS\\\\", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\DOCS\\\\\\\\\""},
+        FollowUpRow{"ATrailByte", "DATA\\表", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\DATA\\表\""}),
+    [](const ::testing::TestParamInfo<FollowUpRow>& info) { return std::string(info.param.name); });
 
 const char kCompany[] = "C:\\Program Files\\Sanposoft";
 const char kGame[] = "C:\\Program Files\\Sanposoft\\Hoshi";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "install/game_lookup.h"
+#include "install/play_task.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -263,6 +265,58 @@ TEST_P(PlayTaskRollbackTest, RemovesThePlayTaskThisRunMadeAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayTaskRollbackTest, ::testing::ValuesIn(kPlayTaskRollbacks), RowName());
+
+// What the rollback takes back of the stage: a registration only when this run's AddGame made
+// it; a play-task link that stood before gets its bytes back, one this run wrote goes.
+struct UndoRow {
+    const char* name;
+    bool addGameFails;      // AddGame refuses: the lookup finds the title's earlier registration
+    bool linkStoodBefore;   // that registration's play task is there already
+    bool removed;           // RemoveGame is called for the GUID
+};
+
+void PrintTo(const UndoRow& row, std::ostream* out) { *out << row.name; }
+
+class GameExplorerUndoTest : public GameExplorerTest, public ::testing::WithParamInterface<UndoRow> {};
+
+TEST_P(GameExplorerUndoTest, RollbackTakesBackOnlyWhatThisRunMade)
+{
+    const UndoRow& row = GetParam();
+    const GUID guid = row.addGameFails ? kGuid : kFresh;
+    const std::string link = PlayTask(row.addGameFails ? kGuidText : kFreshText);
+    if (row.addGameFails) {
+        AddGameFails();
+        winsim::SetWmiGames({{kTitle, kGuidText, 2u}});
+    }
+    if (row.linkStoodBefore) {
+        MakeFolders(link.substr(0, link.rfind('\\')));
+        winsim::WriteHostFile(winsim::HostPathOf(link), "the earlier installation's link");
+    }
+    RegisterWithGameExplorer(NULL);
+    ASSERT_EQ(GameInstanceGuid, guid);
+    ASSERT_TRUE(winsim::ReadShellLink(link).has_value()) << "the play task written";
+
+    UndoGameExplorerStage();
+    int removals = 0;
+    for (const winsim::GameExplorerCall& call : winsim::GameExplorerCalls())
+        if (call.method == "RemoveGame") {
+            ++removals;
+            EXPECT_EQ(call.guid, guid);
+        }
+    EXPECT_EQ(removals, row.removed ? 1 : 0);
+    if (row.linkStoodBefore)
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(link)), "the earlier installation's link");
+    else
+        EXPECT_FALSE(Exists(link));
+    ExpectNothingLeftOpen(row.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GameExplorerUndoTest,
+                         ::testing::Values(UndoRow{"MadeByThisRun", false, false, true},
+                                           UndoRow{"MadeByThisRunOverAnEarlierLink", false, true, true},
+                                           UndoRow{"FoundWithItsLink", true, true, false},
+                                           UndoRow{"FoundWithoutALink", true, false, false}),
+                         [](const ::testing::TestParamInfo<UndoRow>& info) { return std::string(info.param.name); });
 
 struct StageRow {
     const char* name;

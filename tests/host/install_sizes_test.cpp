@@ -2,6 +2,7 @@
 #include <string>
 
 #include "common/state.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
 #include "machine_fixture.h"
 #include "ui/install_sizes.h"

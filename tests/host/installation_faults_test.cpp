@@ -12,7 +12,9 @@
 #include "common/files.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
+#include "install/game_explorer.h"
 #include "install/installation.h"
 #include "install_page.h"
 #include "machine_fixture.h"
@@ -224,23 +226,33 @@ const FaultRow kFaults[] = {
     {"WmiGameProperty", "IWbemClassObject::Get", 1, 1, kCompleted, true, kGameExplorerSkipped, true},
     {"AddGamesPathFoundThroughWmi", "SysAllocString", 1, 1, kCompleted, true, nullptr},
     {"WmisFirstString", "SysAllocString", 3, 1, kCompleted, true, kGameExplorerSkipped, true},
-    // The records: each create, value and flush.
-    {"InstallRecordKey", "RegCreateKeyExA", 1, 1, kRolledBack, true, kInstallRecordFailed},
-    {"InstMode", "RegSetValueExA", 1, 1, kRolledBack, true, kInstallRecordFailed},
-    {"InstPath", "RegSetValueExA", 2, 1, kRolledBack, true, kInstallRecordFailed},
-    {"DataPath", "RegSetValueExA", 3, 1, kRolledBack, true, kInstallRecordFailed},
-    {"GameExplorerGuid", "RegSetValueExA", 4, 1, kRolledBack, true, kInstallRecordFailed},
-    {"InstallRecordFlush", "RegFlushKey", 1, 1, kRolledBack, true, kInstallRecordFailed},
-    {"UninstallKey", "RegCreateKeyExA", 2, 1, kRolledBack, true, kUninstallRecordFailed},
-    {"DisplayName", "RegSetValueExA", 5, 1, kRolledBack, true, kUninstallRecordFailed},
-    {"UninstallString", "RegSetValueExA", 6, 1, kRolledBack, true, kUninstallRecordFailed},
-    {"UninstallFlush", "RegFlushKey", 2, 1, kRolledBack, true, kUninstallRecordFailed},
-    // The update: the resource, the temporary folder, each extraction.
+    // The uninstall entry: its create, values and flush.
+    {"UninstallKey", "RegCreateKeyExA", 1, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"DisplayName", "RegSetValueExA", 1, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"UninstallString", "RegSetValueExA", 2, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"UninstallFlush", "RegFlushKey", 1, 1, kRolledBack, true, kUninstallRecordFailed},
+    // The update: the resource, the temporary folder, UPDATE.INI there and its copy in the
+    // installation folder, the update file under a temporary name and its move into place.
     {"UpdateResource", "FindResourceA", 1, 1, kRolledBack, true, u8"UPDATE.FA2 not found"},
     {"UpdateResourceLoad", "LoadResource", 1, 1, kRolledBack, true, u8"UPDATE.FA2 not found"},
     {"TemporaryFolder", "GetTempPathA", 1, 1, kRolledBack, true, u8"UPDATE.INI not found at UPDATE.FA2"},
     {"UpdateIniWrite", "WriteFile", 1, 1, kRolledBack, true, u8"UPDATE.INI not found at UPDATE.FA2"},
-    {"UpdateFileWrite", "WriteFile", 2, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
+    {"UpdateIniCopysName", "GetTempFileNameA", 1, 1, kRolledBack, true, u8"UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateIniCopyWrite", "WriteFile", 2, 1, kRolledBack, true, u8"UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateFilesTemporaryName", "GetTempFileNameA", 2, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
+    {"UpdateFileWrite", "WriteFile", 3, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
+    {"UpdateFileMove", "MoveFileExA", 1, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
+    // The install record, last: its create, each value and the flush.
+    {"InstallRecordKey", "RegCreateKeyExA", 2, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstMode", "RegSetValueExA", 3, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstPath", "RegSetValueExA", 4, 1, kRolledBack, true, kInstallRecordFailed},
+    {"DataPath", "RegSetValueExA", 5, 1, kRolledBack, true, kInstallRecordFailed},
+    {"GameExplorerGuid", "RegSetValueExA", 6, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstallRecordFlush", "RegFlushKey", 2, 1, kRolledBack, true, kInstallRecordFailed},
+    // A registration found through WMI (AddGame refused) is an earlier installation's: a
+    // rollback leaves it registered.
+    {"UninstallKeyAfterARegistrationFoundThroughWmi", "RegCreateKeyExA", 1, 1, kRolledBack, true,
+     kUninstallRecordFailed, true},
 };
 
 // What a rolled-back run may leave that was not there before, by name, with the reason.

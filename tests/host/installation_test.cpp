@@ -13,6 +13,7 @@
 #include "common/files.h"
 #include "common/state.h"
 #include "common/text.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
 #include "install_page.h"
 #include "machine_fixture.h"
@@ -61,14 +62,20 @@ protected:
         CreateDirectoryA("C:\\Program Files", NULL);
         winsim::SetRegistryString(HKEY_CURRENT_USER, kProgramsKey, "Programs", kPrograms);
         CreateDirectoryChain(NULL, kPrograms);
-        std::string image = winsim::ReadHostFile(UPDATE_ARCHIVE_PATH);
-        winsim::AddResource("UPDATE", 102, std::vector<uint8_t>(image.begin(), image.end()));
+        winsim::AddResource("UPDATE", 102, UpdatePackage());
         LoadSample(kTwoDiscIni);
     }
     void TearDown() override
     {
         BeforeRun = nullptr;
         MachineTest::TearDown();
+    }
+
+    // The package setup.exe carries: it updates nothing.
+    virtual std::vector<uint8_t> UpdatePackage()
+    {
+        std::string image = winsim::ReadHostFile(UPDATE_ARCHIVE_PATH);
+        return std::vector<uint8_t>(image.begin(), image.end());
     }
 
     void LoadSample(const std::vector<std::string>& changes)
@@ -274,5 +281,108 @@ TEST_F(InstallationTest, CancelInTheProgressWindowRollsBackWithoutAMessage)
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_TRUE(winsim::ShellOperations().at(1).aborted);
 }
+
+
+// The install record tells a later run that the game is installed, so it comes last: a run that
+// ends during the update (the power goes, the process is ended) leaves none, and the next run
+// installs the game again instead of starting half of it.
+TEST_F(InstallationTest, ARunEndedDuringTheUpdateLeavesNoInstallRecord)
+{
+    struct Ended {};
+    winsim::OnFileWritten("C:\\WINDOWS\\TEMP\\UPDATE.INI", [] { throw Ended{}; });
+    EXPECT_THROW(Install("C:\\Program Files", {InsertDisc2(), winsim::Answer(IDOK)}), Ended);
+    ProcessEnded();
+    EXPECT_TRUE(Exists(Installed("HOSHI.EXE"))) << "the copy was done";
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
+}
+
+// A disc whose names would lead out of the folders they belong in: each is refused with the
+// message of its stage, and nothing is written outside the installation folder or the
+// Start-menu folder.
+struct EscapeRow {
+    const char* name;
+    std::vector<std::string> changes;  // to the sample's SETUP.INI
+    std::string updateFile;            // UpdateFile00 of the update package; empty: none
+    std::string typed;                 // the destination
+    const char* info;                  // the refusal in the Info line, UTF-8; nullptr: none
+    const char* lastBox;               // the last box, UTF-8; nullptr: none
+    std::vector<std::string> absent;   // where the escape would have written
+    std::vector<std::string> present;  // what the run still made
+};
+
+void PrintTo(const EscapeRow& row, std::ostream* out) { *out << row.name; }
+
+class InstallationEscapeTest : public InstallationTest, public ::testing::WithParamInterface<EscapeRow> {
+protected:
+    std::vector<uint8_t> UpdatePackage() override
+    {
+        if (GetParam().updateFile.empty()) return InstallationTest::UpdatePackage();
+        std::string ini = "[UPDATE]\r\nUpdateFile00=" + GetParam().updateFile + "\r\n";
+        return fa2::WriteArchive({{"UPDATE.INI", std::vector<uint8_t>(ini.begin(), ini.end()), 0},
+                                  {"PATCH.DAT", {'p', 'a', 't', 'c', 'h'}, 0}},
+                                 {});
+    }
+};
+
+const char kCaptionBar[] = u8"" BUILTIN_TITLE_TEXT " 修正セットアップ|";
+
+TEST_P(InstallationEscapeTest, NothingIsWrittenOutsideItsFolder)
+{
+    const EscapeRow& row = GetParam();
+    std::vector<std::string> changes = {"InstallFiles0=HOSHI.EXE", "InstallSize0=0"};
+    changes.insert(changes.end(), row.changes.begin(), row.changes.end());
+    LoadSample(changes);
+    // OK to the failure's box; the page that stayed open is cancelled, the completion page ended.
+    std::string info;
+    std::vector<winsim::UserStep> steps;
+    if (row.lastBox) steps.push_back(winsim::Answer(IDOK));
+    steps.push_back(winsim::Look([&](HWND dialog) { info = Text(dialog, IDC_INFO); }));
+    steps.push_back(winsim::Click(IDOK));
+    steps.push_back(winsim::Click(IDCANCEL));
+    INT_PTR result = Install(row.typed, steps);
+    if (row.info != nullptr) {
+        EXPECT_EQ(info, row.info);
+        EXPECT_TRUE(winsim::ShellOperations().empty()) << "nothing copied";
+    }
+    std::string last = BoxTexts().empty() ? "(none)" : BoxTexts().back();
+    EXPECT_EQ(last, row.lastBox ? std::string(kCaptionBar) + row.lastBox : "(none)");
+    EXPECT_EQ(result, row.info == nullptr && row.lastBox == nullptr ? 0 : -1);
+    for (const std::string& path : row.absent) EXPECT_FALSE(Exists(path)) << path;
+    for (const std::string& path : row.present) EXPECT_TRUE(Exists(path)) << path;
+}
+
+const std::string kLinks = std::string(kPrograms) + "\\HoshikageSanpomichi";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InstallationEscapeTest,
+    ::testing::Values(
+        EscapeRow{"ItemClimbsOut", {"InstallFiles0=HOSHI.EXE,..\\..\\HOSHI.EXE"}, "", "C:\\Program Files", nullptr,
+                  u8"SETUP.INI : InstallFiles0 : \"..\\..\\HOSHI.EXE\" のコピーに失敗しました",
+                  {"C:\\Program Files\\HOSHI.EXE", "C:\\HOSHI.EXE"}, {}},
+        EscapeRow{"ItemClimbsOutWithSlashes", {"InstallFiles0=../../HOSHI.EXE"}, "", "C:\\Program Files", nullptr,
+                  u8"SETUP.INI : InstallFiles0 : \"../../HOSHI.EXE\" のコピーに失敗しました",
+                  {"C:\\Program Files\\HOSHI.EXE", "C:\\HOSHI.EXE"}, {}},
+        EscapeRow{"ItemNamesAShare", {"InstallFiles0=\\\\HOST\\SHARE\\HOSHI.EXE"}, "", "C:\\Program Files", nullptr,
+                  u8"SETUP.INI : InstallFiles0 : \"\\\\HOST\\SHARE\\HOSHI.EXE\" のコピーに失敗しました", {}, {}},
+        EscapeRow{"ShortcutNameClimbsOut",
+                  {"Shortcuts=2", "Shortcut0=HOSHI.EXE,..\\..\\..\\..\\..\\..\\..\\..\\..\\evil-link",
+                   "Shortcut1=HOSHI.EXE,ほし"},
+                  "", "C:\\Program Files", nullptr, nullptr,
+                  {"C:\\evil-link.lnk", std::string(kPrograms) + "\\..\\evil-link.lnk"},
+                  {kLinks + "\\ほし.lnk"}},
+        EscapeRow{"GameDirClimbsOut", {"GameDir=..\\..\\GAMEOUT"}, "", "C:\\Program Files",
+                  u8"指定されたパスが無効です。", nullptr, {"C:\\GAMEOUT"}, {}},
+        EscapeRow{"CompanyNameNamesADrive", {"CompanyName=D:\\Sanposoft"}, "", "C:\\Program Files",
+                  u8"指定されたパスが無効です。", nullptr, {}, {}},
+        EscapeRow{"CompanyNameNamesAShare", {"CompanyName=\\\\HOST\\SHARE"}, "", "C:\\Program Files",
+                  u8"指定されたパスが無効です。", nullptr, {"C:\\Program Files\\HOST"}, {}},
+        EscapeRow{"UpdatePathClimbsOut", {}, "..\\..\\PATCH.DAT", "C:\\Program Files", nullptr,
+                  u8"ファイルの書き込みに失敗しました", {"C:\\Program Files\\PATCH.DAT"}, {}},
+        EscapeRow{"UpdatePathNamesADrive", {}, "C:\\PATCH.DAT", "C:\\Program Files", nullptr,
+                  u8"ファイルの書き込みに失敗しました", {"C:\\PATCH.DAT"}, {}},
+        EscapeRow{"UpdatePathWithALeadingBackslashStaysInside", {}, "\\PATCH.DAT", "C:\\Program Files", nullptr,
+                  nullptr, {}, {std::string(kInstallDir) + "\\PATCH.DAT"}},
+        EscapeRow{"DestinationOnTheDiscDrive", {}, "", "Q:\\ゲーム", u8"指定されたドライブが無効です。", nullptr, {}, {}}),
+    [](const ::testing::TestParamInfo<EscapeRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,6 +22,12 @@ protected:
     void TearDown() override;
     // This object stays open when the test ends, on purpose.
     void KeepOpen(const void* handle) { kept_.push_back(handle); }
+    // The program's process ended here, halfway (as when the power goes): what it holds now goes
+    // with it, as Windows takes back what a process leaves.
+    void ProcessEnded()
+    {
+        for (const winsim::OpenObject& object : winsim::OpenObjects()) KeepOpen(object.handle);
+    }
 
     // A host folder for a drive or a disc, made below this machine's temporary folder.
     static fs::path Folder(const std::string& name) { return winsim::HostFolder(name); }

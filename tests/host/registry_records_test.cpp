@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "install/game_explorer.h"
 #include "stage_fixture.h"
 
 namespace {

@@ -31,6 +31,8 @@ const FaultyFileRow kFaultyFiles[] = {
     {"SetupBmpStartingBlank", {"SetupBmp= ,x"}, u8"SETUP.INI : SetupBmps エラー"},
     {"NoInstallSelects", {"InstallSelects"}, u8"SETUP.INI : InstallSelects キーが存在しません"},
     {"FourTypes", {"InstallSelects=4"}, u8"SETUP.INI : InstallSelect オーバー"},
+    {"NoTypeNothingToInstall", {"InstallSelects=0", "InstallTitle0", "InstallFiles0"}, u8"SETUP.INI : InstallSelects エラー"},
+    {"NegativeTypeCount", {"InstallSelects=-1"}, u8"SETUP.INI : InstallSelects エラー"},
     {"SecondTypeWithoutTitle", {"InstallSelects=2"}, u8"SETUP.INI : InstallTitle1 キーが存在しません"},
     {"InstallFilesStartingEmpty", {"InstallFiles0=,GAME"}, u8"SETUP.INI : InstallFiles0 エラー"},
     {"NoShortcuts", {"Shortcuts"}, u8"SETUP.INI : Shortcuts キーが存在しません"},
@@ -105,12 +107,6 @@ TEST_F(LoadSetupConfigTest, ListsStopAtTheirCapacity)
     EXPECT_EQ(SetupConfig.SetupBmpLast, 19);
     EXPECT_STREQ(SetupConfig.SetupBmp[19], "B19");
     EXPECT_STREQ(SetupConfig.InstallFiles[0][39], "F39");
-}
-
-TEST_F(LoadSetupConfigTest, InstallSelectsOfZeroReadsNoTypes)
-{
-    ASSERT_EQ(Load({"InstallSelects=0", "InstallTitle0", "InstallFiles0"}), 1);
-    EXPECT_TRUE(winsim::MessageBoxes().empty());
 }
 
 struct DirectXOfferRow {

@@ -8,8 +8,12 @@
 #include "archive/fa_archive.h"
 #include "common/state.h"
 #include "config/setup_config.h"
+#include "install/installation.h"
 #include "machine_fixture.h"
 #include "res/resource.h"
+#include "ui/destination.h"
+#include "ui/dialog_bitmap.h"
+#include "ui/setup_dialog.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include "app/startup.h"
 #include "builtin_title.h"
 #include "common/state.h"
+#include "config/ini.h"
 #include "config/setup_config.h"
+#include "install/game_explorer.h"
 #include "machine_fixture.h"
 
 namespace {
@@ -188,6 +190,7 @@ TEST_F(StartupTest, InstalledGameIsStarted)
 {
     AddDisc('Q', SetupIni());
     winsim::SetRegistryString(HKEY_CURRENT_USER, kGameRecord, "InstPath", "C:\\Games\\ほし");
+    WriteFile(winsim::HostPathOf("C:\\Games\\ほし\\HOSHI.EXE"), "game");
     EXPECT_EQ(RunSetup(""), 1);
     ASSERT_EQ(winsim::Processes().size(), 1u);
     const winsim::ProcessRecord& game = winsim::Processes()[0];
@@ -198,8 +201,9 @@ TEST_F(StartupTest, InstalledGameIsStarted)
 }
 
 // InstPath is read into a 260-byte path buffer whatever its type and whether or not it ends with
-// a terminator; a record whose path and executable do not fit a path buffer still counts, and
-// the start is skipped.
+// a terminator. A record counts only while its game program is there: one whose path and
+// executable do not fit a path buffer names no program that could exist, and one whose program
+// the player deleted is stale; the wizard then installs the game anew.
 struct RecordRow {
     const char* name;
     std::string text;
@@ -210,12 +214,14 @@ struct RecordRow {
 
 const std::string kEnding = "C:\\" + std::string(200, 'u');
 const RecordRow kRecords[] = {
-    {"NoRoomLeftForTheExecutable", "C:\\" + std::string(252, 'p'), true, 1, ""},
-    {"FillsTheBufferWithItsTerminator", "C:\\" + std::string(256, 'p'), true, 1, ""},
+    {"NoRoomLeftForTheExecutable", "C:\\" + std::string(252, 'p'), true, 0, ""},
+    {"FillsTheBufferWithItsTerminator", "C:\\" + std::string(256, 'p'), true, 0, ""},
     {"NoTerminatorTheTextEndsInTheBuffer", kEnding, false, 1, "\"" + kEnding + "\\HOSHI.EXE\""},
-    {"Bytes259WithoutTerminator", std::string(259, 'u'), false, 1, ""},
+    {"Bytes259WithoutTerminator", std::string(259, 'u'), false, 0, ""},
     {"Bytes260WithoutTerminatorLongerThanAnyPath", std::string(260, 'u'), false, 0, ""},
     {"LongerThanTheBuffer", std::string(300, 'l'), true, 0, ""},
+    {"TheGameFolderDeleted", "C:\\Games\\Deleted", true, 0, ""},
+    {"AFolderWhereTheProgramWas", "C:\\Games\\Folder", true, 0, ""},
 };
 
 class RecordLengthTest : public StartupTest, public ::testing::WithParamInterface<RecordRow> {};
@@ -224,6 +230,10 @@ TEST_P(RecordLengthTest, OfEveryLength)
 {
     const RecordRow& c = GetParam();
     AddDisc('Q', SetupIni());
+    WriteFile(winsim::HostPathOf(kEnding + "\\HOSHI.EXE"), "game");
+    CreateDirectoryA("C:\\Games", NULL);
+    CreateDirectoryA("C:\\Games\\Folder", NULL);
+    CreateDirectoryA("C:\\Games\\Folder\\HOSHI.EXE", NULL);
     std::vector<uint8_t> value(c.text.begin(), c.text.end());
     if (c.terminated) value.push_back(0);
     winsim::SetRegistryValue(HKEY_CURRENT_USER, kGameRecord, "InstPath", c.terminated ? REG_SZ : REG_BINARY, value);

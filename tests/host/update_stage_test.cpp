@@ -2,6 +2,7 @@
 // OverwriteOnly skips, and the message of each failure.
 #include "archive/update_stage.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,6 +122,61 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListedFilesTest, ::testing::Combine(::testing::V
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_Stored" : "_Compressed");
                          });
+
+// Any program of the user can change the temporary folder's UPDATE.INI: the list is read from a
+// copy in the installation folder, which goes again, and the files are written under temporary
+// names moved into place, of which none is left.
+TEST_F(UpdateStageTest, TheListComesFromACopyNoOtherProgramCanChange)
+{
+    Package("UpdateFile00=A.TXT\r\n", {{"A.TXT", Payload("a")}, {"B.TXT", Payload("b")}});
+    winsim::OnFileWritten("C:\\WINDOWS\\TEMP\\UPDATE.INI", [] {
+        winsim::WriteHostFile(winsim::HostPathOf("C:\\WINDOWS\\TEMP\\UPDATE.INI"),
+                              "[UPDATE]\r\nUpdateFile00=B.TXT\r\nUpdateFile01=..\\..\\B.TXT\r\n");
+    });
+    ASSERT_EQ(ApplyUpdatePackage(), 1);
+    EXPECT_EQ(Installed("A.TXT"), Payload("a"));
+    EXPECT_EQ(Installed("B.TXT"), "(absent)") << "the changed list was not read";
+    EXPECT_FALSE(fs::exists(winsim::HostPathOf("C:\\Games\\B.TXT")));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(winsim::HostPathOf(kInstallDir)))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"A.TXT", "DATA"})) << "no copy of the list, no temporary file";
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A write that fails at any point (a full disk, a run ended halfway) leaves an installed file as
+// it was or whole: never cut, never empty. The rows fail each WriteFile of the stage in turn:
+// UPDATE.INI in the temporary folder, its copy in the installation folder, the update file under
+// its temporary name; the last row is past the stage's last write.
+struct FailedWriteRow {
+    const char* name;
+    int nth;
+    const char* box;  // nullptr: the stage completes
+};
+
+const FailedWriteRow kFailedWrites[] = {
+    {"UpdateIniInTheTemporaryFolder", 1, u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateIniCopy", 2, u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateFileUnderItsTemporaryName", 3, u8"SETUP|ファイルの書き込みに失敗しました"},
+    {"PastTheLastWrite", 4, nullptr},
+};
+
+class FailedWriteTest : public UpdateStageTest, public ::testing::WithParamInterface<FailedWriteRow> {};
+
+TEST_P(FailedWriteTest, LeavesTheInstalledFileAsItWas)
+{
+    const FailedWriteRow& row = GetParam();
+    winsim::WriteHostFile(winsim::HostPathOf(std::string(kInstallDir) + "\\B.TXT"), "old");
+    Package("UpdateFile00=B.TXT\r\n", {{"B.TXT", Payload("b")}});
+    winsim::FailCall("WriteFile", row.nth, ERROR_DISK_FULL);
+    if (row.box) winsim::ScriptUser({winsim::Answer(IDOK)});
+    EXPECT_EQ(ApplyUpdatePackage(), row.box ? 0 : 1);
+    EXPECT_EQ(Installed("B.TXT"), row.box ? "old" : Payload("b"));
+    EXPECT_EQ(BoxTexts(), row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, FailedWriteTest, ::testing::ValuesIn(kFailedWrites), RowName());
 
 TEST_F(UpdateStageTest, ReplacedFileTakesTheEntryTime)
 {

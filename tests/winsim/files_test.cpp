@@ -304,6 +304,59 @@ TEST_F(FilesTest, AttributesCopyMoveAndDelete)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+TEST_F(FilesTest, TempFileNamesAreNewEmptyFilesInTheFolder)
+{
+    Put("C:\\Games\\KEEP.TXT", "kept");
+    winsim::SetTick(0x10005);
+    char first[MAX_PATH], second[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameA("C:\\Games", "UPDATE", 0, first), 5u) << "the tick's low 16 bits";
+    EXPECT_STREQ(first, "C:\\Games\\UPD5.TMP");
+    EXPECT_EQ(GetFileAttributesA(first), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE)) << "created, empty";
+    EXPECT_EQ(GetTempFileNameA("C:\\Games\\", "UPD", 0, second), 6u) << "the next number: UPD5.TMP is taken";
+    EXPECT_STREQ(second, "C:\\Games\\UPD6.TMP");
+    EXPECT_EQ(winsim::OpenHandles(), 0);
+
+    // A number of its own only makes the name.
+    EXPECT_EQ(GetTempFileNameA("C:\\Games", "X", 0xABC, first), 0xABCu);
+    EXPECT_STREQ(first, "C:\\Games\\XABC.TMP");
+    EXPECT_EQ(GetFileAttributesA(first), INVALID_FILE_ATTRIBUTES);
+
+    // No folder, a read-only drive, a folder too long for the name.
+    winsim::AddDrive('Q', DRIVE_CDROM, Folder("disc"));
+    const struct {
+        std::string folder;
+        DWORD error;
+    } failures[] = {{"C:\\Missing", ERROR_DIRECTORY},
+                    {"Q:\\", ERROR_WRITE_PROTECT},
+                    {"C:\\" + std::string(MAX_PATH - 16, 'f'), ERROR_BUFFER_OVERFLOW}};
+    for (const auto& failure : failures) {
+        EXPECT_EQ(GetTempFileNameA(failure.folder.c_str(), "UPD", 0, first), 0u) << failure.folder;
+        EXPECT_EQ(GetLastError(), failure.error) << failure.folder;
+    }
+}
+
+TEST_F(FilesTest, AnotherProgramActsOnceAFileIsWritten)
+{
+    int runs = 0;
+    winsim::OnFileWritten("c:\\games\\list.ini", [&] {
+        ++runs;
+        winsim::WriteHostFile(winsim::HostPathOf("C:\\Games\\LIST.INI"), "changed");
+    });
+    Put("C:\\Games\\OTHER.INI", "");
+    HANDLE reading = CreateFileA("C:\\Games\\OTHER.INI", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    CloseHandle(reading);
+    HANDLE file = CreateFileA("C:\\Games\\LIST.INI", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    DWORD written = 0;
+    WriteFile(file, "mine", 4, &written, NULL);
+    EXPECT_EQ(runs, 0) << "not while the program writes";
+    CloseHandle(file);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf("C:\\Games\\LIST.INI")), "changed");
+    reading = CreateFileA("C:\\Games\\LIST.INI", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    CloseHandle(reading);
+    EXPECT_EQ(runs, 1) << "a handle that only read wrote nothing";
+}
+
 TEST_F(FilesTest, FileTimesRoundTrip)
 {
     HANDLE file = CreateFileA("C:\\t.txt", GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);

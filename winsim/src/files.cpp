@@ -182,10 +182,9 @@ BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes)
     return TRUE;
 }
 
-HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
-                          DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE)
+static HANDLE OpenEntry(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
+                        DWORD flagsAndAttributes)
 {
-    if (auto error = Faulted("CreateFileA")) return Fail(*error, INVALID_HANDLE_VALUE);
     if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
         return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     Location where = Resolve(fileName);
@@ -227,6 +226,53 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // Opening or replacing a file that was there says so, although the call succeeds.
     M().lastError = (exists && (d == OPEN_ALWAYS || d == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS : NO_ERROR;
     return handle;
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                          DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE)
+{
+    if (auto error = Faulted("CreateFileA")) return Fail(*error, INVALID_HANDLE_VALUE);
+    return OpenEntry(fileName, desiredAccess, shareMode, creationDisposition, flagsAndAttributes);
+}
+
+// The name is the folder, a backslash, at most three characters of the prefix, the number in
+// hexadecimal and ".TMP". With unique 0 the numbers are tried from the tick on (never 0) until a
+// file of that name can be created, which is left empty; with another unique the name is only
+// made. A folder that leaves no room for the name (MAX_PATH - 14) fails, and one that is not
+// there fails with ERROR_DIRECTORY, as Wine's does.
+UINT WINAPI GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR tempFileName)
+{
+    if (auto error = Faulted("GetTempFileNameA")) return Fail(*error, 0u);
+    std::string base = pathName;
+    if (base.size() > MAX_PATH - 14) return Fail(ERROR_BUFFER_OVERFLOW, 0u);
+    Location folder = Resolve(pathName);
+    if (!folder.error && (!folder.exists || !folder.isDirectory)) return Fail(ERROR_DIRECTORY, 0u);
+    if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+    base += std::string(prefixString).substr(0, 3);
+    auto nameOf = [&](UINT number) {
+        char hex[16];
+        snprintf(hex, sizeof hex, "%X", number & 0xFFFF);
+        return base + hex + ".TMP";
+    };
+    auto give = [&](UINT number) {
+        std::string name = nameOf(number);
+        memcpy(tempFileName, name.c_str(), name.size() + 1);
+        return number;
+    };
+    if (unique != 0) return give(unique);
+    UINT start = (M().tick & 0xFFFF) != 0 ? (M().tick & 0xFFFF) : 1;
+    UINT number = start;
+    do {
+        HANDLE file = OpenEntry(nameOf(number).c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            M().lastError = NO_ERROR;
+            return give(number);
+        }
+        if (M().lastError != ERROR_FILE_EXISTS) return 0;
+        number = number == 0xFFFF ? 1 : number + 1;
+    } while (number != start);
+    return Fail(ERROR_FILE_EXISTS, 0u);
 }
 
 BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED)
@@ -349,6 +395,21 @@ BOOL WINAPI SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME*
     return futimens(file->fd, times) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED, FALSE);
 }
 
+void winsim::OnFileWritten(const std::string& windowsPath, std::function<void()> action)
+{
+    M().fileWrittenHooks.emplace_back(windowsPath, std::move(action));
+}
+
+// The actions of OnFileWritten for the file a handle open for writing had, once it is closed.
+static void RunFileWrittenHooks(const std::string& key)
+{
+    std::vector<std::function<void()>> actions;
+    // Resolved now: the folders of the path may have come since the hook was set.
+    for (const auto& [file, action] : M().fileWrittenHooks)
+        if (Key(Resolve(file.c_str()).host) == key) actions.push_back(action);
+    for (const auto& action : actions) action();
+}
+
 BOOL WINAPI CloseHandle(HANDLE handle)
 {
     if (handle == GetCurrentProcess() || handle == GetCurrentThread()) return TRUE;
@@ -376,7 +437,9 @@ BOOL WINAPI CloseHandle(HANDLE handle)
         m.attributes.erase(path);
         return TRUE;
     }
+    std::string written = file && (file->access & kWriteAccess) ? file->hostPath : std::string();
     m.handles.erase(it);
+    if (!written.empty()) RunFileWrittenHooks(written);
     return TRUE;
 }
 

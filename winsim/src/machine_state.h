@@ -194,6 +194,7 @@ struct Machine {
     std::map<std::string, std::vector<FaultRow>> faults;
 
     DWORD tick = 0;
+    std::vector<std::pair<std::string, std::function<void()>>> fileWrittenHooks;  // by Windows path
     std::optional<uint64_t> fixedTime;  // FILETIME units (UTC) at tick fixedTimeTick
     DWORD fixedTimeTick = 0;
     int timeZoneBias = 540;

@@ -368,6 +368,7 @@ private:
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
     bool RegSet(const std::string& path, const std::string& name, const std::string& value);
     bool RegGuid(const std::string& variable, const std::string& path, const std::string& name);
+    bool RegSubkey(const std::string& variable, const std::string& path);
     void ShowFile(const std::string& path);
     bool Shortcut(const std::vector<std::string>& words);
 };
@@ -772,6 +773,26 @@ bool Robot::RegSet(const std::string& path, const std::string& name, const std::
 // gave the game: variable gets its braced text, as Game Explorer names its keys and folders,
 // and variable_BYTES its bytes as `reg query` shows them. From then on the transcript writes
 // either as the variable, since the GUID is a new one in every run.
+// The name of the only subkey of a key (Wine lists a registered game below its GUID), learnt as
+// the variable.
+bool Robot::RegSubkey(const std::string& variable, const std::string& path)
+{
+    std::wstring sub;
+    HKEY root = RootOf(path, &sub);
+    HKEY key;
+    if (!root || variable.empty() || RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return Fail("reg-subkey: no key " + path);
+    wchar_t name[256];
+    DWORD size = 256, count = 0;
+    LONG result = RegEnumKeyExW(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || count != 1) return Fail("reg-subkey: " + path + " has no one subkey");
+    Learn(variable, Utf8(name));
+    Write("reg-subkey " + variable + " " + path);
+    return true;
+}
+
 bool Robot::RegGuid(const std::string& variable, const std::string& path, const std::string& name)
 {
     std::wstring sub;
@@ -936,6 +957,25 @@ bool Robot::Files(const std::string& folder, const std::string& against)
     return true;
 }
 
+// Deletes a file, or a folder with everything below it, as a player does in Explorer.
+static bool DeleteTree(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFileW(path.c_str()) != 0;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") DeleteTree(path + L"\\" + name);
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    return RemoveDirectoryW(path.c_str()) != 0;
+}
+
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -1023,8 +1063,19 @@ bool Robot::Execute(const std::string& raw)
         Write("click " + arg(1));
         // Posted, not sent: the click may open a modal box, and the robot must stay free to
         // answer it. BM_CLICK also toggles check boxes and radio buttons as a mouse click does.
+        // A check box always changes its state: until it has, the click is not taken yet (the
+        // messages Settle sends can come before the posted click on a busy machine).
+        LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+        bool toggles = type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE;
+        DWORD_PTR before = 0, now = 0;
+        if (toggles) SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &before);
         PostMessageW(control, BM_CLICK, 0, 0);
         Settle(control);
+        for (int i = 0; toggles && i < 50; ++i) {
+            SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &now);
+            if (now != before) break;
+            Pump(100);
+        }
         return true;
     }
     if (verb == "type") {
@@ -1051,6 +1102,7 @@ bool Robot::Execute(const std::string& raw)
     }
     if (verb == "reg-set") return RegSet(arg(1), arg(2), arg(3));
     if (verb == "reg-guid") return RegGuid(arg(1), arg(2), arg(3));
+    if (verb == "reg-subkey") return RegSubkey(arg(1), arg(2));
     if (verb == "copy") {
         std::wstring to = Wide(arg(2));
         for (size_t i = 3; i < to.size(); ++i)   // folders on the way
@@ -1063,6 +1115,11 @@ bool Robot::Execute(const std::string& raw)
         if (!SetFileAttributesW(Wide(arg(1)).c_str(), attributes))
             return Fail("cannot set the attributes of " + arg(1));
         Write("attrib " + arg(1) + " " + arg(2));
+        return true;
+    }
+    if (verb == "delete") {   // a file, or a folder with all below it
+        if (!DeleteTree(Wide(arg(1)))) return Fail("cannot delete " + arg(1));
+        Write("delete " + arg(1));
         return true;
     }
     if (verb == "exists") {

@@ -56,6 +56,11 @@ void SetVolumeLabel(char letter, const std::string& label);
 // host path it would have. Empty when the drive is unknown or has no media.
 fs::path HostPathOf(const std::string& windowsPath);
 
+// Another program at work on a file the program writes: each time the program closes a handle
+// it had open for writing on that file (a Windows path, matched case-insensitively), the action
+// runs right after, for example to change what was written before the program reads it back.
+void OnFileWritten(const std::string& windowsPath, std::function<void()> action);
+
 void SetWindowsDirectory(const std::string& path);
 void SetTempPath(const std::string& path);
 void SetModuleFileName(const std::string& path);
