@@ -203,6 +203,8 @@ struct CallFailure {
   const char *box;  // nullptr: none
 };
 
+void PrintTo(const CallFailure &row, std::ostream *out) { *out << row.name; }
+
 const CallFailure kCallFailures[] = {
     {"NoMemoryForTheDecodedEntry", "GlobalAlloc", "Can't Allocate Memory !!"},
     {"FileCannotBeCreated", "CreateFileA", nullptr},

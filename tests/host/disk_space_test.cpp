@@ -28,6 +28,8 @@ struct ExFormFaultRow {
     const char* call;
 };
 
+void PrintTo(const ExFormFaultRow& row, std::ostream* out) { *out << row.name; }
+
 const ExFormFaultRow kExFormFaults[] = {
     {"NoKernel32", "LoadLibraryA"}, {"NoExEntryPoint", "GetProcAddress"}, {"ExFormFails", "GetDiskFreeSpaceExA"}};
 

@@ -16,6 +16,8 @@ struct ChainCase {
     const char* folderAfter;  // a folder that must exist afterwards, or nullptr
 };
 
+void PrintTo(const ChainCase& row, std::ostream* out) { *out << row.name; }
+
 // "表" is 0x95 0x5C in Shift-JIS: its trail byte must not be taken for a separator.
 const ChainCase kChainCases[] = {
     {"Empty", "", ERROR_BAD_PATHNAME, nullptr},

@@ -96,6 +96,8 @@ struct BitmapExitRow {
     bool bitmap;  // the dialog had one
 };
 
+void PrintTo(const BitmapExitRow& row, std::ostream* out) { *out << row.name; }
+
 const BitmapExitRow kBitmapExits[] = {
     {"Finished", 1, true},
     {"Interrupted", 0, true},
@@ -120,6 +122,8 @@ struct RestartRow {
     int exitCode, directXResult, answer;
     bool asked, restarted;
 };
+
+void PrintTo(const RestartRow& row, std::ostream* out) { *out << row.name; }
 
 const RestartRow kRestarts[] = {
     {"AskedAndYes", 1, 1, IDYES, true, true},
@@ -157,6 +161,8 @@ struct DirectXRow {
     int result;
     std::string text;  // empty: no box
 };
+
+void PrintTo(const DirectXRow& row, std::ostream* out) { *out << row.name; }
 
 const std::string kSucceeded = "DirectX Setup Succeeded : ", kFailed = "DirectX Setup Failed : ";
 const DirectXRow kDirectXResults[] = {
@@ -216,6 +222,8 @@ struct MissingDirectXRow {
     const char* name;
     bool library;  // dsetup.dll is there, without the entry point
 };
+
+void PrintTo(const MissingDirectXRow& row, std::ostream* out) { *out << row.name; }
 
 const MissingDirectXRow kMissingDirectX[] = {{"NoLibrary", false}, {"NoEntryPoint", true}};
 
@@ -313,6 +321,8 @@ struct CleanupRow {
     bool deleted;        // the game folder goes
     bool companyGone;
 };
+
+void PrintTo(const CleanupRow& row, std::ostream* out) { *out << row.name; }
 
 const CleanupRow kCleanups[] = {
     {"FirstInstallationLeavesNothing", 1, 1, "C:\\Program Files", false, true, true},

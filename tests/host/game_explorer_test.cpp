@@ -87,6 +87,8 @@ struct FallbackRow {
     GUID expected;  // all zero: none, with the stage's message
 };
 
+void PrintTo(const FallbackRow& row, std::ostream* out) { *out << row.name; }
+
 const std::string kTitleText = kTitle;
 const FallbackRow kFallbacks[] = {
     {"NoGameOfThatName", {{"Other", kGuidText, 2u}}, GUID{}},
@@ -159,6 +161,8 @@ struct LookupFaultRow {
     const char* line;  // null: none
 };
 
+void PrintTo(const LookupFaultRow& row, std::ostream* out) { *out << row.name; }
+
 const HRESULT kWmiError = static_cast<HRESULT>(0x80041099);
 const LookupFaultRow kLookupFaults[] = {
     {"TitleString", "SysAllocString", 1, E_OUTOFMEMORY, nullptr},
@@ -219,6 +223,8 @@ struct PlayTaskRollbackRow {
     bool linkAfter;
     size_t levelsAfter;  // how many of the folders are left, from the outermost
 };
+
+void PrintTo(const PlayTaskRollbackRow& row, std::ostream* out) { *out << row.name; }
 
 const PlayTaskRollbackRow kPlayTaskRollbacks[] = {
     {"APlayTaskOfThisRun", [] {}, [] {}, false, 0},
@@ -324,6 +330,8 @@ struct StageRow {
     bool registered, playTask;
     bool box;  // the notice that the registration is skipped
 };
+
+void PrintTo(const StageRow& row, std::ostream* out) { *out << row.name; }
 
 const StageRow kStages[] = {
     {"GameExplorerNotAvailable", [] { GameExplorerAvailable = 0; }, false, false, false},

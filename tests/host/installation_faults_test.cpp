@@ -80,6 +80,8 @@ struct FaultRow {
     const char* also = nullptr;  // a second call that fails, at its first call
 };
 
+void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
+
 const char kCopyFailed[] = u8"SETUP.INI : InstallFiles0 : \"%s\" のコピーに失敗しました";
 const char kShortcutsFailed[] = u8"ショートカットの登録に失敗しました";
 const char kInstallRecordFailed[] = u8"レジストリに対するインストール情報の書き込みに失敗しました";

@@ -187,6 +187,8 @@ struct DestinationRow {
     const char* info;  // the refusal, UTF-8; nullptr: accepted
 };
 
+void PrintTo(const DestinationRow& row, std::ostream* out) { *out << row.name; }
+
 const DestinationRow kDestinations[] = {
     {"Empty", "", u8"指定されたパスが無効です。"},  // typed after an earlier "C:\..." was read
     {"DriveAlone", "C:", u8"指定されたパスが無効です。"},

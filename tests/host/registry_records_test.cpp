@@ -67,6 +67,8 @@ struct InstallRecordRow {
     std::string instMode, instPath, dataPath, guid;
 };
 
+void PrintTo(const InstallRecordRow& row, std::ostream* out) { *out << row.name; }
+
 const std::string kDir = "sz:C:\\Program Files\\Sanposoft\\Hoshi";
 const InstallRecordRow kInstallRecords[] = {
     {"NoDataFolderNoGuid", "C:\\Program Files", "", 0, false, "3:00000000", kDir, kDir + "\\", "(absent)"},
@@ -111,6 +113,8 @@ struct WriteFailureRow {
     std::function<int()> write;
     std::function<void()> fault;
 };
+
+void PrintTo(const WriteFailureRow& row, std::ostream* out) { *out << row.name; }
 
 std::function<void()> Failing(const char* call, int nth)
 {

@@ -25,6 +25,8 @@ struct FaultyFileRow {
     const char* message;
 };
 
+void PrintTo(const FaultyFileRow& row, std::ostream* out) { *out << row.name; }
+
 const FaultyFileRow kFaultyFiles[] = {
     {"NoCompanyName", {"CompanyName"}, u8"SETUP.INI : CompanyName キーが存在しません"},
     {"EmptyUninstExe", {"UninstExe="}, u8"SETUP.INI : UninstExe キーが存在しません"},
@@ -114,6 +116,8 @@ struct DirectXOfferRow {
     const char* value;
     DWORD flags;
 };
+
+void PrintTo(const DirectXOfferRow& row, std::ostream* out) { *out << row.name; }
 
 const DirectXOfferRow kDirectXOffers[] = {
     {"Nothing", "0", 0x00010000},

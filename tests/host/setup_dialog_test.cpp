@@ -134,6 +134,8 @@ struct DirectXBoxRow {
     int chosen;
 };
 
+void PrintTo(const DirectXBoxRow& row, std::ostream* out) { *out << row.name; }
+
 const DirectXBoxRow kDirectXBoxes[] = {
     {"NotConfigured", {}, 0, nullptr, 0},
     {"ConfiguredNotTicked", {"InstallDirectX=0"}, 0, u8"1008 ＤｉｒｅｃｔＸをインストールする", 0},
@@ -171,6 +173,8 @@ struct TypePageRow {
     Lines radios;  // the type page's radio buttons as shown
     int installType;
 };
+
+void PrintTo(const TypePageRow& row, std::ostream* out) { *out << row.name; }
 
 const TypePageRow kTypePages[] = {
     {"NothingToInstall", {"InstallSize0=0", "InstallFiles0=3:GAME"}, {u8"1005 標準インストール  ( 約 0 bytes ) [x]"}, 0},
@@ -211,6 +215,8 @@ struct SplashRow {
     unsigned seed;  // gives the first number r
     int r, names, index;
 };
+
+void PrintTo(const SplashRow& row, std::ostream* out) { *out << row.name; }
 
 const SplashRow kSplashes[] = {
     {"R0Of3", 0xF34EF585, 0, 3, 0},          {"R10922Of3", 0xA7C0F585, 10922, 3, 0},
@@ -259,6 +265,8 @@ struct BitmapRow {
     BitmapLayout layout;
     bool shows;
 };
+
+void PrintTo(const BitmapRow& row, std::ostream* out) { *out << row.name; }
 
 const BitmapRow kBitmaps[] = {
     {"Bits24PixelsRightAfterTheHeader", Layout(3, 2, 24), true},
@@ -348,6 +356,8 @@ struct DefaultDestinationRow {
     std::vector<std::string> folders;  // that exist
     const char* expected;
 };
+
+void PrintTo(const DefaultDestinationRow& row, std::ostream* out) { *out << row.name; }
 
 const DefaultDestinationRow kDefaultDestinations[] = {
     {"TheRegistrysFolder", "C:\\Programme", "C:\\WINDOWS", {"C:\\Programme"}, "C:\\Programme"},
@@ -554,6 +564,8 @@ struct CancelPageRow {
     std::vector<winsim::UserStep> steps;  // to the page
 };
 
+void PrintTo(const CancelPageRow& row, std::ostream* out) { *out << row.name; }
+
 const CancelPageRow kCancelPages[] = {
     {"Welcome", {}},
     {"Type", {winsim::Click(IDOK)}},
@@ -581,6 +593,8 @@ struct InterruptedCopyRow {
     const char* name;
     bool companyStands, otherGameStands, gameStands;  // before the run
 };
+
+void PrintTo(const InterruptedCopyRow& row, std::ostream* out) { *out << row.name; }
 
 const InterruptedCopyRow kInterruptedCopies[] = {
     {"AFirstInstallation", false, false, false},

@@ -86,6 +86,8 @@ struct NoProgramsFolderRow {
     std::function<void()> arrange;
 };
 
+void PrintTo(const NoProgramsFolderRow& row, std::ostream* out) { *out << row.name; }
+
 void SetPrograms(const std::string& folder)
 {
     winsim::SetRegistryString(HKEY_CURRENT_USER, StageTest::kShellFolders, "Programs", folder);
@@ -160,6 +162,8 @@ struct StartMenuRollbackRow {
     bool othersFileLater;  // someone else put a file into it during the run
     bool folderAfter;
 };
+
+void PrintTo(const StartMenuRollbackRow& row, std::ostream* out) { *out << row.name; }
 
 const StartMenuRollbackRow kStartMenuRollbacks[] = {
     {"AFolderOfThisRun", false, false, false, false},

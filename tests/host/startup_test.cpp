@@ -45,6 +45,8 @@ struct CommandLineRow {
     int autoMode, selfRemoval;
 };
 
+void PrintTo(const CommandLineRow& row, std::ostream* out) { *out << row.name; }
+
 const CommandLineRow kCommandLines[] = {
     {"Empty", "", nullptr, 0, 0},
     {"BlanksAndAnEmptyQuote", " \t\"\" ", nullptr, 0, 0},
@@ -160,6 +162,8 @@ struct RunningRow {
     bool found;
 };
 
+void PrintTo(const RunningRow& row, std::ostream* out) { *out << row.name; }
+
 const RunningRow kRunning[] = {
     {"SetupWithTheCaption", {}, "#32770", std::string(kTitle) + " 修正セットアップ", true},
     {"DialogOfAnotherCaption", {}, "#32770", "SETUP", false},
@@ -211,6 +215,8 @@ struct RecordRow {
     int result;           // 1: the record counts and the run ends; 0: the wizard opens
     std::string started;  // empty: nothing started
 };
+
+void PrintTo(const RecordRow& row, std::ostream* out) { *out << row.name; }
 
 const std::string kEnding = "C:\\" + std::string(200, 'u');
 const RecordRow kRecords[] = {

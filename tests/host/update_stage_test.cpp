@@ -78,6 +78,8 @@ struct ListCase {
     std::map<std::string, std::string> after;   // files after it ("(absent)": none)
 };
 
+void PrintTo(const ListCase& row, std::ostream* out) { *out << row.name; }
+
 // "表" is 0x95 0x5C: a name split at its trail byte would pick the entry X.DAT.
 const ListCase kListCases[] = {
     {"AFileForEveryType", 0, "UpdateFile00=A.TXT\r\n", {}, {{"A.TXT", Payload("a")}}},
@@ -155,6 +157,8 @@ struct FailedWriteRow {
     const char* box;  // nullptr: the stage completes
 };
 
+void PrintTo(const FailedWriteRow& row, std::ostream* out) { *out << row.name; }
+
 const FailedWriteRow kFailedWrites[] = {
     {"UpdateIniInTheTemporaryFolder", 1, u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
     {"UpdateIniCopy", 2, u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
@@ -209,6 +213,8 @@ struct FailureRow {
     std::vector<std::string> boxes;  // "caption|text" in UTF-8
     std::function<void()> arrange;
 };
+
+void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
 
 const std::string kLongName(200, 'L');
 const FailureRow kFailures[] = {

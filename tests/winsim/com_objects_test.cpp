@@ -312,6 +312,8 @@ struct WmiStepRow {
     const char* call;
 };
 
+void PrintTo(const WmiStepRow& row, std::ostream* out) { *out << row.name; }
+
 const WmiStepRow kWmiSteps[] = {
     {"Locator", "CoCreateInstance"},
     {"Connection", "IWbemLocator::ConnectServer"},

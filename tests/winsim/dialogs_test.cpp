@@ -203,6 +203,8 @@ struct MisplacedStepRow {
     winsim::UserStep step;
 };
 
+void PrintTo(const MisplacedStepRow& row, std::ostream* out) { *out << row.name; }
+
 const MisplacedStepRow kMisplacedSteps[] = {
     {"AnswerWithNoBoxOpen", winsim::Answer(IDOK)},
     {"PickWithNoFolderBrowserOpen", winsim::PickFolder("C:\\WINDOWS")},
@@ -238,6 +240,8 @@ struct InitFocusRow {
     INT_PTR result;
     int focusAtInit, focused;
 };
+
+void PrintTo(const InitFocusRow& row, std::ostream* out) { *out << row.name; }
 
 const InitFocusRow kInitFocus[] = {
     {"TrueAndNobodysFocus", TRUE, 0, IDOK},

@@ -81,6 +81,8 @@ struct DispositionRow {
     const char* contentAfter;  // of C:\old.txt ("old" before)
 };
 
+void PrintTo(const DispositionRow& row, std::ostream* out) { *out << row.name; }
+
 const DispositionRow kDispositions[] = {
     {"OpenExisting", "C:\\old.txt", GENERIC_READ, OPEN_EXISTING, NO_ERROR, true, "old"},
     {"OpenMissing", "C:\\new.txt", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, false, "old"},
@@ -384,6 +386,8 @@ struct TimeCase {
     uint64_t units;
     TimeOutcome outcome;
 };
+
+void PrintTo(const TimeCase& row, std::ostream* out) { *out << row.name; }
 
 class FileTimeExtremes : public WinsimTest, public ::testing::WithParamInterface<TimeCase> {};
 

@@ -47,6 +47,8 @@ struct CopyCase {
     std::vector<std::string> expected;  // files that exist afterwards
 };
 
+void PrintTo(const CopyCase& row, std::ostream* out) { *out << row.name; }
+
 const CopyCase kCopyCases[] = {
     // A folder copied to a name that does not exist becomes that folder; folders on the way are made.
     {"FolderToANewName", "Q:\\GAME", "C:\\Games\\Sanpo\\Hoshi",
