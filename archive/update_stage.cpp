@@ -173,7 +173,7 @@ void ShowCompletionPage(HWND dialog)
     EnableDlgControl(dialog, IDC_BACK, 0);
     EnableDlgControl(dialog, IDOK, 1);
     EnableDlgControl(dialog, IDCANCEL, 0);
-    SetFocus(GetDlgItem(dialog, IDOK));
+    FocusDlgControl(dialog, IDOK);
     // The run showed the wait cursor all along.
     SetCursor(LoadCursorA(NULL, IDC_ARROW));
     SetForegroundWindow(dialog);

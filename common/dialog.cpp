@@ -16,6 +16,16 @@ int SetInfoText(HWND window, const char* format, ...)
     return SetDlgItemTextA(window, IDC_INFO, text) ? 1 : 0;
 }
 
+void ShowDialogNow(HWND window)
+{
+    // What waits is painted at once; then a look at the queue, since Wine puts what a window
+    // drew on the screen only when its thread looks there. For paint alone: nothing is taken
+    // from the queue.
+    RedrawWindow(window, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MSG pending;
+    PeekMessageA(&pending, NULL, 0, 0, PM_NOREMOVE | PM_QS_PAINT);
+}
+
 void EnableDlgControl(HWND window, int controlId, int enable)
 {
     HWND control = GetDlgItem(window, controlId);
@@ -26,4 +36,12 @@ void ShowDlgControl(HWND window, int controlId, int showCommand)
 {
     HWND control = GetDlgItem(window, controlId);
     if (control != NULL) ShowWindow(control, showCommand);
+}
+
+void FocusDlgControl(HWND window, int controlId)
+{
+    // SetFocus alone leaves the default look where it was: Enter on a button focused so presses
+    // the default button instead, even a disabled one (which then does nothing).
+    HWND control = GetDlgItem(window, controlId);
+    if (control != NULL) SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }

@@ -36,10 +36,15 @@ static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeo
 
 static void ShowCursorOf(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
 
+// The focus goes to Back first: Next is about to be disabled and the edit hidden, and either
+// would leave it nowhere or let the dialog hand it to Cancel, where a Space after a refused
+// destination would abort the installation. From Back, Enter or Space leads to the destination
+// page and its edit; the edit itself is hidden here and would take keys unseen.
 static void SetUpInstallPage(HWND dialog)
 {
     SetInfoText(dialog, "%s", "インストール先のディスク容量をチェックしています");
     EnableDlgControl(dialog, IDC_BACK, 1);
+    FocusDlgControl(dialog, IDC_BACK);
     EnableDlgControl(dialog, IDOK, 0);
     EnableDlgControl(dialog, IDCANCEL, 1);
     ShowDlgControl(dialog, IDC_DESTINATION, SW_HIDE);
@@ -155,6 +160,7 @@ static int InstallItem(HWND dialog, int item)
         SetCopyFailure(name);
         return 0;
     }
+    ShowDialogNow(dialog);  // its copy line, for as long as the copy takes
     int result = CopyInstallItem(dialog, source, destination, directoryItem);
     if (result == 1) SetCopyFailure(name);
     return result == 0;
@@ -234,6 +240,7 @@ static void ClearCopiedReadOnly(const char* source, const char* destination)
 static int RunLaterStages(HWND dialog)
 {
     SetInfoText(dialog, "%s", "スタートメニューにショートカットを登録中");
+    ShowDialogNow(dialog);
     if (!CreateStartMenuEntries()) {
         SetPendingMessage("ショートカットの登録に失敗しました");
         return 0;

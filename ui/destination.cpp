@@ -59,7 +59,7 @@ void FreeShellIdList(LPITEMIDLIST idList)
 
 void BrowseForDestination(HWND window)
 {
-    if (WizardPage != 2) return;
+    if (WizardPage != kDestinationPage) return;
     char folder[MAX_PATH];
     folder[0] = '\0';
     BROWSEINFOA browse;

@@ -29,7 +29,7 @@ int NextRandom()
 
 void ResetDialogState()
 {
-    WizardPage = 0;
+    WizardPage = kWelcomePage;
     BusyFlag = 0;
     DirectXChosen = 0;
     RandomState = 0;
@@ -66,11 +66,15 @@ static void LabelTypeButtons(HWND window)
     }
 }
 
+// A button disabled while it has the keyboard focus leaves nobody with it, and Enter, Tab and
+// Space then do nothing until a click: the focus goes to Next.
 static void SetButtons(HWND window, int back, int next, int cancel)
 {
+    HWND focus = GetFocus();
     EnableDlgControl(window, IDC_BACK, back);
     EnableDlgControl(window, IDOK, next);
     EnableDlgControl(window, IDCANCEL, cancel);
+    if (focus != NULL && GetFocus() == NULL && next) FocusDlgControl(window, IDOK);
 }
 
 static void ShowTypeButtons(HWND window, int showCommand)
@@ -89,7 +93,7 @@ int InitSetupDialog(HWND window)
 {
     SetupWindow = window;
     BusyFlag = 0;
-    WizardPage = 0;
+    WizardPage = kWelcomePage;
     // A DefaultSelect outside the configured types would name a radio button and an
     // installation type that do not exist: the first type is taken instead.
     InstallType = SetupConfig.DefaultSelect >= 0 && SetupConfig.DefaultSelect < TypeCount() ? SetupConfig.DefaultSelect : 0;
@@ -134,23 +138,24 @@ void ShowDestinationPage(HWND window)
     SendDlgItemMessageA(window, IDC_DESTINATION, EM_LIMITTEXT, MAX_PATH, 0);
     SetDlgItemTextA(window, IDC_DESTINATION, DestinationBase);  // its EN_CHANGE fills the preview
     SendDlgItemMessageA(window, IDC_DESTINATION, EM_SETSEL, 0, -1);
-    SetFocus(GetDlgItem(window, IDC_DESTINATION));
+    FocusDlgControl(window, IDC_DESTINATION);
 }
 
 static void RunPage(HWND window)
 {
     switch (WizardPage) {
-    case 0: ShowSelectionPage(window); break;
-    case 1: ShowDestinationPage(window); break;
-    case 2: RunInstallation(window); break;
-    case 3: EndDialog(window, 0); break;
+    case kWelcomePage: ShowSelectionPage(window); break;
+    case kTypePage: ShowDestinationPage(window); break;
+    case kDestinationPage: RunInstallation(window); break;
+    case kInstallPage: EndDialog(window, 0); break;
     default: break;
     }
 }
 
-// The dialog manager sends IDOK for Enter and IDCANCEL for Esc or the caption's close box even
-// while those buttons are disabled; a disabled button must do nothing, or Esc on the completion
-// page would take the finished installation for an interrupted one.
+// The dialog manager sends IDCANCEL for Esc or the caption's close box even while Cancel is
+// disabled (Enter it holds back while the default button is), and a command posted to the
+// dialog comes whatever the buttons' state; a disabled button must do nothing, or Esc on the
+// completion page would take the finished installation for an interrupted one.
 static int ButtonEnabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id)) ? 1 : 0; }
 
 static void NextOrBack(HWND window, int id)
@@ -195,6 +200,10 @@ INT_PTR CALLBACK SetupDialogProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_SETCURSOR:
         if (!BusyFlag) return 0;
         SetCursor(LoadCursorA(NULL, IDC_WAIT));
+        // The control under the mouse asks the dialog first and keeps the wait cursor only when
+        // the answer is TRUE; the dialog manager answers with DWLP_MSGRESULT, not with the 1
+        // returned here (without it the buttons showed the arrow).
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
         return 1;
     case WM_INITDIALOG:
         // 0: the dialog manager leaves the focus alone.

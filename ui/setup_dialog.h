@@ -4,8 +4,10 @@
 #pragma once
 #include "platform/win32.h"
 
-// The page counter: the index of the page last shown, plus one.
+// The page counter: the page on screen. Next runs the action of the page after it; Back takes 2
+// off first and so runs the action of the page before it.
 extern int WizardPage;
+enum WizardPageNumber { kWelcomePage = 0, kTypePage = 1, kDestinationPage = 2, kInstallPage = 3 };
 // Non-zero while a Next or Back action runs: Next, Back and Cancel do nothing meanwhile.
 extern int BusyFlag;
 // The DirectX box: 0 unticked, -1 (every bit set) ticked.

@@ -186,6 +186,15 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
         screenshot)
           import -display "$DISPLAY" -window root "$shots/$arg.png" 2>"$req.log" \
             || answer="failed: $(head -c 300 "$req.log")" ;;
+        look)   # "SHOT ID X Y W H": does the screenshot show anything in that rectangle?
+          local shot id x y w h colours
+          read -r shot id x y w h <<<"$arg"
+          if colours=$(convert "$shots/$shot.png" -crop "${w}x${h}+${x}+${y}" +repage -format %k info: 2>"$req.log"); then
+            [ "$colours" = 1 ] && colours=blank || colours=drawn
+            echo "look $shot $id: $colours" >"${req%.req}.out"
+          else
+            answer="failed: $(head -c 300 "$req.log")"
+          fi ;;
         reg-query) wine_reg_query "$arg" >"${req%.req}.out" ;;
         debug-output) wine_debug_output "$requests/stderr.log" >"${req%.req}.out" ;;
         *) answer="unknown request $verb" ;;

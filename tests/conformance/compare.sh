@@ -20,8 +20,13 @@ wine_env
 
 "$host_probe" >"$out/winsim.txt" 2>"$out/winsim.err"; host_rc=$?
 wine_copy_prefix "$work/template" "$out/prefix"
+# The dialog cases need an X server: Wine makes no window without one. A private one, as each
+# end-to-end case has.
+unset DISPLAY
+wine_start_xvfb || { echo "FAILED: no X server for the dialog cases"; exit 1; }
 WINEPREFIX=$out/prefix wine "$win_probe" 2>"$out/wine.err" | tr -d '\r' >"$out/wine.txt"
 wine_stop "$out/prefix"; rm -rf "$out/prefix"
+wine_stop_xvfb
 changed=$(wine_template_changed "$work/template")
 [ -z "$changed" ] || { echo "FAILED: the probe wrote into the template prefix's files:"; echo "$changed"; exit 1; }
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "probe.h"
+
 namespace {
 
 const unsigned char kPoison = 0xCC;
@@ -44,7 +46,6 @@ std::string Escaped(const char* bytes, size_t count)
 
 std::string Escaped(const char* text) { return text ? Escaped(text, std::strlen(text)) : "(null)"; }
 
-void Line(const std::string& name, const std::string& text) { std::printf("%s %s\n", name.c_str(), text.c_str()); }
 
 std::string Hex(unsigned long value)
 {
@@ -1117,6 +1118,8 @@ void ProbeSpecialFolders()
 
 }  // namespace
 
+void Line(const std::string& name, const std::string& text) { std::printf("%s %s\n", name.c_str(), text.c_str()); }
+
 int main()
 {
 #ifndef _WIN32
@@ -1142,7 +1145,7 @@ int main()
         ProbeProfile,    ProbeTexts,     ProbeFormats,       ProbeFiles,        ProbeFolderCalls,
         ProbeShell,      ProbeConversions, ProbeRegistry,    ProbeRegistryFlush, ProbeGuidText,
         ProbeDrives,     ProbeFreeSpace, ProbeApartments,    ProbeCreateFile,   ProbeFileTimes,
-        ProbeNames,      ProbeSpecialFolders, ProbeShellLinks, ProbeGames,
+        ProbeNames,      ProbeSpecialFolders, ProbeShellLinks, ProbeGames, ProbeDialogs,
     };
     for (auto probe : probes) probe();
 

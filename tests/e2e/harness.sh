@@ -78,6 +78,16 @@ wine_insert_disc() { # "disc name, drive letter, paths left off"
     done <"$drive/bitmaps.txt"
     rm -f "$drive/bitmaps.txt"
   fi
+  # Nor is a large file: large-files.txt lists "NAME SIZE" (truncate's sizes, 8G), each made as a
+  # sparse file of zeros, which reads at once from the drive and is written out in full.
+  if [ -f "$drive/large-files.txt" ]; then
+    local file size
+    while read -r file size; do
+      [ -n "$file" ] || continue
+      truncate -s "$size" "$drive/$file" || return 1
+    done <"$drive/large-files.txt"
+    rm -f "$drive/large-files.txt"
+  fi
   for word in "${leave[@]}"; do
     [ -e "$drive/${word//\\//}" ] || { echo "the disc '$name' has no $word"; return 1; }
     rm -rf "${drive:?}/${word//\\//}"

@@ -450,7 +450,7 @@ TEST_F(WizardTest, DisabledButtonsDoNothingWhenTheKeyboardPressesThem)
     };
     auto stillOnTheTypePage = winsim::Look([](HWND dialog) {
         EXPECT_EQ(winsim::Control(dialog, IDC_INFO).text, "インストール方法を選択して下さい");
-        EXPECT_EQ(WizardPage, 1);
+        EXPECT_EQ(WizardPage, kTypePage);
         EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
         EnableWindow(GetDlgItem(dialog, IDCANCEL), TRUE);
     });
@@ -522,7 +522,7 @@ TEST_F(WizardTest, WhileTheDiscPromptIsOpenBackAndCancelDoNothingAndTheCursorWai
     });
     auto busy = winsim::Look([&](HWND dialog) {
         EXPECT_EQ(BusyFlag, 1);
-        EXPECT_EQ(WizardPage, 2) << "still the action of the destination page's Next";
+        EXPECT_EQ(WizardPage, kDestinationPage) << "still the action of the destination page's Next";
         EXPECT_EQ(winsim::Control(dialog, IDC_INFO).text, "X.DAT をコピーしています");
         EXPECT_FALSE(winsim::Dialogs().at(0).ended) << "Cancel did not end the dialog";
         EXPECT_EQ(winsim::MouseOver(dialog), LoadCursorA(NULL, IDC_WAIT));
@@ -629,5 +629,153 @@ TEST_P(InterruptedCopyTest, TakesAwayOnlyTheFoldersThisRunMade)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, InterruptedCopyTest, ::testing::ValuesIn(kInterruptedCopies), RowName());
+
+// ---- what the player meets: the cursor, the screen while the files are copied, the keyboard
+
+struct CursorRow {
+    const char* name;
+    bool busy;       // the disc prompt is open: the installation runs
+    int control;     // under the mouse; 0: the dialog's own background
+    LPCSTR cursor;
+};
+
+void PrintTo(const CursorRow& row, std::ostream* out) { *out << row.name; }
+
+class WizardCursorTest : public WizardTest, public ::testing::WithParamInterface<CursorRow> {};
+
+TEST_P(WizardCursorTest, TheCursorOverEachPartOfTheDialog)
+{
+    const CursorRow& row = GetParam();
+    fs::path disc2 = Folder("disc-2");
+    WriteFile(disc2 / "DISC2.ID", "2");
+    WriteFile(disc2 / "X.DAT", "x");
+    WriteFile(Folder("disc-Q") / "DISC1.ID", "1");
+    HCURSOR shown = nullptr;
+    auto hover = winsim::Look([&](HWND dialog) {
+        shown = row.control ? winsim::MouseOver(dialog, row.control) : winsim::MouseOver(dialog);
+    });
+    std::vector<winsim::UserStep> steps = {winsim::Click(IDOK), winsim::Click(IDOK)};
+    if (row.busy)  // the prompt for disc 1 comes up; Cancel there ends the run as interrupted
+        steps = Then(steps, {winsim::Click(IDOK), hover, winsim::Answer(IDCANCEL), winsim::Answer(IDOK)});
+    else
+        steps = Then(Then(steps, {hover}), Cancel());
+    Run({"InstallFiles0=GAME,1:X.DAT", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID"}, steps);
+    EXPECT_EQ(shown, LoadCursorA(NULL, row.cursor));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, WizardCursorTest,
+    ::testing::Values(CursorRow{"BusyOverBack", true, IDC_BACK, IDC_WAIT},
+                      CursorRow{"BusyOverCancel", true, IDCANCEL, IDC_WAIT},
+                      CursorRow{"BusyOverTheDisabledNext", true, IDOK, IDC_WAIT},
+                      CursorRow{"BusyOverTheInfoLine", true, IDC_INFO, IDC_WAIT},
+                      CursorRow{"BusyOverTheDialog", true, 0, IDC_WAIT},
+                      CursorRow{"IdleOverNext", false, IDOK, IDC_ARROW},
+                      CursorRow{"IdleOverTheEdit", false, IDC_DESTINATION, IDC_IBEAM},
+                      CursorRow{"IdleOverTheDialog", false, 0, IDC_ARROW}),
+    [](const ::testing::TestParamInfo<CursorRow>& info) { return std::string(info.param.name); });
+
+TEST_F(WizardTest, EachItemsCopyLineIsOnTheScreenBeforeItsCopyStarts)
+{
+    // No message loop runs while the shell copies: what the screen shows then is what the run
+    // put there itself.
+    Lines screens;
+    winsim::OnShellOperation([&](const winsim::ShellOperationRecord& operation) {
+        HWND dialog = operation.owner;
+        std::string line = winsim::ToUtf8(winsim::OnScreen(dialog, IDC_INFO).text);
+        for (int id : {IDC_DESTINATION, IDC_BROWSE, IDC_INFO2})
+            if (winsim::OnScreen(dialog, id).shown) line += " +" + std::to_string(id);
+        if (winsim::OnScreen(dialog, IDOK).enabled) line += " (Next on)";
+        screens.push_back(line);
+    });
+    WriteFile(Folder("disc-Q") / "MOVIE.DAT", "a long film");
+    EXPECT_EQ(Run({"InstallFiles0=GAME,MOVIE.DAT"},
+                  {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK)}),
+              1);
+    EXPECT_EQ(screens, (Lines{u8"GAME をコピーしています", u8"MOVIE.DAT をコピーしています"}));
+}
+
+// Is the control the one with the focus, drawn as the default button where it is a push button?
+winsim::UserStep FocusIsOn(int id, const char* where)
+{
+    return winsim::Look([id, where](HWND dialog) {
+        winsim::ControlState control = winsim::Control(dialog, id);
+        EXPECT_TRUE(control.focused) << where;
+        if (control.className == "BUTTON") {
+            EXPECT_EQ(control.style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON)) << where << ": Enter presses it";
+        }
+    });
+}
+
+winsim::UserStep PageReads(const char* info)
+{
+    return winsim::Look([info](HWND dialog) { EXPECT_EQ(winsim::ToUtf8(winsim::Control(dialog, IDC_INFO).text), info); });
+}
+
+// The destination page's edit, ready for typing a folder over the one it shows.
+winsim::UserStep EditReady()
+{
+    return winsim::Look([](HWND dialog) {
+        winsim::ControlState edit = winsim::Control(dialog, IDC_DESTINATION);
+        EXPECT_TRUE(edit.visible && edit.focused);
+        EXPECT_EQ(edit.selectionStart, 0u);
+        EXPECT_EQ(edit.selectionEnd, edit.text.size());
+        EXPECT_EQ(winsim::Control(dialog, IDOK).style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON))
+            << "Enter is Next again";
+    });
+}
+
+TEST_F(WizardTest, TheKeyboardAloneWalksTheWizardBackIncluded)
+{
+    const char* const kDestination = u8"インストール先を指定して下さい";
+    EXPECT_EQ(Run({}, {FocusIsOn(IDOK, "welcome"), winsim::Key(VK_RETURN), PageReads(u8"インストール方法を選択して下さい"),
+                       winsim::Key(VK_RETURN), PageReads(kDestination), EditReady(),
+                       // from the edit past 参照, 次へ and 中止 to 戻る
+                       winsim::Key(VK_TAB), winsim::Key(VK_TAB), winsim::Key(VK_TAB), winsim::Key(VK_TAB),
+                       FocusIsOn(IDC_BACK, "tabbed to Back"), winsim::Key(VK_SPACE),
+                       PageReads(u8"インストール方法を選択して下さい"), FocusIsOn(IDOK, "the type page Back led to"),
+                       winsim::Key(VK_RETURN), PageReads(kDestination), EditReady(), winsim::Key(VK_RETURN),
+                       PageReads(u8"「" BUILTIN_TITLE_TEXT "」のインストールが完了しました"),
+                       FocusIsOn(IDOK, "completion"), winsim::Key(VK_ESCAPE),
+                       PageReads(u8"「" BUILTIN_TITLE_TEXT "」のインストールが完了しました"), winsim::Key(VK_RETURN)}),
+              1);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_EQ(winsim::Dialogs().at(0).result, 0);
+    EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
+}
+
+struct RefusalRow {
+    const char* name;
+    const char* typed;  // into the edit; nullptr: the default folder stays
+    bool littleSpace;
+    bool clickNext;     // the mouse on Next; otherwise Enter in the edit
+    int keyAfter;       // pressed on the refusal's page
+    const char* info;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.name; }
+
+class WizardRefusalTest : public WizardTest, public ::testing::WithParamInterface<RefusalRow> {};
+
+TEST_P(WizardRefusalTest, AfterARefusedDestinationEnterOrSpaceLeadsBackToTheEdit)
+{
+    const RefusalRow& row = GetParam();
+    if (row.littleSpace) winsim::SetFreeSpace('C', 999, 100ull << 30);
+    std::vector<winsim::UserStep> steps = {winsim::Click(IDOK), winsim::Click(IDOK)};
+    if (row.typed) steps.push_back(winsim::Type(IDC_DESTINATION, row.typed));
+    steps.push_back(row.clickNext ? winsim::Click(IDOK) : winsim::Key(VK_RETURN));
+    steps = Then(steps, {PageReads(row.info), FocusIsOn(IDC_BACK, row.name), winsim::Key(row.keyAfter),
+                         PageReads(u8"インストール先を指定して下さい"), EditReady()});
+    EXPECT_EQ(Run({}, Then(steps, Cancel())), 0);
+    EXPECT_EQ(BoxTexts(), Lines{kInterrupted}) << "only the Cancel at the end interrupted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wizard, WizardRefusalTest,
+    ::testing::Values(RefusalRow{"PathWithoutDriveThenEnter", "Games", false, false, VK_RETURN, u8"指定されたパスが無効です。"},
+                      RefusalRow{"MissingDriveThenSpace", "Z:\\Games", false, false, VK_SPACE, u8"指定されたドライブが無効です。"},
+                      RefusalRow{"TooLittleSpaceAfterAClickThenEnter", nullptr, true, true, VK_RETURN,
+                                 u8"ディスク容量が足りません"}),
+    [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

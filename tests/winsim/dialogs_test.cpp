@@ -162,14 +162,16 @@ TEST_F(DialogTest, TheUsersHandsAndWhatTheControlsTellTheDialog)
             EXPECT_EQ(winsim::Control(dialog, 1005).check, BST_UNCHECKED);
             EXPECT_EQ(winsim::Control(dialog, 1007).check, BST_CHECKED);
             ShowWindow(GetDlgItem(dialog, 1002), SW_HIDE);
-            EXPECT_EQ(GetFocus(), dialog) << "a hidden control gives the focus to its dialog";
+            EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK)) << "a hidden control gives the focus to its dialog, "
+                                                                "which hands it to its first tab stop";
         }),
         winsim::Click(IDCANCEL),
     });
     Run();
-    const std::vector<std::string> commands = {
-        "1008 0", "1008 0", "1008 0", "1006 0", "1005 0", "1002 768", "1002 768", "1002 768", "2 0"};
-    EXPECT_EQ(seen_.commands, commands) << "BN_CLICKED 0, EN_CHANGE 768 for typing and for the program's text";
+    const std::vector<std::string> commands = {"1008 0",   "1008 0",   "1008 0",   "1006 0",   "1005 0",  "1002 256",
+                                               "1002 768", "1002 768", "1002 768", "1002 512", "2 0"};
+    EXPECT_EQ(seen_.commands, commands) << "BN_CLICKED 0, EN_CHANGE 768 for typing and for the program's text, "
+                                           "EN_SETFOCUS 256 and EN_KILLFOCUS 512 as the edit gains and loses the focus";
 }
 
 TEST_F(DialogTest, PostedMessagesComeBeforeTheUsersNextStep)
@@ -306,6 +308,36 @@ TEST_F(DialogTest, WithoutAnAnswerAheadTheScriptLeavesTheBoxAlone)
                         winsim::Click(IDCANCEL)});
     Run();
     EXPECT_EQ(seen_.commands, std::vector<std::string>{"2 0"});
+}
+
+TEST_F(DialogTest, TheScreenShowsWhatWasDrawnWhenTheThreadLastLookedAtItsQueue)
+{
+    auto peek = [] {
+        MSG message;
+        PeekMessageA(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_PAINT);
+    };
+    winsim::ScriptUser({
+        Check([&](HWND dialog) {
+            EXPECT_EQ(winsim::OnScreen(dialog, 1001).text, "Info") << "painted when the loop first ran";
+            SetDlgItemTextA(dialog, 1001, "busy");
+            EXPECT_FALSE(GetUpdateRect(GetDlgItem(dialog, 1001), NULL, FALSE)) << "a static draws itself at once";
+            EXPECT_EQ(winsim::OnScreen(dialog, 1001).text, "Info") << "but the screen has not been told";
+            peek();
+            EXPECT_EQ(winsim::OnScreen(dialog, 1001).text, "busy");
+            ShowWindow(GetDlgItem(dialog, 1002), SW_SHOW);
+            peek();
+            EXPECT_FALSE(winsim::OnScreen(dialog, 1002).shown) << "a control shown waits for WM_PAINT";
+            RedrawWindow(dialog, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            peek();
+            EXPECT_TRUE(winsim::OnScreen(dialog, 1002).shown);
+            ShowWindow(GetDlgItem(dialog, 1002), SW_HIDE);
+            peek();
+            EXPECT_TRUE(winsim::OnScreen(dialog, 1002).shown) << "until the dialog repaints where it was";
+        }),
+        Check([](HWND dialog) { EXPECT_FALSE(winsim::OnScreen(dialog, 1002).shown) << "the loop painted the dialog"; }),
+        winsim::Click(IDCANCEL),
+    });
+    Run();
 }
 
 // The folder browser as the program opens it, over the dialog; the picked folder's path or

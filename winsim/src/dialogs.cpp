@@ -1,7 +1,7 @@
 // The dialog manager: modal dialogs built from the dialog templates among the module's
-// resources, their controls (buttons, edits, statics), the posted-message queue, the modal loop,
-// the keyboard focus and the cursor, and the scripted user who drives the loop when nothing is
-// posted.
+// resources (or given in memory), their controls (buttons, edits, statics), the posted-message
+// queue, the modal loop, the keyboard focus and the cursor, and the scripted user who drives the
+// loop when nothing is posted. The keyboard is dialog_keys.cpp's, painting painting.cpp's.
 #include <cstring>
 #include <stdexcept>
 
@@ -153,12 +153,20 @@ HWND BuildDialog(const BYTE* data, size_t size, HWND owner, DLGPROC proc, LPARAM
         reader.Skip(reader.Word());  // creation data
         control.visible = (control.style & WS_VISIBLE) != 0;
         control.enabled = (control.style & WS_DISABLED) == 0;
+        // The first button drawn as the default one is the dialog's default button (DM_GETDEFID).
+        bool defaultButton = SameName(control.className, "Button") && (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        int id = control.id;
         AddWindow(control);
+        if (defaultButton && WindowOf(window)->defaultId == 0) WindowOf(window)->defaultId = id;
     }
     return window;
 }
 
+}  // namespace
+
 // ---- controls
+
+namespace winsim::detail {
 
 bool IsClass(const Window& window, const char* name) { return SameName(window.className, name); }
 int ButtonType(const Window& window) { return static_cast<int>(window.style & BS_TYPEMASK); }
@@ -179,6 +187,58 @@ HWND ChildById(HWND dialog, int id)
     return nullptr;
 }
 
+void Notify(HWND control, WORD code)
+{
+    const Window* window = WindowOf(control);
+    if (window == nullptr || window->parent == nullptr) return;
+    Deliver(window->parent, WM_COMMAND, MAKEWPARAM(window->id, code), reinterpret_cast<LPARAM>(control));
+}
+
+void MoveFocus(HWND to)
+{
+    HWND from = M().ui.focus;
+    if (from == to) return;
+    M().ui.focus = to;
+    // An edit tells its dialog when it loses and when it gains the focus; a dialog that gets it
+    // hands it on (its default handling of WM_SETFOCUS).
+    if (const Window* old = WindowOf(from); old != nullptr && IsClass(*old, "Edit")) Notify(from, EN_KILLFOCUS);
+    const Window* now = WindowOf(to);
+    if (now == nullptr) return;
+    if (IsClass(*now, "Edit")) Notify(to, EN_SETFOCUS);
+    else if (now->proc != nullptr) Deliver(to, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
+}
+
+void PressButton(HWND button)
+{
+    Window* window = WindowOf(button);
+    switch (ButtonType(*window)) {
+    case BS_AUTOCHECKBOX: window->check = window->check ? BST_UNCHECKED : BST_CHECKED; break;
+    case BS_AUTO3STATE: window->check = (window->check + 1) % 3; break;
+    case BS_AUTORADIOBUTTON: {
+        // Checked, and the other auto radio buttons of its group not. A group runs from a
+        // control with WS_GROUP to the control before the next one.
+        std::vector<HWND> children = ChildrenOf(window->parent);
+        size_t at = 0;
+        while (children[at] != button) ++at;
+        size_t first = at, last = at;
+        while (first > 0 && !(WindowOf(children[first])->style & WS_GROUP)) --first;
+        while (last + 1 < children.size() && !(WindowOf(children[last + 1])->style & WS_GROUP)) ++last;
+        for (size_t i = first; i <= last; ++i) {
+            Window* other = WindowOf(children[i]);
+            if (IsClass(*other, "Button") && ButtonType(*other) == BS_AUTORADIOBUTTON)
+                other->check = children[i] == button ? BST_CHECKED : BST_UNCHECKED;
+        }
+        break;
+    }
+    default: break;
+    }
+    Notify(button, BN_CLICKED);
+}
+
+}  // namespace winsim::detail
+
+namespace {
+
 // A control for the test's hands; a wrong id is a mistake in the test.
 HWND ControlOrThrow(HWND dialog, int id)
 {
@@ -186,15 +246,6 @@ HWND ControlOrThrow(HWND dialog, int id)
     HWND control = ChildById(dialog, id);
     if (control == nullptr) throw std::invalid_argument("winsim: the dialog has no control " + std::to_string(id));
     return control;
-}
-
-LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-void Notify(HWND control, WORD code)
-{
-    const Window* window = WindowOf(control);
-    if (window == nullptr || window->parent == nullptr) return;
-    Deliver(window->parent, WM_COMMAND, MAKEWPARAM(window->id, code), reinterpret_cast<LPARAM>(control));
 }
 
 // The largest prefix of text, at most limit bytes, that does not split a double-byte character.
@@ -228,15 +279,18 @@ void SetButtonCheck(Window& button, WPARAM state)
     button.check = static_cast<int>(state > highest ? highest : state);
 }
 
+HCURSOR SystemCursor(int id) { return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x50000000u + id)); }
+
 // The default handling of a message by the standard controls.
 LRESULT ControlMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* control = WindowOf(handle);
-    bool edit = IsClass(*control, "Edit");
+    bool edit = IsClass(*control, "Edit"), button = IsClass(*control, "Button");
     switch (message) {
     case WM_SETTEXT: {
         const char* text = reinterpret_cast<const char*>(lParam);
         control->title = text ? text : "";
+        ControlChanged(handle);
         if (!edit) return TRUE;
         // The limit holds only for what the user types, not for the text the program sets;
         // a single-line edit tells its dialog of the change.
@@ -284,11 +338,50 @@ LRESULT ControlMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case STM_GETIMAGE:
         return IsClass(*control, "Static") && wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(control->image) : 0;
+    case WM_SETCURSOR: {
+        // The control asks its dialog first and stops when the dialog answers TRUE; otherwise it
+        // shows its class's cursor (an edit's is the I-beam) and answers FALSE, as Wine's do.
+        HWND dialog = control->parent;
+        if (dialog != nullptr && Deliver(dialog, WM_SETCURSOR, wParam, lParam)) return TRUE;
+        M().ui.cursor = SystemCursor(edit ? 32513 : 32512);
+        return FALSE;
+    }
+    case WM_KEYDOWN:
+        // Space holds a button down, and its release presses it.
+        if (button && wParam == VK_SPACE) control->pushed = true;
+        return 0;
+    case WM_KEYUP:
+        if (button && wParam == VK_SPACE && control->pushed) {
+            control->pushed = false;
+            PressButton(handle);
+        }
+        return 0;
+    case BM_CLICK:
+        // As the mouse's press: the button takes the focus, then is pressed.
+        if (!button) return 0;
+        MoveFocus(handle);
+        PressButton(handle);
+        return 0;
     default: return 0;
     }
 }
 
-HCURSOR SystemCursor(int id) { return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x50000000u + id)); }
+// Messages whose answer to the sender is the dialog procedure's own result; for every other
+// message a procedure that handled it answers through DWLP_MSGRESULT.
+bool AnswersWithTheProcedureResult(UINT message)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+    case 0x002E:  // WM_VKEYTOITEM
+    case 0x002F:  // WM_CHARTOITEM
+    case 0x0037:  // WM_QUERYDRAGICON
+    case 0x0039:  // WM_COMPAREITEM
+        return true;
+    default: return message >= 0x0132 && message <= 0x0138;  // the WM_CTLCOLOR messages
+    }
+}
+
+HWND FirstTabStop(HWND dialog);
 
 // What the dialog manager does with a message the dialog procedure left alone (returned 0).
 LRESULT DefaultDialogMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -303,10 +396,31 @@ LRESULT DefaultDialogMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_GETTEXT: return CopyWindowText(dialog->title, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(dialog->title.size());
-    case WM_SETCURSOR: M().ui.cursor = SystemCursor(32512); return TRUE;  // the arrow
+    case WM_SETCURSOR:
+        // Over the dialog itself its class's cursor, the arrow; over a control nothing, the
+        // control shows its own. FALSE either way, as Wine answers.
+        if (reinterpret_cast<HWND>(wParam) == handle) M().ui.cursor = SystemCursor(32512);
+        return FALSE;
+    case WM_SETFOCUS:
+        // The dialog hands the focus to its first control that takes it.
+        if (HWND first = FirstTabStop(handle)) MoveFocus(first);
+        return 0;
+    case WM_NEXTDLGCTL: {
+        // lParam nonzero: wParam is the control; otherwise the next tab stop (the previous one
+        // is not simulated).
+        HWND to = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : NextTabStop(handle, M().ui.focus);
+        const Window* control = WindowOf(to);
+        if (control != nullptr && control->parent == handle) DialogFocus(handle, to);
+        return 0;
+    }
+    case DM_GETDEFID: return dialog->defaultId ? MAKELONG(dialog->defaultId, DC_HASDEFID) : 0;
     default: return 0;
     }
 }
+
+}  // namespace
+
+namespace winsim::detail {
 
 LRESULT Deliver(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -314,9 +428,14 @@ LRESULT Deliver(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     if (window == nullptr) return 0;
     if (window->proc != nullptr) {
         DLGPROC proc = window->proc;  // the procedure may add windows: no reference is kept
+        // The dialog manager clears DWLP_MSGRESULT before each call, so that a procedure's
+        // answer is only what it set for this message.
+        window->msgResult = 0;
         INT_PTR handled = proc(handle, message, wParam, lParam);
-        if (handled == 0 && WindowOf(handle) != nullptr) return DefaultDialogMessage(handle, message, wParam, lParam);
-        return handled;
+        Window* after = WindowOf(handle);
+        if (after == nullptr) return handled;
+        if (handled == 0) return DefaultDialogMessage(handle, message, wParam, lParam);
+        return AnswersWithTheProcedureResult(message) ? handled : after->msgResult;
     }
     if (window->parent != nullptr) return ControlMessage(handle, message, wParam, lParam);
     // A plain top-level window: its text, nothing else.
@@ -325,6 +444,10 @@ LRESULT Deliver(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(window->title.size());
     return message == WM_SETTEXT ? TRUE : 0;
 }
+
+}  // namespace winsim::detail
+
+namespace {
 
 // Delivers the oldest posted message; false when none is waiting. Messages for windows that
 // have gone are dropped, as the system drops them.
@@ -391,11 +514,13 @@ UserStep TakeStep()
     return step;
 }
 
-// The modal loop: posted messages first; when none is left, the user's next step.
+// The modal loop: posted messages first; when none is left, the windows that wait for a repaint
+// paint, and then the user, who sees the screen, takes the next step.
 void RunModalLoop(HWND dialog)
 {
     while (!Ended(dialog)) {
         if (DeliverPosted()) continue;
+        PaintWaitingWindows();
         if (M().ui.script.empty())
             throw winsim::ScriptError("winsim: the user script has ended while the dialog is open; " + Describe(dialog));
         UserStep step = TakeStep();
@@ -415,29 +540,16 @@ void DestroyDialog(HWND dialog)
         it = WindowOf(it->window) == nullptr ? posted.erase(it) : std::next(it);
 }
 
-// The mouse over a window of the dialog: the window asks its dialog first (WM_SETCURSOR), and
-// shows its own cursor, the arrow, when the dialog did not set one.
+// The mouse over a control of the dialog (or the dialog itself): the system sends WM_SETCURSOR
+// to the window under the mouse, naming it. A hidden or disabled control is not found under the
+// mouse (WindowFromPoint passes over them), nor a static without SS_NOTIFY, which lets the
+// mouse through (HTTRANSPARENT): the dialog is found there instead.
 void MouseOverWindow(HWND dialog, HWND window)
 {
-    if (!Deliver(dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)))
-        M().ui.cursor = SystemCursor(32512);
-}
-
-// An auto radio button clicked: it is checked, the other auto radio buttons of its group not.
-// A group runs from a control with WS_GROUP to the control before the next one.
-void CheckInGroup(HWND dialog, HWND clicked)
-{
-    std::vector<HWND> children = ChildrenOf(dialog);
-    size_t at = 0;
-    while (children[at] != clicked) ++at;
-    size_t first = at, last = at;
-    while (first > 0 && !(WindowOf(children[first])->style & WS_GROUP)) --first;
-    while (last + 1 < children.size() && !(WindowOf(children[last + 1])->style & WS_GROUP)) ++last;
-    for (size_t i = first; i <= last; ++i) {
-        Window* button = WindowOf(children[i]);
-        if (IsClass(*button, "Button") && ButtonType(*button) == BS_AUTORADIOBUTTON)
-            button->check = children[i] == clicked ? BST_CHECKED : BST_UNCHECKED;
-    }
+    const Window* control = WindowOf(window);
+    bool transparent = IsClass(*control, "Static") && !(control->style & SS_NOTIFY);
+    if (window != dialog && (!IsWindowVisible(window) || !control->enabled || transparent)) window = dialog;
+    Deliver(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
 }
 
 std::string ButtonName(int button)
@@ -454,20 +566,10 @@ std::string ButtonName(int button)
     }
 }
 
-}  // namespace
-
-// ---- the calls
-
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
-                               LPARAM initParam)
+// The dialog built from its template, run in its modal loop until it ends, and destroyed.
+INT_PTR RunDialog(const BYTE* data, size_t size, HWND owner, DLGPROC dialogProc, LPARAM initParam)
 {
-    if (auto error = Faulted("DialogBoxParamA")) return Fail(*error, static_cast<INT_PTR>(-1));
-    if (dialogProc == nullptr) return Fail(ERROR_INVALID_PARAMETER, static_cast<INT_PTR>(-1));
-    HRSRC resource = FindResourceA(instance, templateName, RT_DIALOG);
-    if (resource == nullptr) return -1;  // FindResourceA has set the last error
-    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(instance, resource)));
-    HWND dialog = BuildDialog(data, SizeofResource(instance, resource), owner, dialogProc, initParam);
-
+    HWND dialog = BuildDialog(data, size, owner, dialogProc, initParam);
     UserInterface& ui = M().ui;
     HWND previousFocus = ui.focus;
     ui.modal.push_back(dialog);
@@ -487,13 +589,39 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     if (Deliver(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && first) SetFocus(first);
     if (!Ended(dialog)) {
         WindowOf(dialog)->visible = true;
-        if (!FocusInside(dialog)) M().ui.focus = first;
+        Invalidate(dialog);
+        for (HWND child : ChildrenOf(dialog)) Invalidate(child);
+        if (!FocusInside(dialog)) MoveFocus(first);
         RunModalLoop(dialog);
     }
     INT_PTR result = M().ui.dialogs[WindowOf(dialog)->dialogRecord].result;
     DestroyDialog(dialog);
     M().ui.focus = WindowOf(previousFocus) ? previousFocus : nullptr;
     return result;
+}
+
+}  // namespace
+
+// ---- the calls
+
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
+                               LPARAM initParam)
+{
+    if (auto error = Faulted("DialogBoxParamA")) return Fail(*error, static_cast<INT_PTR>(-1));
+    if (dialogProc == nullptr) return Fail(ERROR_INVALID_PARAMETER, static_cast<INT_PTR>(-1));
+    HRSRC resource = FindResourceA(instance, templateName, RT_DIALOG);
+    if (resource == nullptr) return -1;  // FindResourceA has set the last error
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(instance, resource)));
+    return RunDialog(data, SizeofResource(instance, resource), owner, dialogProc, initParam);
+}
+
+INT_PTR WINAPI DialogBoxIndirectParamA(HINSTANCE, LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC dialogProc,
+                                       LPARAM initParam)
+{
+    if (auto error = Faulted("DialogBoxIndirectParamA")) return Fail(*error, static_cast<INT_PTR>(-1));
+    if (dialogTemplate == nullptr || dialogProc == nullptr) return Fail(ERROR_INVALID_PARAMETER, static_cast<INT_PTR>(-1));
+    // A template in memory comes without its size: the reader trusts its counts and texts.
+    return RunDialog(reinterpret_cast<const BYTE*>(dialogTemplate), SIZE_MAX, owner, dialogProc, initParam);
 }
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result)
@@ -561,8 +689,9 @@ BOOL WINAPI EnableWindow(HWND handle, BOOL enable)
     if (window == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     BOOL wasDisabled = window->enabled ? FALSE : TRUE;
     window->enabled = enable != FALSE;
-    // A disabled window cannot keep the keyboard focus.
-    if (!window->enabled && M().ui.focus == handle) M().ui.focus = nullptr;
+    if (window->parent != nullptr && (wasDisabled != FALSE) == window->enabled) ControlChanged(handle);
+    // A disabled window cannot keep the keyboard focus, and nothing else is given it.
+    if (!window->enabled && M().ui.focus == handle) MoveFocus(nullptr);
     return wasDisabled;
 }
 
@@ -631,11 +760,59 @@ HWND WINAPI SetFocus(HWND window)
 {
     if (window != nullptr && WindowOf(window) == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, static_cast<HWND>(nullptr));
     HWND previous = M().ui.focus;
-    M().ui.focus = window;
+    MoveFocus(window);
     return WindowOf(previous) ? previous : nullptr;
 }
 
 HWND WINAPI GetFocus() { return WindowOf(M().ui.focus) ? M().ui.focus : nullptr; }
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index)
+{
+    const Window* window = WindowOf(handle);
+    if (window == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, static_cast<LONG_PTR>(0));
+    switch (index) {
+    case GWL_STYLE: {
+        DWORD style = window->style & ~(WS_VISIBLE | WS_DISABLED);
+        return static_cast<LONG_PTR>(style | (window->visible ? WS_VISIBLE : 0) | (window->enabled ? 0 : WS_DISABLED));
+    }
+    case GWL_ID: return window->id;
+    case DWLP_MSGRESULT:
+        if (window->proc != nullptr) return window->msgResult;
+        break;
+    default: break;
+    }
+    return Fail(ERROR_INVALID_INDEX, static_cast<LONG_PTR>(0));
+}
+
+// Only a dialog's DWLP_MSGRESULT can be set: the other values are not simulated.
+LONG_PTR WINAPI SetWindowLongPtrA(HWND handle, int index, LONG_PTR value)
+{
+    Window* window = WindowOf(handle);
+    if (window == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, static_cast<LONG_PTR>(0));
+    if (index != DWLP_MSGRESULT || window->proc == nullptr) return Fail(ERROR_INVALID_INDEX, static_cast<LONG_PTR>(0));
+    LONG_PTR previous = window->msgResult;
+    window->msgResult = value;
+    return previous;
+}
+
+// Looking at the queue puts on the screen what the windows drew, as under Wine (see PutOnScreen);
+// a posted message is reported (and taken with PM_REMOVE) unless the PM_QS flags leave posted
+// messages out. WM_PAINT is not reported; there are no other threads to send messages.
+BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage)
+{
+    PutOnScreen();
+    UINT kinds = removeMessage >> 16;
+    if (kinds != 0 && !(kinds & (QS_POSTMESSAGE | QS_HOTKEY | QS_TIMER))) return FALSE;
+    std::deque<PostedMessage>& posted = M().ui.posted;
+    for (auto it = posted.begin(); it != posted.end(); ++it) {
+        if (window != nullptr && it->window != window) continue;
+        if ((filterMin != 0 || filterMax != 0) && (it->message < filterMin || it->message > filterMax)) continue;
+        if (message != nullptr) *message = MSG{it->window, it->message, it->wParam, it->lParam, 0, POINT{0, 0}};
+        if (removeMessage & PM_REMOVE) posted.erase(it);
+        return TRUE;
+    }
+    return FALSE;
+}
 
 // Only the system's cursors: no cursor resources are simulated.
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName)
@@ -653,6 +830,8 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor)
     return previous;
 }
 
+HCURSOR WINAPI GetCursor() { return M().ui.cursor; }
+
 // ---- the nested loops of message boxes and of the folder browser
 
 namespace winsim::detail {
@@ -664,6 +843,8 @@ std::optional<UserStep> RunNestedLoop(UserStep::Kind wanted)
         if (wanted == UserStep::kAnswer) return kind == UserStep::kAnswer;
         return kind == UserStep::kPickFolder || kind == UserStep::kCancelBrowser;
     };
+    // The box's own loop paints the windows under it too.
+    PaintWaitingWindows();
     std::deque<UserStep>& script = M().ui.script;
     size_t ahead = 0;
     while (ahead < script.size() && script[ahead].kind == UserStep::kDialog) ++ahead;
@@ -677,6 +858,7 @@ std::optional<UserStep> RunNestedLoop(UserStep::Kind wanted)
         TakeStep().act(dialog);
         while (DeliverPosted()) {
         }
+        PaintWaitingWindows();
     }
     // A step of the dialog may have opened a box of its own that took the wanted step.
     if (M().ui.script.empty() || !fits(M().ui.script.front().kind)) return std::nullopt;
@@ -748,18 +930,12 @@ bool Click(HWND dialog, int controlId)
     MouseOverWindow(dialog, control);
     Window* window = WindowOf(control);
     if (IsClass(*window, "Edit")) {
-        M().ui.focus = control;
+        MoveFocus(control);
         return true;
     }
     if (!IsClass(*window, "Button")) return true;  // a static without SS_NOTIFY tells nobody
-    switch (ButtonType(*window)) {
-    case BS_AUTOCHECKBOX: window->check = window->check ? BST_UNCHECKED : BST_CHECKED; break;
-    case BS_AUTO3STATE: window->check = (window->check + 1) % 3; break;
-    case BS_AUTORADIOBUTTON: CheckInGroup(dialog, control); break;
-    default: break;
-    }
-    M().ui.focus = control;  // a button takes the focus when it is pressed
-    Notify(control, BN_CLICKED);
+    MoveFocus(control);  // a button takes the focus when it is pressed
+    PressButton(control);
     return true;
 }
 
@@ -770,10 +946,11 @@ bool Type(HWND dialog, int controlId, const std::string& text)
     if (!IsClass(*window, "Edit")) throw std::invalid_argument("winsim: control " + std::to_string(controlId) + " is no edit");
     if (!IsWindowVisible(control) || !IsWindowEnabled(control)) return false;
     MouseOverWindow(dialog, control);
+    MoveFocus(control);
     window = WindowOf(control);
     window->title = text.substr(0, CharacterBoundary(text, window->textLimit));
     window->selectionStart = window->selectionEnd = static_cast<DWORD>(window->title.size());
-    M().ui.focus = control;
+    Invalidate(control);
     Notify(control, EN_CHANGE);
     return true;
 }
@@ -782,6 +959,12 @@ HCURSOR MouseOver(HWND dialog)
 {
     if (WindowOf(dialog) == nullptr) throw std::invalid_argument("winsim: no open dialog to move the mouse over");
     MouseOverWindow(dialog, dialog);
+    return M().ui.cursor;
+}
+
+HCURSOR MouseOver(HWND dialog, int controlId)
+{
+    MouseOverWindow(dialog, ControlOrThrow(dialog, controlId));
     return M().ui.cursor;
 }
 

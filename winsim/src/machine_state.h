@@ -77,6 +77,13 @@ struct RegKey {
     FILETIME lastWrite{};
 };
 
+// What a window drew the last time it painted, or what the screen shows of it.
+struct Look {
+    bool shown = false;
+    std::string text;
+    bool enabled = true;
+};
+
 struct Window {
     std::string className, title;
     int lastShow = -1;
@@ -94,6 +101,12 @@ struct Window {
     HANDLE image = nullptr;
     DLGPROC proc = nullptr;    // a dialog's procedure
     size_t dialogRecord = 0;   // a dialog's entry in UserInterface::dialogs
+    LONG_PTR msgResult = 0;    // a dialog's DWLP_MSGRESULT
+    int defaultId = 0;         // a dialog's default button (DM_GETDEFID); 0: none
+    bool pushed = false;       // a button held down by Space
+    // Painting (painting.cpp): waiting for a repaint, what it drew last, what the screen shows.
+    bool invalid = false;
+    Look drawn, onScreen;
 };
 
 // A fault row as FailCall set it, with the calls it has counted, its key folded from the root
@@ -206,6 +219,7 @@ struct Machine {
     std::vector<Library> libraries;
     std::vector<winsim::ShellOperationRecord> shellOperations;
     std::map<int, std::string> specialFolders;
+    std::function<void(const winsim::ShellOperationRecord&)> shellOperationLook;
 
     // ---- COM objects of the shell, Game Explorer and WMI (games.cpp, shell_links.cpp, oleaut.cpp)
     uint64_t serial;  // tells this machine's COM objects from those of an earlier one
@@ -226,6 +240,39 @@ const uintptr_t kFirstWindow = 0x10000;
 Window* WindowOf(HWND window);  // null for a handle that is no live window
 HWND WindowHandle(size_t index);
 HWND AddWindow(Window window);
+
+// Dialogs (dialogs.cpp): the dialog manager's pieces that its keyboard and painting share.
+bool IsClass(const Window& window, const char* name);
+int ButtonType(const Window& window);
+std::vector<HWND> ChildrenOf(HWND dialog);  // in template (tab) order
+HWND ChildById(HWND dialog, int id);
+// Sends the message to the window: a dialog's procedure first, then the dialog manager's
+// default handling; a control's own handling.
+LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_COMMAND with the control's id and the code, to its dialog.
+void Notify(HWND control, WORD code);
+// The keyboard focus moves, with what the windows are told of it (SetFocus).
+void MoveFocus(HWND to);
+// A button pressed (the mouse, Space, BM_CLICK): an auto check box or radio button changes its
+// check first, then the dialog hears BN_CLICKED.
+void PressButton(HWND button);
+// The dialog manager's own focus move (Tab, WM_NEXTDLGCTL): an edit's text is selected, and a
+// push button given the focus is drawn as the default one.
+void DialogFocus(HWND dialog, HWND control);
+// The next control with WS_TABSTOP that is shown and enabled, after `from` (from the start when
+// `from` is none of the dialog's), round to the start; null when there is none.
+HWND NextTabStop(HWND dialog, HWND from);
+
+// Painting (painting.cpp). A window that is shown waits for a repaint after Invalidate; a
+// static or a button changed while shown draws itself at once (ControlChanged), as under Wine.
+void Invalidate(HWND window);
+void ControlChanged(HWND window);
+// WM_PAINT for every window that waits, and what they drew put on the screen: what a message
+// loop does when no other message waits.
+void PaintWaitingWindows();
+// What every window drew reaches the screen: under Wine that happens only when the thread looks
+// at its message queue.
+void PutOnScreen();
 
 // Dialogs (dialogs.cpp): the nested modal loop of a message box or of the folder browser. When
 // the script holds a step of the wanted kind after nothing but dialog steps, the posted messages

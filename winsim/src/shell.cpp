@@ -172,6 +172,10 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op)
     Machine& m = M();
     winsim::ShellOperationRecord record{op->hwnd, op->wFunc, List(op->pFrom), List(op->pTo), op->fFlags, 0, false, false};
     op->fAnyOperationsAborted = FALSE;
+    if (m.shellOperationLook) {
+        auto look = m.shellOperationLook;  // the look may replace itself
+        look(record);
+    }
     const winsim::Fault* fault = FaultFor("SHFileOperationA");
     if (fault != nullptr && fault->items <= 0) {
         record.result = static_cast<int>(fault->error);
@@ -226,5 +230,10 @@ namespace winsim {
 void SetSpecialFolder(int csidl, const std::string& path) { detail::M().specialFolders[csidl] = path; }
 
 const std::vector<ShellOperationRecord>& ShellOperations() { return detail::M().shellOperations; }
+
+void OnShellOperation(std::function<void(const ShellOperationRecord&)> look)
+{
+    detail::M().shellOperationLook = std::move(look);
+}
 
 }  // namespace winsim

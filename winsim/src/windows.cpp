@@ -69,6 +69,8 @@ std::vector<int> Buttons(UINT style)
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     if (auto error = Faulted("MessageBoxA")) return Fail(*error, 0);
+    // The box's loop paints the windows that wait, whoever answers it.
+    PaintWaitingWindows();
     Machine& m = M();
     std::vector<int> buttons = Buttons(type);
     winsim::MessageBoxRecord box{owner, caption ? caption : "Error", text ? text : "", type, 0};
@@ -114,8 +116,14 @@ BOOL WINAPI ShowWindow(HWND handle, int command)
     BOOL wasVisible = window->visible ? TRUE : FALSE;
     window->lastShow = command;
     window->visible = command != SW_HIDE;
-    // A hidden control gives the keyboard focus back to its dialog.
-    if (!window->visible && M().ui.focus == handle) M().ui.focus = window->parent;
+    HWND parent = window->parent;
+    if (window->visible && !wasVisible) Invalidate(handle);
+    if (!window->visible && wasVisible && parent != nullptr) Invalidate(parent);  // its area is the dialog's again
+    // A hidden control gives the keyboard focus back to its dialog, which hands it on.
+    if (!window->visible && M().ui.focus == handle) {
+        if (parent != nullptr) MoveFocus(parent);
+        else M().ui.focus = nullptr;
+    }
     return wasVisible;
 }
 

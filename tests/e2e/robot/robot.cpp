@@ -362,7 +362,7 @@ private:
     HWND Control(const std::string& id);
     void RecordControl(HWND control, const std::string& id);
     void RecordPage();
-    void PressKey(const std::string& name);
+    bool PressKey(const std::string& name);
     void PostCommand(int id);
     HWND ProgramDialog();
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
@@ -688,17 +688,27 @@ void Robot::RecordPage()
             RecordControl(child, std::to_string(GetDlgCtrlID(child)));
 }
 
-// A key pressed on the window: to the control with the focus (or the window itself), where the
-// dialog manager of the program's loop takes Enter and Esc for its buttons.
-void Robot::PressKey(const std::string& name)
+// A key pressed and released as a user presses it: real keyboard input, with the window made
+// the foreground one first, so that the system hands the key to whatever has the focus in it
+// (and to no control when none has), and the dialog manager of the program's loop takes it.
+bool Robot::PressKey(const std::string& name)
 {
-    UINT key = name == "escape" ? VK_ESCAPE : name == "enter" ? VK_RETURN : 0;
-    HWND target = FocusOf(current_);
-    if (target == nullptr) target = current_;
+    WORD key = name == "escape" ? VK_ESCAPE : name == "enter" ? VK_RETURN : name == "tab" ? VK_TAB : VK_SPACE;
+    HWND window = current_;
+    SetForegroundWindow(window);
+    for (int i = 0; i < 50 && GetForegroundWindow() != window; ++i) Pump(100);
+    if (GetForegroundWindow() != window) return Fail("key " + name + ": the window did not come to the front");
+    INPUT input[2] = {};
+    for (INPUT& i : input) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = key;
+        i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    }
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
     Write("key " + name);
-    PostMessageW(target, WM_KEYDOWN, key, 1);
-    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-    Settle(target);
+    if (SendInput(2, input, sizeof(INPUT)) != 2) return Fail("key " + name + ": SendInput failed");
+    Settle(window);
+    return true;
 }
 
 // A command the window gets without any button pressed (as from the keyboard): WM_COMMAND with
@@ -1008,9 +1018,9 @@ bool Robot::Execute(const std::string& raw)
     }
     if (verb == "key") {
         if (!current_) return Fail("key: no window");
-        if (arg(1) != "escape" && arg(1) != "enter") return Fail("key: escape or enter, not " + arg(1));
-        PressKey(arg(1));
-        return true;
+        if (arg(1) != "escape" && arg(1) != "enter" && arg(1) != "tab" && arg(1) != "space")
+            return Fail("key: escape, enter, tab or space, not " + arg(1));
+        return PressKey(arg(1));
     }
     if (verb == "post-command") {
         if (!current_) return Fail("post-command: no window");
@@ -1039,6 +1049,26 @@ bool Robot::Execute(const std::string& raw)
         if (!control) return Fail("no control " + arg(1));
         RecordControl(control, arg(1));
         return true;
+    }
+    if (verb == "look") {   // look SHOT ID: the screenshot's pixels where the control is (or was)
+        HWND control = Control(arg(2));
+        if (!control) return Fail("no control " + arg(2));
+        RECT r = {};
+        GetWindowRect(control, &r);
+        return Request("look " + arg(1) + " " + arg(2) + " " + std::to_string(r.left) + " " + std::to_string(r.top) +
+                       " " + std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+    }
+    if (verb == "wait-busy") {   // until the window's thread stops answering: a long action runs
+        if (!current_) return Fail("wait-busy: no window");
+        for (DWORD i = 0; i < Seconds(w, 1, 30) * 10; ++i) {
+            DWORD_PTR ignored;
+            if (!SendMessageTimeoutW(current_, WM_NULL, 0, 0, SMTO_NORMAL, 500, &ignored)) {
+                Write("busy: the window does not answer");
+                return true;
+            }
+            Pump(100);
+        }
+        return Fail("the window kept answering for " + std::to_string(Seconds(w, 1, 30)) + " s");
     }
     if (verb == "wait-text") {
         HWND control = Control(arg(1));

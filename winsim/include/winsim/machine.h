@@ -113,6 +113,9 @@ const std::vector<ShellOperationRecord>& ShellOperations();
 // done before stays, the operation stops and returns the error, and the shell shows its error
 // window unless FOF_NOERRORUI was given. The error ERROR_CANCELLED is the user's Cancel in the
 // progress window: fAnyOperationsAborted is set and no error window comes.
+// Called as each shell operation from now begins, with its record (its result not yet known):
+// the test looks at the machine while the shell works, as a user looks at the screen.
+void OnShellOperation(std::function<void(const ShellOperationRecord&)> look);
 
 // ---- processes
 struct ProcessRecord {
@@ -327,8 +330,26 @@ HCURSOR CurrentCursor();
 // text as its limit lets through, and the edit sends EN_CHANGE.
 bool Click(HWND dialog, int controlId);
 bool Type(HWND dialog, int controlId, const std::string& text);
-// The mouse moves over the dialog (WM_SETCURSOR): the cursor the dialog then shows.
+// The mouse moves over the dialog, or over one of its controls (WM_SETCURSOR to the window under
+// the mouse: a hidden or disabled control or a plain static lets the dialog be found there):
+// the cursor then shown.
 HCURSOR MouseOver(HWND dialog);
+HCURSOR MouseOver(HWND dialog, int controlId);
+// A key pressed and released (VK_TAB, VK_RETURN, VK_ESCAPE, VK_SPACE), as the dialog's loop hands
+// it to IsDialogMessageA: to the control with the focus; false when nothing of the dialog has
+// the focus, and the key does nothing. Shift is not simulated; Space into an edit throws (type
+// with Type).
+bool Key(HWND dialog, int virtualKey);
+
+// What the screen shows of a control: what it drew the last time it painted, as of the last
+// time the program's thread looked at its message queue (a modal loop, a message box,
+// PeekMessageA). Under Wine, what a busy thread draws meanwhile does not reach the screen.
+struct ScreenState {
+    bool shown;
+    std::string text;
+    bool enabled;
+};
+ScreenState OnScreen(HWND dialog, int controlId);
 
 // The scripted user. When a dialog's modal loop has no posted message left, it runs the next
 // step; when none is left while a dialog is open, ScriptError is thrown (the test fails with
@@ -348,6 +369,7 @@ struct UserStep {
 };
 UserStep Click(int controlId);
 UserStep Type(int controlId, const std::string& text);
+UserStep Key(int virtualKey);
 // The test looks at the dialog at this point of the script, or acts on the machine as the user
 // would meanwhile (changes the disc).
 UserStep Look(std::function<void(HWND dialog)> look);

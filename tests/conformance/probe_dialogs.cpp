@@ -1,0 +1,436 @@
+// The dialog manager's cases of the conformance probe: which window decides the cursor over a
+// control, what a dialog procedure's result means to the sender, where the keyboard focus goes
+// when the control holding it is disabled or hidden, what Tab, Enter, Esc and Space do, and
+// which windows wait for a repaint.
+//
+// A modal dialog is built from a template in memory with controls like the setup dialog's (a
+// default push button first, two more push buttons, a static, an edit and a last button); its
+// procedure posts itself a message from WM_INITDIALOG, runs every case in it, once the dialog
+// is on the screen, and ends the dialog.
+#include "platform/win32.h"
+
+#include <string>
+#include <vector>
+
+#include "probe.h"
+
+namespace {
+
+const int kNext = IDOK, kCancel = IDCANCEL, kBack = 4, kInfo = 1001, kEdit = 1002, kBrowse = 1003;
+const int kControls[] = {kNext, kCancel, kBack, kInfo, kEdit, kBrowse};
+const UINT kRunCases = WM_APP, kAnswerSeven = WM_APP + 1, kAnswerFive = WM_APP + 2;
+
+// ---- the template
+
+class TemplateWords {
+public:
+    void Word(WORD w) { words_.push_back(w); }
+    void Dword(DWORD d)
+    {
+        Word(static_cast<WORD>(d & 0xFFFF));
+        Word(static_cast<WORD>(d >> 16));
+    }
+    void Text(const wchar_t* text)
+    {
+        for (const wchar_t* p = text; *p; ++p) Word(static_cast<WORD>(*p));
+        Word(0);
+    }
+    void AlignToDword()
+    {
+        if (words_.size() % 2) Word(0);
+    }
+    const WORD* Data() const { return words_.data(); }
+
+private:
+    std::vector<WORD> words_;
+};
+
+struct ItemTemplate {
+    int id;
+    WORD classAtom;  // 0x80 button, 0x81 edit, 0x82 static
+    const wchar_t* text;
+    DWORD style;
+    short x, y, cx, cy;
+};
+
+TemplateWords BuildTemplate()
+{
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    const ItemTemplate items[] = {
+        {kNext, 0x80, L"Next", child | WS_TABSTOP | BS_DEFPUSHBUTTON, 279, 200, 50, 14},
+        {kCancel, 0x80, L"Cancel", child | WS_TABSTOP | BS_PUSHBUTTON, 336, 200, 50, 14},
+        {kBack, 0x80, L"Back", child | WS_TABSTOP | BS_PUSHBUTTON, 227, 200, 50, 14},
+        {kInfo, 0x82, L"Info", child | WS_GROUP | SS_LEFT, 211, 20, 168, 33},
+        {kEdit, 0x81, L"", child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 217, 90, 156, 12},
+        {kBrowse, 0x80, L"Browse", child | WS_TABSTOP | BS_PUSHBUTTON, 318, 106, 50, 14},
+    };
+    TemplateWords t;
+    t.Dword(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
+    t.Dword(0);
+    t.Word(sizeof items / sizeof items[0]);
+    for (short v : {20, 20, 394, 222}) t.Word(static_cast<WORD>(v));
+    t.Word(0);  // no menu
+    t.Word(0);  // the dialog class
+    t.Text(L"probe dialog");
+    for (const ItemTemplate& item : items) {
+        t.AlignToDword();
+        t.Dword(item.style);
+        t.Dword(0);
+        for (short v : {item.x, item.y, item.cx, item.cy}) t.Word(static_cast<WORD>(v));
+        t.Word(static_cast<WORD>(item.id));
+        t.Word(0xFFFF);
+        t.Word(item.classAtom);
+        t.Text(item.text);
+        t.Word(0);  // no creation data
+    }
+    return t;
+}
+
+// ---- the dialog procedure
+
+// What the procedure does with WM_SETCURSOR.
+enum CursorAnswer {
+    kLeave,           // returns FALSE
+    kWaitReturnTrue,  // sets the wait cursor and returns TRUE
+    kWaitWithResult,  // the same, with DWLP_MSGRESULT set to TRUE first
+    kReturnTrueOnly,  // returns TRUE, nothing else
+};
+
+CursorAnswer Answer = kLeave;
+std::string Seen;  // what the procedure was told since the case began
+void (*Cases)(HWND dialog) = nullptr;
+
+std::string ControlName(HWND dialog, HWND window)
+{
+    if (window == NULL) return "none";
+    if (window == dialog) return "dialog";
+    for (int id : kControls)
+        if (GetDlgItem(dialog, id) == window) return std::to_string(id);
+    return "other";
+}
+
+INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        PostMessageA(dialog, kRunCases, 0, 0);
+        return TRUE;  // the focus goes to the first tab stop
+    case kRunCases:
+        Cases(dialog);
+        EndDialog(dialog, 1);
+        return TRUE;
+    case kAnswerSeven: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 7); return TRUE;
+    case kAnswerFive: return 5;
+    case WM_SETCURSOR:
+        Seen += " setcursor:" + ControlName(dialog, reinterpret_cast<HWND>(wParam));
+        switch (Answer) {
+        case kLeave: return FALSE;
+        case kReturnTrueOnly: return TRUE;
+        case kWaitWithResult: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE); [[fallthrough]];
+        case kWaitReturnTrue: SetCursor(LoadCursorA(NULL, IDC_WAIT)); return TRUE;
+        }
+        return FALSE;
+    case WM_COMMAND:
+        Seen += " command:" + std::to_string(LOWORD(wParam));
+        if (HIWORD(wParam) != 0) Seen += "/" + std::to_string(HIWORD(wParam));
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+// ---- what a case shows
+
+std::string CursorName(HCURSOR cursor)
+{
+    if (cursor == NULL) return "none";
+    if (cursor == LoadCursorA(NULL, IDC_ARROW)) return "arrow";
+    if (cursor == LoadCursorA(NULL, IDC_IBEAM)) return "ibeam";
+    if (cursor == LoadCursorA(NULL, IDC_WAIT)) return "wait";
+    return "other";
+}
+
+std::string Focus(HWND dialog) { return "focus=" + ControlName(dialog, GetFocus()); }
+
+// The push buttons drawn as the default one, and the dialog's default id.
+std::string Defaults(HWND dialog)
+{
+    std::string text = " default-style=";
+    bool any = false;
+    for (int id : {kNext, kCancel, kBack, kBrowse}) {
+        LONG_PTR style = GetWindowLongPtrA(GetDlgItem(dialog, id), GWL_STYLE);
+        if ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            text += (any ? "," : "") + std::to_string(id);
+            any = true;
+        }
+    }
+    if (!any) text += "none";
+    LRESULT defId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+    return text + " defid=" + (HIWORD(defId) == DC_HASDEFID ? std::to_string(LOWORD(defId)) : std::string("none"));
+}
+
+std::string Selection(HWND dialog)
+{
+    DWORD start = 0, end = 0;
+    SendDlgItemMessageA(dialog, kEdit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return " selection=" + std::to_string(start) + "-" + std::to_string(end);
+}
+
+// Every control shown and enabled, the edit holding "abc" with the caret after "a", the focus
+// on Next by the dialog manager's own call, and the procedure leaving the cursor alone.
+void Restore(HWND dialog)
+{
+    for (int id : kControls) {
+        ShowWindow(GetDlgItem(dialog, id), SW_SHOW);
+        EnableWindow(GetDlgItem(dialog, id), TRUE);
+    }
+    SetDlgItemTextA(dialog, kEdit, "abc");
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kNext)), TRUE);
+    SendDlgItemMessageA(dialog, kEdit, EM_SETSEL, 1, 1);
+    Answer = kLeave;
+    Seen.clear();
+}
+
+// ---- cursors
+
+// The mouse over a window as the system shows it: WM_SETCURSOR sent to that window (0: the
+// dialog), naming it, for the client area and a mouse move.
+void Hover(HWND dialog, const std::string& name, CursorAnswer answer, int id)
+{
+    HWND target = id ? GetDlgItem(dialog, id) : dialog;
+    Answer = answer;
+    Seen.clear();
+    SetCursor(NULL);
+    LRESULT result = SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    Line("dialog.setcursor." + name, "over " + ControlName(dialog, target) + " -> " + std::to_string(result) +
+                                         " procedure saw" + (Seen.empty() ? " nothing" : Seen) +
+                                         " cursor=" + CursorName(GetCursor()));
+}
+
+void CursorCases(HWND dialog)
+{
+    Restore(dialog);
+    Hover(dialog, "leave.button", kLeave, kNext);
+    Hover(dialog, "leave.edit", kLeave, kEdit);
+    Hover(dialog, "leave.dialog", kLeave, 0);
+    Hover(dialog, "wait.button", kWaitReturnTrue, kBack);
+    Hover(dialog, "wait.edit", kWaitReturnTrue, kEdit);
+    Hover(dialog, "wait.dialog", kWaitReturnTrue, 0);
+    Hover(dialog, "waitresult.button", kWaitWithResult, kBack);
+    Hover(dialog, "waitresult.edit", kWaitWithResult, kEdit);
+    Hover(dialog, "waitresult.dialog", kWaitWithResult, 0);
+    // DWLP_MSGRESULT is TRUE from the case before: does a later TRUE hand it on again?
+    Hover(dialog, "trueonly.after-result", kReturnTrueOnly, kBack);
+    LONG_PTR before = SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+    Hover(dialog, "trueonly.after-zero", kReturnTrueOnly, kBack);
+    Line("dialog.msgresult.set", "SetWindowLongPtrA gave the earlier value " + std::to_string(before) +
+                                     ", reads " + std::to_string(GetWindowLongPtrA(dialog, DWLP_MSGRESULT)));
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+    LRESULT seven = SendMessageA(dialog, kAnswerSeven, 0, 0);
+    LRESULT five = SendMessageA(dialog, kAnswerFive, 0, 0);
+    Line("dialog.msgresult.other", "a message answered with DWLP_MSGRESULT 7 -> " + std::to_string(seven) +
+                                       ", then one the procedure returns 5 for -> " + std::to_string(five));
+}
+
+// ---- focus
+
+void FocusCase(HWND dialog, const std::string& name, void (*act)(HWND dialog))
+{
+    Restore(dialog);
+    act(dialog);
+    Line("dialog.focus." + name,
+         Focus(dialog) + Defaults(dialog) + " procedure saw" + (Seen.empty() ? " nothing" : Seen));
+}
+
+HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+
+void FocusCases(HWND dialog)
+{
+    FocusCase(dialog, "initial", [](HWND) {});
+    FocusCase(dialog, "disable-focused-back", [](HWND d) {
+        SetFocus(Item(d, kBack));
+        EnableWindow(Item(d, kBack), FALSE);
+    });
+    FocusCase(dialog, "disable-focused-next", [](HWND d) { EnableWindow(Item(d, kNext), FALSE); });
+    FocusCase(dialog, "hide-focused-edit", [](HWND d) {
+        SetFocus(Item(d, kEdit));
+        ShowWindow(Item(d, kEdit), SW_HIDE);
+    });
+    FocusCase(dialog, "hide-focused-edit-next-off", [](HWND d) {
+        EnableWindow(Item(d, kNext), FALSE);
+        SetFocus(Item(d, kEdit));
+        ShowWindow(Item(d, kEdit), SW_HIDE);
+    });
+    FocusCase(dialog, "hide-focused-browse", [](HWND d) {
+        SetFocus(Item(d, kBrowse));
+        ShowWindow(Item(d, kBrowse), SW_HIDE);
+    });
+    FocusCase(dialog, "setfocus-back", [](HWND d) { SetFocus(Item(d, kBack)); });
+    FocusCase(dialog, "nextdlgctl-back", [](HWND d) {
+        SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(d, kBack)), TRUE);
+    });
+    FocusCase(dialog, "bmclick-back", [](HWND d) { SendMessageA(Item(d, kBack), BM_CLICK, 0, 0); });
+    FocusCase(dialog, "nextdlgctl-back-then-setfocus-edit", [](HWND d) {
+        SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(d, kBack)), TRUE);
+        SetFocus(Item(d, kEdit));
+    });
+    Restore(dialog);
+    SetFocus(Item(dialog, kEdit));
+    Line("dialog.focus.setfocus-edit", Focus(dialog) + Selection(dialog) + " procedure saw" + Seen);
+    Restore(dialog);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(dialog, kEdit)), TRUE);
+    Line("dialog.focus.nextdlgctl-edit", Focus(dialog) + Selection(dialog) + Defaults(dialog));
+}
+
+// ---- keys
+
+// A key pressed and released, as the modal loop hands it to IsDialogMessageA: to the window
+// with the focus, or, with none, to the active window as a system key.
+void Press(HWND dialog, WPARAM key)
+{
+    HWND focus = GetFocus();
+    MSG msg = {};
+    msg.hwnd = focus ? focus : dialog;
+    msg.wParam = key;
+    msg.message = focus ? WM_KEYDOWN : WM_SYSKEYDOWN;
+    msg.lParam = 1;
+    IsDialogMessageA(dialog, &msg);
+    msg.message = focus ? WM_KEYUP : WM_SYSKEYUP;
+    msg.lParam = static_cast<LPARAM>(0xC0000001u);
+    IsDialogMessageA(dialog, &msg);
+}
+
+const char* KeyName(WPARAM key)
+{
+    switch (key) {
+    case VK_TAB: return "tab";
+    case VK_RETURN: return "enter";
+    case VK_ESCAPE: return "escape";
+    case VK_SPACE: return "space";
+    default: return "?";
+    }
+}
+
+void KeyCase(HWND dialog, const std::string& name, void (*setUp)(HWND dialog), std::vector<WPARAM> keys)
+{
+    Restore(dialog);
+    if (setUp) setUp(dialog);
+    std::string before = ControlName(dialog, GetFocus()), pressed;
+    Seen.clear();
+    for (WPARAM key : keys) {
+        Press(dialog, key);
+        pressed += std::string(pressed.empty() ? "" : ",") + KeyName(key);
+    }
+    Line("dialog.key." + name, pressed + " from " + before + " -> " + Focus(dialog) + " procedure saw" +
+                                   (Seen.empty() ? " nothing" : Seen) + Defaults(dialog));
+}
+
+void KeyCases(HWND dialog)
+{
+    KeyCase(dialog, "tab", nullptr, {VK_TAB});
+    KeyCase(dialog, "tab-tab", nullptr, {VK_TAB, VK_TAB});
+    KeyCase(dialog, "tab-skips-disabled", [](HWND d) { EnableWindow(Item(d, kCancel), FALSE); }, {VK_TAB});
+    KeyCase(dialog, "tab-skips-hidden", [](HWND d) { ShowWindow(Item(d, kCancel), SW_HIDE); }, {VK_TAB});
+    KeyCase(dialog, "tab-wraps", [](HWND d) { SetFocus(Item(d, kBrowse)); }, {VK_TAB});
+    KeyCase(dialog, "enter-on-next", nullptr, {VK_RETURN});
+    KeyCase(dialog, "enter-on-back-setfocus", [](HWND d) { SetFocus(Item(d, kBack)); }, {VK_RETURN});
+    KeyCase(dialog, "enter-on-back-nextdlgctl",
+            [](HWND d) { SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(d, kBack)), TRUE); },
+            {VK_RETURN});
+    KeyCase(dialog, "tab-tab-enter", nullptr, {VK_TAB, VK_TAB, VK_RETURN});
+    KeyCase(dialog, "enter-in-edit", [](HWND d) { SetFocus(Item(d, kEdit)); }, {VK_RETURN});
+    KeyCase(dialog, "enter-in-edit-next-off",
+            [](HWND d) {
+                EnableWindow(Item(d, kNext), FALSE);
+                SetFocus(Item(d, kEdit));
+            },
+            {VK_RETURN});
+    KeyCase(dialog, "escape-in-edit", [](HWND d) { SetFocus(Item(d, kEdit)); }, {VK_ESCAPE});
+    KeyCase(dialog, "escape-cancel-off",
+            [](HWND d) {
+                EnableWindow(Item(d, kCancel), FALSE);
+                SetFocus(Item(d, kEdit));
+            },
+            {VK_ESCAPE});
+    KeyCase(dialog, "space-on-back-setfocus", [](HWND d) { SetFocus(Item(d, kBack)); }, {VK_SPACE});
+    KeyCase(dialog, "space-on-next", nullptr, {VK_SPACE});
+    KeyCase(dialog, "tab-from-edit", [](HWND d) { SetFocus(Item(d, kEdit)); }, {VK_TAB});
+    KeyCase(dialog, "enter-in-edit-after-back-took-the-default",
+            [](HWND d) {
+                SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(d, kBack)), TRUE);
+                SetFocus(Item(d, kEdit));
+            },
+            {VK_RETURN});
+    KeyCase(dialog, "tab-to-edit", [](HWND d) { SetFocus(Item(d, kBack)); }, {VK_TAB});
+    Line("dialog.key.tab-to-edit.selection", Selection(dialog));
+    for (WPARAM key : {VK_TAB, VK_RETURN, VK_SPACE, VK_ESCAPE})
+        KeyCase(dialog, std::string("no-focus.") + KeyName(key), [](HWND) { SetFocus(NULL); }, {key});
+}
+
+// ---- painting
+
+// The windows whose update region is not empty: they wait for a repaint.
+std::string Waiting(HWND dialog)
+{
+    std::string text = "waiting:";
+    if (GetUpdateRect(dialog, NULL, FALSE)) text += " dialog";
+    for (int id : kControls)
+        if (GetUpdateRect(Item(dialog, id), NULL, FALSE)) text += " " + std::to_string(id);
+    return text == "waiting:" ? "waiting: none" : text;
+}
+
+void RedrawAll(HWND dialog) { RedrawWindow(dialog, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
+void PaintCase(HWND dialog, const std::string& name, void (*act)(HWND dialog))
+{
+    act(dialog);
+    Line("dialog.paint." + name, Waiting(dialog));
+}
+
+void PaintCases(HWND dialog)
+{
+    Restore(dialog);
+    PaintCase(dialog, "redrawn", RedrawAll);
+    PaintCase(dialog, "settext-info", [](HWND d) { SetDlgItemTextA(d, kInfo, "changed"); });
+    PaintCase(dialog, "then-redraw-without-children", [](HWND d) { RedrawWindow(d, NULL, NULL, RDW_UPDATENOW); });
+    PaintCase(dialog, "then-redraw-with-children", RedrawAll);
+    PaintCase(dialog, "settext-same-info", [](HWND d) { SetDlgItemTextA(d, kInfo, "changed"); });
+    RedrawAll(dialog);
+    PaintCase(dialog, "hide-edit", [](HWND d) { ShowWindow(Item(d, kEdit), SW_HIDE); });
+    RedrawAll(dialog);
+    PaintCase(dialog, "show-edit", [](HWND d) { ShowWindow(Item(d, kEdit), SW_SHOW); });
+    RedrawAll(dialog);
+    PaintCase(dialog, "show-edit-then-redraw-without-children", [](HWND d) {
+        ShowWindow(Item(d, kEdit), SW_HIDE);
+        RedrawAll(d);
+        ShowWindow(Item(d, kEdit), SW_SHOW);
+        RedrawWindow(d, NULL, NULL, RDW_UPDATENOW);
+    });
+    RedrawAll(dialog);
+    PaintCase(dialog, "settext-edit", [](HWND d) { SetDlgItemTextA(d, kEdit, "typed"); });
+    RedrawAll(dialog);
+    PaintCase(dialog, "disable-back", [](HWND d) { EnableWindow(Item(d, kBack), FALSE); });
+    RedrawAll(dialog);
+    PaintCase(dialog, "settext-button", [](HWND d) { SetDlgItemTextA(d, kNext, "Done"); });
+    RedrawAll(dialog);
+}
+
+void RunDialog(void (*cases)(HWND dialog))
+{
+    static const TemplateWords words = BuildTemplate();
+    Cases = cases;
+    INT_PTR result = DialogBoxIndirectParamA(NULL, reinterpret_cast<LPCDLGTEMPLATEA>(words.Data()),
+                                             NULL, ProbeDialogProc, 0);
+    if (result != 1) Line("dialog.failed", "DialogBoxIndirectParamA -> " + std::to_string(result));
+}
+
+}  // namespace
+
+void ProbeDialogs()
+{
+    // A fresh dialog for each group, so that one group's leftovers do not reach the next.
+    RunDialog(CursorCases);
+    RunDialog(FocusCases);
+    RunDialog(KeyCases);
+    RunDialog(PaintCases);
+}
