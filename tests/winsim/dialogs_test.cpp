@@ -299,6 +299,15 @@ TEST_F(DialogTest, StepsBeforeAnAnswerActOnTheDialogWhileTheBoxIsOpen)
 
 }
 
+TEST_F(DialogTest, ARuleAnswersABoxWithoutTakingTheDialogsSteps)
+{
+    winsim::ScriptUser({winsim::AnswerEveryBox([](const winsim::MessageBoxRecord&) { return IDOK; }),
+                        Check([](HWND dialog) { EXPECT_EQ(MessageBoxA(dialog, "q", "c", MB_OKCANCEL), IDOK); }),
+                        winsim::Click(IDCANCEL)});
+    EXPECT_EQ(Run(), -1);
+    EXPECT_EQ(seen_.commands, std::vector<std::string>{"2 0"}) << "the click came after the box, in the dialog's loop";
+}
+
 TEST_F(DialogTest, WithoutAnAnswerAheadTheScriptLeavesTheBoxAlone)
 {
     // Its steps stay for the dialog, and the box, answered by nobody, fails the test.

@@ -199,6 +199,27 @@ TEST_F(SystemTest, MessageBoxesAreRecordedAndAnswered)
     EXPECT_THROW(MessageBoxA(NULL, "t", "c", MB_OK), winsim::ScriptError);
 }
 
+TEST_F(SystemTest, ARuleAnswersTheBoxesTheScriptNamesNoAnswerFor)
+{
+    std::vector<std::string> ruled;
+    auto rule = [&](const winsim::MessageBoxRecord& box) {
+        ruled.push_back(box.text);
+        return (box.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    };
+    // An Answer step before the rule, the rule from its place in the script on, an Answer step
+    // before it again, and no rule once it is ended.
+    winsim::ScriptUser({winsim::Answer(IDNO), winsim::AnswerEveryBox(rule)});
+    EXPECT_EQ(MessageBoxA(NULL, "first", "c", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxA(NULL, "second", "c", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBoxA(NULL, "third", "c", MB_OKCANCEL), IDOK);
+    winsim::ScriptUser({winsim::Answer(IDCANCEL)});
+    EXPECT_EQ(MessageBoxA(NULL, "fourth", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(ruled, (std::vector<std::string>{"second", "third"}));
+    winsim::ScriptUser({winsim::AnswerEveryBox(nullptr)});
+    EXPECT_THROW(MessageBoxA(NULL, "fifth", "c", MB_OK), winsim::UnscriptedMessageBox);
+    EXPECT_EQ(winsim::UserStepsLeft(), 0u);
+}
+
 TEST_F(SystemTest, WindowsAreFoundByClassOrAtomAndTitle)
 {
     HWND dialog = winsim::AddTopLevelWindow("#32770", "ほしかげ 修正セットアップ");

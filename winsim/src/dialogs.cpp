@@ -507,6 +507,16 @@ const char* KindName(UserStep::Kind kind)
     }
 }
 
+// The script's AnswerEveryBox steps at its front take effect.
+void TakeAnswerRules()
+{
+    std::deque<UserStep>& script = M().ui.script;
+    while (!script.empty() && script.front().kind == UserStep::kAnswerRule) {
+        M().ui.answerRule = std::move(script.front().rule);
+        script.pop_front();
+    }
+}
+
 UserStep TakeStep()
 {
     UserStep step = std::move(M().ui.script.front());
@@ -521,6 +531,7 @@ void RunModalLoop(HWND dialog)
     while (!Ended(dialog)) {
         if (DeliverPosted()) continue;
         PaintWaitingWindows();
+        TakeAnswerRules();
         if (M().ui.script.empty())
             throw winsim::ScriptError("winsim: the user script has ended while the dialog is open; " + Describe(dialog));
         UserStep step = TakeStep();
@@ -845,16 +856,20 @@ std::optional<UserStep> RunNestedLoop(UserStep::Kind wanted)
     };
     // The box's own loop paints the windows under it too.
     PaintWaitingWindows();
+    TakeAnswerRules();
     std::deque<UserStep>& script = M().ui.script;
+    auto passed = [](UserStep::Kind kind) { return kind == UserStep::kDialog || kind == UserStep::kAnswerRule; };
     size_t ahead = 0;
-    while (ahead < script.size() && script[ahead].kind == UserStep::kDialog) ++ahead;
+    while (ahead < script.size() && passed(script[ahead].kind)) ++ahead;
     if (ahead == script.size() || !fits(script[ahead].kind)) return std::nullopt;
     // Without an open dialog the steps before the answer still run (a Look that puts a disc in
     // while the prompt is up); one that needs the dialog says so.
     HWND dialog = winsim::OpenDialog();
     while (DeliverPosted()) {
     }
-    while (!M().ui.script.empty() && M().ui.script.front().kind == UserStep::kDialog) {
+    while (!M().ui.script.empty() && passed(M().ui.script.front().kind)) {
+        TakeAnswerRules();
+        if (M().ui.script.empty() || M().ui.script.front().kind != UserStep::kDialog) continue;
         TakeStep().act(dialog);
         while (DeliverPosted()) {
         }
@@ -1011,6 +1026,13 @@ UserStep Answer(int button)
 {
     UserStep step = Step(UserStep::kAnswer, "answer " + ButtonName(button));
     step.answer = button;
+    return step;
+}
+
+UserStep AnswerEveryBox(std::function<int(const MessageBoxRecord&)> rule)
+{
+    UserStep step = Step(UserStep::kAnswerRule, rule ? "answer every box by a rule" : "answer no box by a rule");
+    step.rule = std::move(rule);
     return step;
 }
 

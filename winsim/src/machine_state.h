@@ -156,6 +156,7 @@ struct UserInterface {
     HWND focus = nullptr;
     HCURSOR cursor = nullptr;
     std::deque<winsim::UserStep> script;
+    std::function<int(const winsim::MessageBoxRecord&)> answerRule;  // the last AnswerEveryBox the script reached
     std::deque<DibSection> bitmaps;  // handle: kFirstBitmap + 4 * index
     int openDcs = 0;
     std::vector<winsim::FolderBrowserRecord> browsers;

@@ -79,6 +79,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     int answer = 0;
     if (auto step = RunNestedLoop(winsim::UserStep::kAnswer)) {
         answer = step->answer;
+    } else if (M().ui.answerRule) {
+        auto rule = M().ui.answerRule;  // the rule may end itself, or the machine
+        answer = rule(box);
     } else {
         // Answering with a default would let a test pass on a box it never expected, or loop
         // for ever on a prompt that asks again (the insert-disc box does).

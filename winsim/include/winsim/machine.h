@@ -360,12 +360,13 @@ ScreenState OnScreen(HWND dialog, int controlId);
 // dialog (it may still act on the machine, put a disc in, say), a Click or Type throws
 // ScriptError.
 struct UserStep {
-    enum Kind { kDialog, kAnswer, kPickFolder, kCancelBrowser };
+    enum Kind { kDialog, kAnswer, kPickFolder, kCancelBrowser, kAnswerRule };
     Kind kind = kDialog;
     std::string description;                 // "click 1", for messages
     std::function<void(HWND dialog)> act;    // kDialog
     int answer = 0;                          // kAnswer: the button pressed
     std::string folder;                      // kPickFolder: an existing folder
+    std::function<int(const MessageBoxRecord&)> rule;  // kAnswerRule
 };
 UserStep Click(int controlId);
 UserStep Type(int controlId, const std::string& text);
@@ -374,6 +375,11 @@ UserStep Key(int virtualKey);
 // would meanwhile (changes the disc).
 UserStep Look(std::function<void(HWND dialog)> look);
 UserStep Answer(int button);
+// From this point of the script on, a box that the script holds no Answer step for is answered
+// by the rule, which picks the button from the box; a later AnswerEveryBox replaces it, nullptr
+// ends it. For a program that plays a player and cannot know its boxes beforehand (the disc
+// check's dry run); a test answers each box it expects with Answer.
+UserStep AnswerEveryBox(std::function<int(const MessageBoxRecord&)> rule);
 UserStep PickFolder(const std::string& windowsPath);
 UserStep CancelBrowser();
 // Appends steps to the script.
