@@ -89,12 +89,16 @@ static int ScanDrives()
     return 0;
 }
 
+void FormatMediumPrompt(char* text, size_t size)
+{
+    FormatText(text, size, "DVD-ROMドライブに「%s」ゲームディスクを入れて下さい", BuiltinTitle);
+}
+
 int FindSetupMedium()
 {
     while (!ScanDrives()) {
         char text[kTextSize];
-        FormatText(text, sizeof text, "DVD-ROMドライブに「%s」ゲームディスクを入れて下さい",
-                   BuiltinTitle);
+        FormatMediumPrompt(text, sizeof text);
         if (MessageBoxA(NULL, text, WindowCaption, MB_OKCANCEL) != IDOK) return 0;
     }
     return 1;

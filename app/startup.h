@@ -1,5 +1,7 @@
 // Start-up: the command line, finding the disc, and the checks that decide whether to install.
 #pragma once
+#include <stddef.h>
+
 #include "platform/win32.h"
 
 // The only title this program accepts: a disc's SETUP.INI must carry it as GameTitle.
@@ -19,6 +21,8 @@ int ParseCommandLine(const char* arguments);
 // Scans A: to Z: for the CD-ROM drive whose SETUP.INI carries BuiltinTitle; asks for the disc
 // and scans again while the user answers OK. 1 with SourceRoot and SetupIniPath set, 0 on Cancel.
 int FindSetupMedium();
+// The text of its prompt, into text (size bytes): insert the disc of BuiltinTitle.
+void FormatMediumPrompt(char* text, size_t size);
 
 // Starts the game recorded as installed for this user. 1 when the record was found and a start
 // attempted, 0 when there is no record or its game program is not there (a stale record).

@@ -153,8 +153,9 @@ FaArchive* FaLoadArchive(const void* source, DWORD imageSize)
     return FaLoadArchiveImage(static_cast<const BYTE*>(source), imageSize);
 }
 
-// The first entry named entryName, and where its data start in the image.
-static FaEntry* FaFindEntry(const char* entryName, DWORD* dataOffset)
+const char FaMissingEntryText[] = "Can't Find File in Resource !!";
+
+FaEntry* FaFindEntry(const char* entryName, DWORD* dataOffset)
 {
     if (CurrentArchive == NULL) return NULL;
     FaEntry* entries = FaEntries(CurrentArchive);
@@ -191,7 +192,7 @@ int FaExtractEntry(const char* entryName, const char* destinationPath)
     DWORD dataOffset = 0;
     FaEntry* entry = FaFindEntry(entryName, &dataOffset);
     if (entry == NULL || CurrentArchiveImage == NULL) {
-        ShowSetupError("Can't Find File in Resource !!");
+        ShowSetupError(FaMissingEntryText);
         return 0;
     }
     if (!FaCheckFreeSpace(destinationPath, entry->fileSize)) return 0;

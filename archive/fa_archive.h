@@ -58,6 +58,12 @@ FaEntry* FaEntries(FaArchive* archive);
 // message.
 FaArchive* FaLoadArchive(const void* source, DWORD imageSize);
 
+// The first entry of CurrentArchive named entryName (compared without regard to case), and where
+// its data start in the archive's image; NULL when there is none.
+FaEntry* FaFindEntry(const char* entryName, DWORD* dataOffset);
+// The box FaExtractEntry shows for an entry that is not there.
+extern const char FaMissingEntryText[];
+
 // Writes the entry of CurrentArchive named entryName (compared without regard to case; the first
 // such entry) to destinationPath, with the entry's file time as all three file times. Returns 1
 // when written. Returns 0 with a message when there is no such entry, too little free space on

@@ -14,12 +14,11 @@
 enum { kUpdateResourceId = 102 };
 
 char UpdateIniPath[MAX_PATH];
+const char UpdateWriteFailureText[] = "ファイルの書き込みに失敗しました";
 
-// The files the package lists for this installation type: their paths below InstallDir, and
-// where in each path the archive entry's name begins.
-static char UpdateList[kUpdateFileSlots][MAX_PATH];
-static int UpdateEntryName[kUpdateFileSlots];
-static int UpdateListCount;
+char UpdateList[kUpdateFileSlots][MAX_PATH];
+int UpdateEntryName[kUpdateFileSlots];
+int UpdateListCount;
 
 void ResetUpdateState()
 {
@@ -79,7 +78,7 @@ static int ExtractListCopy(char* copy)
     return UpdateFailure("UPDATE.INI not found at UPDATE.FA2");
 }
 
-static int OverwriteOnlySet(const char* list)
+int ReadOverwriteOnly(const char* list)
 {
     char value[MAX_PATH];
     return ReadIniString("UPDATE", "OverwriteOnly", value, sizeof value, list) && ParseDecimal(value) != 0;
@@ -97,7 +96,7 @@ static int EntryNameStart(const char* path)
 
 // UpdateFile00, 01 ... up to the first missing or empty key; a value "N,path" names a file of
 // installation type N only.
-static void ReadUpdateList(const char* list)
+void ReadUpdateList(const char* list)
 {
     UpdateListCount = 0;
     for (int i = 0; i < kUpdateFileSlots; ++i) {
@@ -142,13 +141,13 @@ static int ApplyUpdateFile(int item, int overwriteOnly)
 {
     char destination[MAX_PATH];
     if (!PathStaysBelow(UpdateList[item]) || !BuildInstallPath(destination, UpdateList[item]))
-        return UpdateFailure("ファイルの書き込みに失敗しました");
+        return UpdateFailure(UpdateWriteFailureText);
     if (overwriteOnly) {
         DWORD attributes = GetFileAttributesA(destination);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
     }
     if (!WriteInPlace(UpdateList[item] + UpdateEntryName[item], destination))
-        return UpdateFailure("ファイルの書き込みに失敗しました");
+        return UpdateFailure(UpdateWriteFailureText);
     return 1;
 }
 
@@ -156,7 +155,7 @@ int ApplyUpdatePackage()
 {
     char list[MAX_PATH];
     if (!LoadUpdateArchive() || !ExtractUpdateIni() || !ExtractListCopy(list)) return 0;
-    int overwriteOnly = OverwriteOnlySet(list);
+    int overwriteOnly = ReadOverwriteOnly(list);
     ReadUpdateList(list);
     DeleteFileA(list);
     for (int item = 0; item < UpdateListCount; ++item)

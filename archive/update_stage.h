@@ -9,6 +9,20 @@ enum { kUpdateFileSlots = 16 };  // UpdateFile00 to UpdateFile15
 // The temporary folder's UPDATE.INI, as the last run of the stage wrote it.
 extern char UpdateIniPath[MAX_PATH];
 
+// The files the package lists for InstallType: their paths below InstallDir, and where in each
+// path the archive entry's name begins. ReadUpdateList fills them from list, an UPDATE.INI.
+extern char UpdateList[kUpdateFileSlots][MAX_PATH];
+extern int UpdateEntryName[kUpdateFileSlots];
+extern int UpdateListCount;
+void ReadUpdateList(const char* list);
+
+// 1 when the OverwriteOnly of list (an UPDATE.INI) is on: only files already installed are
+// replaced.
+int ReadOverwriteOnly(const char* list);
+
+// The stage's box for a listed file it cannot write.
+extern const char UpdateWriteFailureText[];
+
 // 1 when every listed file was written (or skipped under OverwriteOnly); 0 after the stage has
 // shown its failure message. The files written before a failure stay.
 int ApplyUpdatePackage();

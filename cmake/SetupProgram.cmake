@@ -1,6 +1,7 @@
 # add_setup_program(<target> <package folder> <archive> [JAPANESE_CODE_PAGE]) (win32 build): a
 # setup.exe made of the program's layers, the dialog template of res/setup.rc, the manifest
-# res/setup.manifest, and resource UPDATE/102 holding the update package packed from
+# res/setup.manifest, the version information naming the built-in title (res/version.rc.in),
+# and resource UPDATE/102 holding the update package packed from
 # <package folder> into <archive> (cmake/UpdatePackage.cmake). The shipped program is one; the
 # tests build others with packages of their own.
 #
@@ -21,11 +22,12 @@ function(add_setup_program target folder archive)
     set(SETUP_MANIFEST ${dir}/setup.manifest)
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/res/program.rc.in ${dir}/program.rc @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/res/version.rc.in ${dir}/version.rc @ONLY)
 
   # The entry point lies in the executable itself: MinGW's start-up code asks for WinMain only
   # after the program's libraries have been searched.
   add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/app/main.cpp
-    ${PROJECT_SOURCE_DIR}/res/setup.rc ${dir}/program.rc)
+    ${PROJECT_SOURCE_DIR}/res/setup.rc ${dir}/program.rc ${dir}/version.rc)
   target_link_libraries(${target} PRIVATE setup_app
     ole32 oleaut32 shell32 winmm gdi32 user32 advapi32 kernel32)
   shipped_program(${target})

@@ -2,6 +2,8 @@
 
 #include "common/state.h"
 
+void (*FaultWatch)(const char* key, const char* text);
+
 int ShowConfigError(const char* text)
 {
     return MessageBoxA(SetupWindow, text, "INSTCMMN", MB_OK | MB_ICONERROR);
@@ -10,4 +12,18 @@ int ShowConfigError(const char* text)
 int ShowSetupError(const char* text)
 {
     return MessageBoxA(SetupWindow, text, WindowCaption, MB_OK | MB_ICONERROR);
+}
+
+int ReportConfigFault(const char* key, const char* text)
+{
+    if (FaultWatch == NULL) return ShowConfigError(text), 0;
+    FaultWatch(key, text);
+    return 1;
+}
+
+int ReportSetupFault(const char* key, const char* text)
+{
+    if (FaultWatch == NULL) return ShowSetupError(text), 0;
+    FaultWatch(key, text);
+    return 1;
 }

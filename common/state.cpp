@@ -1,6 +1,7 @@
 #include "common/state.h"
 
 #include "common/disk_space.h"
+#include "common/errors.h"
 #include "common/text.h"
 
 HINSTANCE ModuleInstance;
@@ -23,4 +24,5 @@ void InitProcessState()
     DestinationBase[0] = '\0';
     LocalAppDataPath[0] = '\0';
     ForgetDiskFreeSpaceEntry();
+    FaultWatch = NULL;
 }

@@ -9,6 +9,7 @@
 char SetupIniPath[MAX_PATH];
 int SilentMissingKeys;
 int ListDiscNumber;
+void (*KeyReadWatch)(const char* key, int size);
 
 static const char kSetupSection[] = "SETUP";
 
@@ -24,13 +25,14 @@ static int ReadValue(const char* section, const char* key, char* buffer, int siz
     if (!SilentMissingKeys) {
         char text[kTextSize];
         FormatText(text, sizeof text, message, first, second);
-        ShowConfigError(text);
+        ReportConfigFault(key, text);
     }
     return 0;
 }
 
 int ReadSetupString(const char* key, char* buffer, int size)
 {
+    if (KeyReadWatch != NULL) KeyReadWatch(key, size);
     return ReadValue(kSetupSection, key, buffer, size, SetupIniPath,
                      "SETUP.INI : %s キーが存在しません", key, NULL);
 }

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "config/ini.h"
 
+#include <limits.h>
 #include <string.h>
 
 SetupConfigRecord SetupConfig;
@@ -14,6 +15,7 @@ void ResetConfigState()
     SetupIniPath[0] = '\0';
     SilentMissingKeys = 0;
     ListDiscNumber = 0;
+    KeyReadWatch = NULL;
     memset(&SetupConfig, 0, sizeof SetupConfig);
 }
 
@@ -22,9 +24,22 @@ static const DWORD kDxCore = 0x00010000;
 static const DWORD kDxDisplayDrivers = 0x00000008;
 static const DWORD kDxSoundDrivers = 0x00000010;
 
-static int Reject(const char* message)
+// The load stops at the first fault, with the player's box. Under the publisher's disc check
+// (FaultWatch) it goes on with the next key instead, so that one run reports every fault; the
+// file still counts as rejected. Step gives 1 while the load goes on.
+static int LoadComplete;
+
+static int Step(int done)
 {
-    ShowConfigError(message);
+    if (done) return 1;
+    LoadComplete = 0;
+    return FaultWatch != NULL;
+}
+
+// A fault of the key's value: its box, and 0 for Step.
+static int Reject(const char* key, const char* text)
+{
+    ReportConfigFault(key, text);
     return 0;
 }
 
@@ -32,16 +47,20 @@ static int RejectKey(const char* key)
 {
     char text[kTextSize];
     FormatText(text, sizeof text, "SETUP.INI : %s エラー", key);
-    return Reject(text);
+    return Reject(key, text);
 }
 
 static int LoadNames()
 {
-    return ReadSetupString("CompanyName", SetupConfig.CompanyName, kSlotSize) &&
-           ReadSetupString("GameTitle", SetupConfig.GameTitle, kSlotSize) &&
-           ReadSetupString("GameDir", SetupConfig.GameDir, kSlotSize) &&
-           ReadSetupString("GameExe", SetupConfig.GameExe, kSlotSize) &&
-           ReadSetupString("UninstExe", SetupConfig.UninstExe, kSlotSize);
+    static const struct {
+        const char* key;
+        char* field;
+    } kNames[] = {{"CompanyName", SetupConfig.CompanyName}, {"GameTitle", SetupConfig.GameTitle},
+                  {"GameDir", SetupConfig.GameDir},         {"GameExe", SetupConfig.GameExe},
+                  {"UninstExe", SetupConfig.UninstExe}};
+    for (const auto& name : kNames)
+        if (!Step(ReadSetupString(name.key, name.field, kSlotSize))) return 0;
+    return 1;
 }
 
 static int LoadSetupBmps()
@@ -52,7 +71,7 @@ static int LoadSetupBmps()
     SetupConfig.SetupBmpLast = kSetupBmpSlots - 1;
     for (int n = 0; n < kSetupBmpSlots; ++n) {
         if (NextListItem(SetupConfig.SetupBmp[n], kSlotSize, &cursor)) continue;
-        if (n == 0) return Reject("SETUP.INI : SetupBmps エラー");
+        if (n == 0) return Reject("SetupBmp", "SETUP.INI : SetupBmps エラー");
         SetupConfig.SetupBmp[n][0] = '\0';
         SetupConfig.SetupBmpLast = n - 1;
         break;
@@ -60,13 +79,9 @@ static int LoadSetupBmps()
     return 1;
 }
 
-static int LoadInstallType(int t)
+static int LoadInstallFiles(int t)
 {
-    char key[32];
-    FormatText(key, sizeof key, "InstallTitle%i", t);
-    if (!ReadSetupString(key, SetupConfig.InstallTitle[t], kSlotSize)) return 0;
-
-    char list[kListTextSize];
+    char key[32], list[kListTextSize];
     FormatText(key, sizeof key, "InstallFiles%i", t);
     if (!ReadSetupString(key, list, sizeof list)) return 0;
     SetupConfig.InstallMultiDisc[t] = 0;
@@ -84,6 +99,13 @@ static int LoadInstallType(int t)
     return 1;
 }
 
+static int LoadInstallType(int t)
+{
+    char key[32];
+    FormatText(key, sizeof key, "InstallTitle%i", t);
+    return Step(ReadSetupString(key, SetupConfig.InstallTitle[t], kSlotSize)) && Step(LoadInstallFiles(t));
+}
+
 static int LoadShortcut(int s)
 {
     char key[32], list[kSlotSize];
@@ -97,23 +119,37 @@ static int LoadShortcut(int s)
     return 1;
 }
 
+// A count above its limit is refused with overText, one below least with the key's error; the
+// disc check goes on with as many as the dialog and the lists can hold, or with none.
+static int LoadCount(const char* key, int* count, int least, int limit, const char* overText)
+{
+    if (!ReadSetupInt(key, count)) return Step(0);
+    if (*count > limit) {
+        if (!Step(Reject(key, overText))) return 0;
+        *count = limit;
+    } else if (*count < least) {
+        if (!Step(RejectKey(key))) return 0;
+        *count = 0;
+    }
+    return 1;
+}
+
 // The keys that must be present; every missing one has been reported by its reader.
 static int LoadMandatoryKeys()
 {
-    if (!LoadNames() || !LoadSetupBmps()) return 0;
+    if (!LoadNames() || !Step(LoadSetupBmps())) return 0;
 
-    if (!ReadSetupInt("InstallSelects", &SetupConfig.InstallSelects)) return 0;
-    if (SetupConfig.InstallSelects > kInstallTypes)
-        return Reject("SETUP.INI : InstallSelect オーバー");
     // No type to install: the run would copy nothing and still record a game that is not there.
-    if (SetupConfig.InstallSelects < 1) return RejectKey("InstallSelects");
+    if (!LoadCount("InstallSelects", &SetupConfig.InstallSelects, 1, kInstallTypes,
+                   "SETUP.INI : InstallSelect オーバー"))
+        return 0;
     for (int t = 0; t < SetupConfig.InstallSelects; ++t)
         if (!LoadInstallType(t)) return 0;
 
-    if (!ReadSetupInt("Shortcuts", &SetupConfig.Shortcuts)) return 0;
-    if (SetupConfig.Shortcuts > kShortcutSlots) return Reject("SETUP.INI : Shortcuts オーバー");
+    if (!LoadCount("Shortcuts", &SetupConfig.Shortcuts, INT_MIN, kShortcutSlots, "SETUP.INI : Shortcuts オーバー"))
+        return 0;
     for (int s = 0; s < SetupConfig.Shortcuts; ++s)
-        if (!LoadShortcut(s)) return 0;
+        if (!Step(LoadShortcut(s))) return 0;
     return 1;
 }
 
@@ -172,7 +208,7 @@ static int LoadOptionalKeys()
         FormatText(key, sizeof key, "DiskCheckFile%i", n);
         ReadSetupString(key, SetupConfig.DiskCheckFile[n], kSlotSize);
     }
-    if (!LoadExecApp()) return 0;
+    if (!Step(LoadExecApp())) return 0;
     LoadDirectXOffer();
     LoadTextWithDefault("InstallDXMessage", SetupConfig.InstallDXMessage,
                         sizeof SetupConfig.InstallDXMessage, "ＤｉｒｅｃｔＸをインストールする");
@@ -184,7 +220,8 @@ static int LoadOptionalKeys()
 
 int LoadSetupConfig()
 {
+    LoadComplete = 1;
     if (!LoadMandatoryKeys()) return 0;
     SilentMissingKeys = 1;
-    return LoadOptionalKeys();
+    return LoadOptionalKeys() && LoadComplete;
 }

@@ -102,6 +102,8 @@ HRESULT UnregisterGame(GUID guid)
 
 // ---- the stage
 
+const char GameExplorerSkipText[] = "ゲームエクスプローラへの登録に失敗したので処理をスキップします";
+
 void RegisterWithGameExplorer(HWND dialog)
 {
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
@@ -114,7 +116,7 @@ void RegisterWithGameExplorer(HWND dialog)
         memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
         FindRegisteredGame(SetupConfig.GameTitle, &GameInstanceGuid);
         if (GuidIsNull(&GameInstanceGuid))
-            ShowSetupError("ゲームエクスプローラへの登録に失敗したので処理をスキップします");
+            ShowSetupError(GameExplorerSkipText);
     }
     if (!GuidIsNull(&GameInstanceGuid)) CreatePlayTask(dialog, &GameInstanceGuid);
 }

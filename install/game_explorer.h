@@ -30,6 +30,8 @@ HRESULT UnregisterGame(GUID guid);
 // The Game Explorer stage of the installation: registers the game (or finds its earlier
 // registration) into GameInstanceGuid and creates its play task. Never fails the installation.
 void RegisterWithGameExplorer(HWND dialog);
+// The box it shows when the game could be neither registered nor found registered.
+extern const char GameExplorerSkipText[];
 
 // The rollback's part: removes the registration only when this run's AddGame made it (one found
 // by the lookup belongs to an earlier installation), then undoes the play task.

@@ -60,6 +60,8 @@ static int DriveLetterPresent(char letter)
     return (GetLogicalDrives() >> (letter - 'A')) & 1;
 }
 
+const char InvalidPathText[] = "指定されたパスが無効です。";
+
 // The message that refuses the destination, or NULL when it will do. A drive whose free space
 // cannot be read at all (no medium in it, for one) cannot take the game either: it is refused
 // as an invalid drive, while the page is still open, instead of failing in the copy. So is a
@@ -71,7 +73,7 @@ static const char* DestinationProblem()
     // Byte by byte: ':' is never a trail byte, so the backslash after it is a character.
     if (DestinationBase[0] == '\0' || DestinationBase[1] != ':' || DestinationBase[2] != '\\' ||
         !BuildInstallDir(installDir))
-        return "指定されたパスが無効です。";
+        return InvalidPathText;
     if (!DriveLetterPresent(DestinationBase[0])) return "指定されたドライブが無効です。";
     const char drive[4] = {DestinationBase[0], ':', '\\', '\0'};
     if (GetDriveTypeA(drive) == DRIVE_CDROM) return "指定されたドライブが無効です。";
@@ -91,7 +93,7 @@ static const char* ReadDestination(HWND dialog)
     GetDlgItemTextA(dialog, IDC_DESTINATION, text, sizeof text);
     if (!CopyText(DestinationBase, sizeof DestinationBase, text)) {
         DestinationBase[0] = '\0';
-        return "指定されたパスが無効です。";
+        return InvalidPathText;
     }
     return DestinationProblem();
 }
@@ -124,16 +126,26 @@ static int WaitForDisc(int disc)
     if (!CopyText(path, sizeof path, SourceRoot) || !AppendPath(path, checkFile)) return -1;
     while (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
         char text[kTextSize];
-        FormatText(text, sizeof text, "「%s」ディスク %i を入れて下さい", SetupConfig.GameTitle, disc);
+        FormatDiscPrompt(text, sizeof text, disc);
         if (MessageBoxA(SetupWindow, text, WindowCaption, MB_OKCANCEL) != IDOK) return 0;
     }
     return 1;
 }
 
+void FormatDiscPrompt(char* text, size_t size, int disc)
+{
+    FormatText(text, size, "「%s」ディスク %i を入れて下さい", SetupConfig.GameTitle, disc);
+}
+
+void FormatCopyFailure(char* text, size_t size, int type, const char* item)
+{
+    FormatText(text, size, "SETUP.INI : InstallFiles%i : \"%s\" のコピーに失敗しました", type, item);
+}
+
 static void SetCopyFailure(const char* item)
 {
     char text[kTextSize];
-    FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" のコピーに失敗しました", InstallType, item);
+    FormatCopyFailure(text, sizeof text, InstallType, item);
     SetPendingMessage(text);
 }
 

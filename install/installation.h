@@ -2,6 +2,8 @@
 // the chosen type's items from one or more discs, the later stages in their order, and the
 // rollback of a failed installation.
 #pragma once
+#include <stddef.h>
+
 #include "platform/win32.h"
 
 // 1 when this run created InstallDir (it did not exist when the copying began): only then may
@@ -24,3 +26,12 @@ void RunInstallation(HWND dialog);
 // goes into destination, an existing folder, by its own name. Returns 0 copied (the copy's
 // read-only attribute cleared), 1 failed, 2 cancelled by the user; 1 and 2 clear AutoMode.
 int CopyInstallItem(HWND owner, const char* source, const char* destination, int directoryItem);
+
+// The texts of the run's boxes, into text (size bytes): the prompt for a disc of the set ("「%s」
+// ディスク %i を入れて下さい" with the game title), and the copy failure of an item of a type.
+void FormatDiscPrompt(char* text, size_t size, int disc);
+void FormatCopyFailure(char* text, size_t size, int type, const char* item);
+
+// The Info line of a destination the run refuses as no path: one without drive and backslash, or
+// one that CompanyName and GameDir would lead out of.
+extern const char InvalidPathText[];

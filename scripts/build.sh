@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds with the presets of CMakePresets.json: host (tests, tools), asan (the
 # same with sanitizers) and win32 (setup.exe, the sample disc, the robot), in build/host,
-# build/host-asan and build/win32. The win32 build makes the host tools it runs (fa2, mkbmp)
-# itself, in build/win32/host-tools.
+# build/host-asan and build/win32. The win32 build makes the host tools it runs (fa2, mkbmp,
+# setupcheck) itself, in build/win32/host-tools.
 # Usage: scripts/build.sh [host|asan|win32]...   (default: all three)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

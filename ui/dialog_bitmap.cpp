@@ -98,10 +98,21 @@ static HBITMAP MakeSection(const BitmapLayout& layout)
     return bitmap;
 }
 
+int CanShowDialogBitmap(const void* file, DWORD size)
+{
+    BitmapLayout layout;
+    return MeasureBitmap(static_cast<const BYTE*>(file), size, &layout);
+}
+
+void FormatBitmapFailure(char* text, size_t size, const char* path)
+{
+    FormatText(text, size, "Can't load \"%s\"", path);
+}
+
 static int ReportUnloadable(const char* path)
 {
     char text[kTextSize];
-    FormatText(text, sizeof text, "Can't load \"%s\"", path);
+    FormatBitmapFailure(text, sizeof text, path);
     ShowSetupError(text);
     return 0;
 }

@@ -53,40 +53,55 @@ static unsigned long long GetSingleFileSize(const char* path)
     return CombineSize(high, low);
 }
 
-static int ReportMissingItem(int type, const char* item)
+static unsigned long long SizeOf(const char* path, DWORD attributes)
 {
-    char text[kTextSize];
-    FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" ファイルが見つかりません",
-               type, item);
-    ShowSetupError(text);
-    return 0;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? GetDirectorySize(path) : GetSingleFileSize(path);
 }
 
-static int MeasureInstallType(int t)
+unsigned long long GetItemSize(const char* path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes == INVALID_FILE_ATTRIBUTES ? 0 : SizeOf(path, attributes);
+}
+
+// The box naming the missing item, and 0; under the publisher's disc check 1, and the
+// measuring goes on with the next item.
+static int ReportMissingItem(int type, const char* item, int* allThere)
+{
+    char key[32], text[kTextSize];
+    FormatText(key, sizeof key, "InstallFiles%i", type);
+    FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" ファイルが見つかりません",
+               type, item);
+    *allThere = 0;
+    return ReportSetupFault(key, text);
+}
+
+static int MeasureInstallType(int t, int* allThere)
 {
     bool measure = SetupConfig.InstallSize[t] == 0;
     for (int j = 0; j < kInstallFileSlots && SetupConfig.InstallFiles[t][j][0] != '\0'; ++j) {
         const char* item = SetupConfig.InstallFiles[t][j];
         char path[MAX_PATH];
         // An item whose path does not fit a path buffer is as good as missing.
-        if (!CopyText(path, sizeof path, SourceRoot) || !AppendPath(path, item))
-            return ReportMissingItem(t, item);
-        DWORD attributes = GetFileAttributesA(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES) return ReportMissingItem(t, item);
-        if (!measure) continue;
-        SetupConfig.InstallSize[t] += (attributes & FILE_ATTRIBUTE_DIRECTORY) ? GetDirectorySize(path)
-                                                                               : GetSingleFileSize(path);
+        DWORD attributes = INVALID_FILE_ATTRIBUTES;
+        if (CopyText(path, sizeof path, SourceRoot) && AppendPath(path, item)) attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!ReportMissingItem(t, item, allThere)) return 0;
+            continue;
+        }
+        if (measure) SetupConfig.InstallSize[t] += SizeOf(path, attributes);
     }
     return 1;
 }
 
 int MeasureInstallSizes()
 {
+    int allThere = 1;
     for (int t = 0; t < SetupConfig.InstallSelects && t < kInstallTypes; ++t) {
         if (SetupConfig.InstallMultiDisc[t]) continue;
-        if (!MeasureInstallType(t)) return 0;
+        if (!MeasureInstallType(t, &allThere)) return 0;
     }
-    return 1;
+    return allThere;
 }
 
 struct SizeStep {

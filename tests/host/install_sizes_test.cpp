@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/errors.h"
 #include "common/state.h"
 #include "config/ini.h"
 #include "config/setup_config.h"
@@ -94,6 +95,26 @@ TEST_F(MeasureTest, LaterTypesAreNotLookedAtAfterAMissingItem)
     EXPECT_EQ(MeasureInstallSizes(), 0);
     EXPECT_EQ(winsim::MessageBoxes().size(), 1u);
     EXPECT_EQ(SetupConfig.InstallSize[0], 100u);  // what was added before stays
+}
+
+// The publisher's disc check watches the faults: every missing item of every type is taken
+// down, no box is shown, and the rest is still measured.
+std::vector<std::pair<std::string, std::string>> faultsSeen;
+
+TEST_F(MeasureTest, UnderTheDiscCheckEveryMissingItemIsReported)
+{
+    fs::path disc = Disc({"InstallSelects=2", "InstallSize0", "InstallFiles0=GAME,NONE,README.TXT,LOST", "InstallTitle1=全部",
+                          "InstallFiles1=ALSO_NONE,GAME"});
+    WriteFile(disc / "README.TXT", std::string(10, 'r'));
+    faultsSeen.clear();
+    FaultWatch = [](const char* key, const char* text) { faultsSeen.emplace_back(key, winsim::ToUtf8(text)); };
+    EXPECT_EQ(MeasureInstallSizes(), 0);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_EQ(faultsSeen, (std::vector<std::pair<std::string, std::string>>{
+                              {"InstallFiles0", u8"SETUP.INI : InstallFiles0 : \"NONE\" ファイルが見つかりません"},
+                              {"InstallFiles0", u8"SETUP.INI : InstallFiles0 : \"LOST\" ファイルが見つかりません"},
+                              {"InstallFiles1", u8"SETUP.INI : InstallFiles1 : \"ALSO_NONE\" ファイルが見つかりません"}}));
+    EXPECT_EQ(SetupConfig.InstallSize[0], 110u);  // GAME and README.TXT
 }
 
 TEST_F(MeasureTest, ItemThatCannotBeOpenedCountsNothing)

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/state.h"
 #include "config/ini.h"
 #include "config/setup_config.h"
@@ -54,6 +55,35 @@ TEST_P(FaultyFileTest, IsRejectedWithOneBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FaultyFileTest, ::testing::ValuesIn(kFaultyFiles), RowName());
+
+// The publisher's disc check watches the faults: each goes to the watch with its key and the
+// text of the box, no box is shown, and the load goes on to the end; the file is still refused.
+std::vector<std::pair<std::string, std::string>> faultsSeen;
+
+TEST_F(LoadSetupConfigTest, UnderTheDiscCheckEveryFaultIsReportedAndTheLoadGoesOn)
+{
+    faultsSeen.clear();
+    FaultWatch = [](const char* key, const char* text) { faultsSeen.emplace_back(key, winsim::ToUtf8(text)); };
+    EXPECT_EQ(Load({"GameDir", "SetupBmp=,", "InstallSelects=4", "Shortcuts=2", "Shortcut0=HOSHI.EXE",
+                    "Shortcut1=HOSHI.EXE,ほしかげ", "ExecApp=README.EXE", "GameClass=HOSHIKAGE"}),
+              0);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_EQ(faultsSeen, (std::vector<std::pair<std::string, std::string>>{
+                              {"GameDir", u8"SETUP.INI : GameDir キーが存在しません"},
+                              {"SetupBmp", u8"SETUP.INI : SetupBmps エラー"},
+                              {"InstallSelects", u8"SETUP.INI : InstallSelect オーバー"},
+                              {"InstallTitle1", u8"SETUP.INI : InstallTitle1 キーが存在しません"},
+                              {"InstallFiles1", u8"SETUP.INI : InstallFiles1 キーが存在しません"},
+                              {"InstallTitle2", u8"SETUP.INI : InstallTitle2 キーが存在しません"},
+                              {"InstallFiles2", u8"SETUP.INI : InstallFiles2 キーが存在しません"},
+                              {"Shortcut0", u8"SETUP.INI : Shortcut0 エラー"},
+                              {"ExecApp", u8"SETUP.INI : ExecApp エラー"}}));
+    // Read past the faults: the keys after them, the optional ones too.
+    EXPECT_STREQ(SetupConfig.UninstExe, "UNINST.EXE");
+    EXPECT_STREQ(SetupConfig.Shortcut[1][1], "ほしかげ");
+    EXPECT_STREQ(SetupConfig.GameClass, "HOSHIKAGE");
+    EXPECT_EQ(SetupConfig.InstallSelects, 3);
+}
 
 TEST_F(LoadSetupConfigTest, OptionalKeysTakeTheirDefaultsSilently)
 {

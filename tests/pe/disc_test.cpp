@@ -236,7 +236,9 @@ TEST_F(SampleDisc, DiscNumbersAreTheOnesOnTheDiscs)
         for (const ListItem& item : TypeDiscItems(t)) discs.insert(item.disc);
         for (int disc : discs) ++typesOnDisc[disc];
         // A type on two discs names both, so the first disc is checked before the second is asked for.
-        if (discs.count(2)) EXPECT_EQ(discs, (std::set<int>{1, 2})) << "InstallFiles" << t;
+        if (discs.count(2)) {
+            EXPECT_EQ(discs, (std::set<int>{1, 2})) << "InstallFiles" << t;
+        }
     }
     EXPECT_GE(typesOnDisc[2], 1) << "one type takes items from the second disc";
     EXPECT_GE(typesOnDisc[0], 1) << "a single-disc type, without prefixes";

@@ -125,6 +125,18 @@ TEST_F(SetupExe, ManifestAsksForAdministratorRights)
     EXPECT_EQ(Attribute(xml, "requestedExecutionLevel", "uiAccess"), "false");
 }
 
+// The title built into the program is the product name of its version information: what the
+// publisher's disc check compares a disc's GameTitle with.
+TEST_F(SetupExe, VersionInformationNamesTheBuiltInTitle)
+{
+    const pe::Resource& version = Single(ResourceId::Of(pe::kRtVersion), ResourceId::Of(1));
+    EXPECT_EQ(version.language, kJapanese);
+    std::map<std::string, std::string> strings = pe::VersionStrings(version.data);
+    EXPECT_EQ(strings["ProductName"], GAME_TITLE_UTF8);
+    EXPECT_EQ(strings["FileDescription"], std::string(GAME_TITLE_UTF8) + u8" 修正セットアップ");
+    EXPECT_EQ(strings["OriginalFilename"], "SETUP.EXE");
+}
+
 // The code page that a program's manifest asks for (activeCodePage in the windowsSettings of
 // the application element), "" for none; "(misplaced)" when the element stands elsewhere or in
 // another namespace, where Windows does not look for it.

@@ -218,6 +218,13 @@ TEST_F(SystemTest, ARuleAnswersTheBoxesTheScriptNamesNoAnswerFor)
     winsim::ScriptUser({winsim::AnswerEveryBox(nullptr)});
     EXPECT_THROW(MessageBoxA(NULL, "fifth", "c", MB_OK), winsim::UnscriptedMessageBox);
     EXPECT_EQ(winsim::UserStepsLeft(), 0u);
+    // Dropping the script ends a rule at once, with the steps left.
+    winsim::ScriptUser({winsim::AnswerEveryBox(rule)});
+    EXPECT_EQ(MessageBoxA(NULL, "sixth", "c", MB_OK), IDOK);
+    winsim::ScriptUser({winsim::Answer(IDOK)});
+    winsim::DropUserScript();
+    EXPECT_EQ(winsim::UserStepsLeft(), 0u);
+    EXPECT_THROW(MessageBoxA(NULL, "seventh", "c", MB_OK), winsim::UnscriptedMessageBox);
 }
 
 TEST_F(SystemTest, WindowsAreFoundByClassOrAtomAndTitle)

@@ -1052,4 +1052,10 @@ void ScriptUser(std::vector<UserStep> steps)
 
 size_t UserStepsLeft() { return M().ui.script.size(); }
 
+void DropUserScript()
+{
+    M().ui.script.clear();
+    M().ui.answerRule = nullptr;
+}
+
 }  // namespace winsim

@@ -385,6 +385,10 @@ UserStep CancelBrowser();
 // Appends steps to the script.
 void ScriptUser(std::vector<UserStep> steps);
 size_t UserStepsLeft();
+// The user is done: the steps left and the rule of AnswerEveryBox are dropped, so that a box
+// from now on is unscripted again (a program that played the user and goes on reading the
+// machine; a test checks UserStepsLeft instead).
+void DropUserScript();
 struct ScriptError : std::logic_error {
     using std::logic_error::logic_error;
 };

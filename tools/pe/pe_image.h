@@ -1,10 +1,12 @@
 // A small reader for 32-bit PE images, enough to check what the build put into setup.exe and
-// the sample programs: the file and optional headers, and the resource tree. Written from the
+// the sample programs, and for the publisher's disc check to read a given setup.exe: the file
+// and optional headers, and the resource tree. Written from the
 // PE/COFF format description; it trusts nothing in the file and throws PeError on anything
 // that does not fit inside it.
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,7 +36,7 @@ struct Resource {
     std::vector<uint8_t> data;
 };
 
-constexpr uint16_t kRtIcon = 3, kRtDialog = 5, kRtGroupIcon = 14, kRtManifest = 24;
+constexpr uint16_t kRtIcon = 3, kRtDialog = 5, kRtGroupIcon = 14, kRtVersion = 16, kRtManifest = 24;
 
 class Image {
 public:
@@ -90,5 +92,9 @@ struct Dialog {
 Dialog ParseDialog(const std::vector<uint8_t>& data);
 
 std::string Utf16ToUtf8(const std::u16string& s);
+
+// The texts of a version resource (RT_VERSION): key to value (UTF-8) of every string table, for
+// example "ProductName". Throws PeError on a block that does not lie within the resource.
+std::map<std::string, std::string> VersionStrings(const std::vector<uint8_t>& data);
 
 }  // namespace pe

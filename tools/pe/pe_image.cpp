@@ -228,4 +228,52 @@ Dialog ParseDialog(const std::vector<uint8_t>& data)
     return d;
 }
 
+namespace {
+
+// One block of a version resource: its length (all of it, children included), the length of
+// its value (in characters for a text, in bytes otherwise), its type (1: text), its key, then
+// its value and its children, each on a DWORD boundary from the start of the resource.
+void ReadVersionBlock(const std::vector<uint8_t>& data, size_t at, size_t end, int depth,
+                      std::map<std::string, std::string>& strings)
+{
+    Reader r(data, at, end);
+    size_t length = r.U16();
+    if (length < 6 || at + length > end) throw PeError("version block outside the resource");
+    size_t blockEnd = at + length;
+    uint16_t valueLength = r.U16(), type = r.U16();
+    std::string key = Utf16ToUtf8(r.Sz());
+    r.AlignTo(4, 0);
+    // Strings are the third level: VS_VERSION_INFO, StringFileInfo, a table, its strings.
+    if (depth == 3) {
+        std::u16string value;
+        for (uint16_t i = 0; i < valueLength && r.Pos() + 2 <= blockEnd; ++i) {
+            uint16_t c = r.U16();
+            if (c == 0) break;
+            value.push_back(static_cast<char16_t>(c));
+        }
+        strings[key] = Utf16ToUtf8(value);
+        return;
+    }
+    if (depth == 1 && key != "StringFileInfo") return;
+    r.Skip(type == 1 ? valueLength * 2u : valueLength);
+    for (;;) {
+        r.AlignTo(4, 0);
+        if (r.Pos() + 6 > blockEnd) break;
+        size_t child = r.Pos();
+        size_t childLength = Reader(data, child, blockEnd).U16();
+        if (childLength == 0) break;
+        ReadVersionBlock(data, child, blockEnd, depth + 1, strings);
+        r.Seek(child + childLength);
+    }
+}
+
+}  // namespace
+
+std::map<std::string, std::string> VersionStrings(const std::vector<uint8_t>& data)
+{
+    std::map<std::string, std::string> strings;
+    ReadVersionBlock(data, 0, data.size(), 0, strings);
+    return strings;
+}
+
 }  // namespace pe

@@ -1,0 +1,171 @@
+#include "check.h"
+
+#include <cstring>
+
+#include <winsim/machine.h>
+
+#include "app/reset.h"
+#include "common/errors.h"
+#include "common/state.h"
+#include "config/ini.h"
+#include "sjis.h"
+#include "names.h"
+#include "ui/install_sizes.h"
+
+namespace setupcheck {
+
+namespace {
+
+// Where the watched load puts what it sees: the program's watches are plain function pointers.
+std::vector<std::pair<std::string, std::string>>* faultsSeen = nullptr;
+std::vector<std::pair<std::string, int>>* keysSeen = nullptr;
+
+void SeeFault(const char* key, const char* text) { faultsSeen->emplace_back(key, text); }
+void SeeKey(const char* key, int size) { keysSeen->emplace_back(key, size); }
+
+std::string TrimSlashes(std::string name)
+{
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+DiscCheck::DiscCheck(std::vector<std::string> discs, SetupProgram program, Report& report)
+    : discs_(std::move(discs)), program_(std::move(program)), report_(report)
+{
+    for (std::string& name : discs_) name = TrimSlashes(name);
+}
+
+void DiscCheck::FreshMachine() const
+{
+    winsim::Reset();
+    ResetProgramState();
+    LoadProgram(program_);
+    winsim::AddDrive(kDiscDrive, DRIVE_CDROM, fs::path());
+}
+
+void DiscCheck::Insert(int folder) const { winsim::SetDriveMedia(kDiscDrive, fs::absolute(discs_[folder])); }
+
+bool DiscCheck::Prepare(std::string* why)
+{
+    for (const std::string& disc : discs_) {
+        std::error_code error;
+        fs::directory_iterator listing(disc, error);
+        if (error || !fs::is_directory(disc)) {
+            *why = disc + ": not a folder that can be read" + (error ? " (" + error.message() + ")" : "");
+            return false;
+        }
+    }
+    FreshMachine();
+    Insert(0);
+    DWORD attributes = GetFileAttributesA(DiscRoot("SETUP.INI").c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *why = discs_[0] + ": no SETUP.INI (the first folder given is the disc that holds it)";
+        return false;
+    }
+    try {
+        setupIni_ = winsim::ReadHostFile(winsim::HostPathOf(DiscRoot("SETUP.INI")));
+    } catch (const std::exception& e) {
+        *why = discs_[0] + "/SETUP.INI cannot be read (" + e.what() + ")";
+        return false;
+    }
+    ini_ = std::make_unique<IniLines>(setupIni_);
+    return LoadConfig(why);
+}
+
+// SETUP.INI read by the program's loader and its items checked by the program's size pass, with
+// the disc in the drive as the program finds it, every fault taken down instead of shown.
+bool DiscCheck::LoadConfig(std::string*)
+{
+    strcpy(SourceRoot, DiscRoot("").c_str());
+    strcpy(SetupIniPath, DiscRoot("SETUP.INI").c_str());
+    faultsSeen = &faults_;
+    keysSeen = &keysRead_;
+    FaultWatch = SeeFault;
+    KeyReadWatch = SeeKey;
+    loaded_ = LoadSetupConfig() == 1;
+    KeyReadWatch = nullptr;
+    std::vector<std::pair<std::string, std::string>> itemFaults;
+    faultsSeen = &itemFaults;
+    MeasureInstallSizes();
+    FaultWatch = nullptr;
+    config_ = SetupConfig;
+    // The size pass names each missing item of a single-disc type; the item check says where.
+    for (const auto& [key, text] : itemFaults)
+        for (int t = 0; t < config_.InstallSelects; ++t)
+            for (int j = 0; j < kInstallFileSlots && config_.InstallFiles[t][j][0]; ++j)
+                if (key == "InstallFiles" + std::to_string(t) &&
+                    std::string(text).find(std::string("\"") + config_.InstallFiles[t][j] + "\"") != std::string::npos)
+                    missingItemBoxes_[{t, config_.InstallFiles[t][j]}] = text;
+
+    // Which check files each folder holds.
+    discsOfFolder_.assign(discs_.size(), {});
+    for (size_t f = 0; f < discs_.size(); ++f) {
+        Insert(static_cast<int>(f));
+        for (int n = 0; n < kDiscCount; ++n)
+            if (config_.DiskCheckFile[n][0] != '\0' &&
+                GetFileAttributesA(DiscRoot(config_.DiskCheckFile[n]).c_str()) != INVALID_FILE_ATTRIBUTES)
+                discsOfFolder_[f].insert(n);
+    }
+    Insert(0);
+    return true;
+}
+
+int DiscCheck::FolderOfDisc(int disc) const
+{
+    int found = -1;
+    for (size_t f = 0; f < discsOfFolder_.size(); ++f) {
+        if (!discsOfFolder_[f].count(disc)) continue;
+        if (found >= 0) return -1;
+        found = static_cast<int>(f);
+    }
+    return found;
+}
+
+std::string DiscCheck::DiscName(int folder) const
+{
+    for (int n : discsOfFolder_[folder])
+        if (n != 0) return "disc " + std::to_string(n);
+    if (!discsOfFolder_[folder].empty()) return "disc 0";
+    return folder == 0 ? "the first disc" : "disc folder " + discs_[folder];
+}
+
+std::string DiscCheck::Where(int folder, const std::string& relative) const
+{
+    return DiscName(folder) + " (" + discs_[folder] + "/" + Display(Slashed(relative)) + ")";
+}
+
+std::string DiscCheck::Utf8NameNote(int folder, const std::string& relative) const
+{
+    std::string utf8 = Display(Slashed(relative));
+    if (utf8 == Slashed(relative) || !fs::exists(fs::path(discs_[folder]) / utf8)) return "";
+    return " (the folder holds it under its UTF-8 name, but the check takes the folder's names for the Shift-JIS "
+           "bytes the setup gets from the disc)";
+}
+
+std::string DiscCheck::RawValue(const std::string& key) const
+{
+    std::vector<char> buffer(65536, '\0');
+    GetPrivateProfileStringA("SETUP", key.c_str(), "", buffer.data(), static_cast<DWORD>(buffer.size()), SetupIniPath);
+    return buffer.data();
+}
+
+void DiscCheck::Run()
+{
+    CheckFileForm();
+    CheckLoaderFaults();
+    CheckKeysNotRead();
+    CheckValues();
+    CheckLists();
+    CheckTitle();
+    CheckDiscs();
+    CheckItems();
+    CheckPackage();
+    CheckTypeContents();
+    CheckSizes();
+    CheckBitmaps();
+    CheckDirectX();
+}
+
+}  // namespace setupcheck

@@ -1,0 +1,91 @@
+#include "names.h"
+
+#include "check.h"
+#include "ini_lines.h"
+
+namespace setupcheck {
+
+std::string DiscRoot(const std::string& relative) { return std::string(1, kDiscDrive) + ":\\" + relative; }
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+std::vector<std::string> PathComponents(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (IsLeadByte(c) && i + 1 < path.size()) {
+            part += path[i];
+            part += path[++i];
+        } else if (c == '\\' || c == '/') {
+            if (!part.empty() && part != ".") parts.push_back(part);
+            part.clear();
+        } else {
+            part += path[i];
+        }
+    }
+    if (!part.empty() && part != ".") parts.push_back(part);
+    return parts;
+}
+
+std::string Slashed(const std::string& path)
+{
+    std::string out;
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (IsLeadByte(c) && i + 1 < path.size()) {
+            out += path[i];
+            out += path[++i];
+        } else {
+            out += c == '\\' ? '/' : path[i];
+        }
+    }
+    return out;
+}
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    std::vector<std::string> x = PathComponents(a), y = PathComponents(b);
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (!SameProfileName(x[i], y[i])) return false;
+    return true;
+}
+
+static std::string Join(const std::vector<std::string>& parts, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += (i ? "\\" : "") + parts[i];
+    return out;
+}
+
+std::string ParentOf(const std::string& path)
+{
+    std::vector<std::string> parts = PathComponents(path);
+    return parts.empty() ? std::string() : Join(parts, parts.size() - 1);
+}
+
+std::string LastComponent(const std::string& path)
+{
+    std::vector<std::string> parts = PathComponents(path);
+    return parts.empty() ? std::string() : parts.back();
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+std::string Types(const std::vector<int>& types)
+{
+    std::vector<std::string> numbers;
+    for (int t : types) numbers.push_back(std::to_string(t));
+    return (types.size() == 1 ? "type " : "types ") + Joined(numbers);
+}
+
+std::string Bytes(unsigned long long count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+}  // namespace setupcheck

@@ -1,0 +1,38 @@
+// Small helpers for the Shift-JIS paths and texts of a disc.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace setupcheck {
+
+// A path on the simulated disc drive: its root joined with a relative path.
+std::string DiscRoot(const std::string& relative);
+
+// 1 for a lead byte of a double-byte character of code page 932.
+bool IsLeadByte(unsigned char c);
+
+// The components of a relative path, split at '\' and '/' (never at a trail byte), without
+// empty and "." components.
+std::vector<std::string> PathComponents(const std::string& path);
+
+// The path with '\' written '/', for a file of a host folder.
+std::string Slashed(const std::string& path);
+
+// Paths compared as Windows compares file names: components alike without regard to the case
+// of ASCII letters.
+bool SamePath(const std::string& a, const std::string& b);
+
+// The part of path before its last component ("" for a single component).
+std::string ParentOf(const std::string& path);
+// Its last component.
+std::string LastComponent(const std::string& path);
+
+// "a", "a and b", "a, b and c".
+std::string Joined(const std::vector<std::string>& names);
+// "type 1", "types 0 and 2".
+std::string Types(const std::vector<int>& types);
+
+// "1 byte", "123 bytes".
+std::string Bytes(unsigned long long count);
+
+}  // namespace setupcheck
