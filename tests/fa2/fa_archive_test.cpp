@@ -13,6 +13,7 @@
 #include "archive_file.h"
 #include "app/reset.h"
 #include "common/state.h"
+#include "machine_checks.h"
 #include "test_data.h"
 
 namespace {
@@ -45,10 +46,12 @@ class FaArchiveTest : public ::testing::Test {
     winsim::Reset();
     ResetProgramState();
   }
+  // Nothing is left open but the loaded archive, which the program keeps until its process ends.
   void TearDown() override
   {
-    if (CurrentArchive) GlobalFree(CurrentArchive);
-    CurrentArchive = NULL;
+    std::vector<const void *> held;
+    if (CurrentArchive) held.push_back(CurrentArchive);
+    ExpectNothingOpenExcept(held);
   }
 
   // Loads image from memory as the update stage does; the image stays alive in image_.
@@ -143,7 +146,7 @@ TEST_F(FaArchiveTest, FindsEntriesByNameAndWritesTheirData)
 
 TEST_F(FaArchiveTest, MissingEntryAndEmptyArchiveShowTheMessage)
 {
-  winsim::AnswerMessageBoxes({IDOK, IDOK});
+  winsim::ScriptUser({winsim::Answer(IDOK), winsim::Answer(IDOK)});
   for (std::vector<fa2::PackFile> files : {std::vector<fa2::PackFile>{}, {File("a.txt", Bytes("a"))}}) {
     ASSERT_TRUE(Use(Pack(files)));
     EXPECT_EQ(CurrentArchive->header.entryCount, files.size());
@@ -159,7 +162,7 @@ TEST_F(FaArchiveTest, FreeSpaceOfExactlyTheFileSizeIsEnough)
   winsim::SetFreeSpace('C', 1000, 1u << 30);
   EXPECT_EQ(FaExtractEntry("data.bin", "C:\\data.bin"), 1);
   winsim::SetFreeSpace('C', 999, 1u << 30);
-  winsim::AnswerMessageBoxes({IDOK});
+  winsim::ScriptUser({winsim::Answer(IDOK)});
   EXPECT_EQ(FaExtractEntry("data.bin", "C:\\again.bin"), 0);
   EXPECT_FALSE(std::filesystem::exists(winsim::HostPathOf("C:\\again.bin")));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"ディスク容量が足りません。C: ドライブに 1 バイトの空き容量が必要です"});
@@ -194,25 +197,39 @@ TEST_F(FaArchiveTest, WrittenFileCarriesTheEntryTimeThreeTimes)
   for (const FILETIME &t : times) EXPECT_EQ(t.dwLowDateTime | uint64_t(t.dwHighDateTime) << 32, kTime);
 }
 
-TEST_F(FaArchiveTest, FailuresOfTheSystemCalls)
+struct CallFailure {
+  const char *name;
+  const char *call;
+  const char *box;  // nullptr: none
+};
+
+void PrintTo(const CallFailure &row, std::ostream *out) { *out << row.name; }
+
+const CallFailure kCallFailures[] = {
+    {"NoMemoryForTheDecodedEntry", "GlobalAlloc", "Can't Allocate Memory !!"},
+    {"FileCannotBeCreated", "CreateFileA", nullptr},
+    {"FileCannotBeWritten", "WriteFile", nullptr},
+    {"TimeCannotBeSet", "SetFileTime", nullptr},
+};
+
+class ExtractFailureTest : public FaArchiveTest, public ::testing::WithParamInterface<CallFailure> {};
+
+TEST_P(ExtractFailureTest, FailsTheExtraction)
 {
   ASSERT_TRUE(Use(Pack({File("big.txt", Repeat("abc", 3000))})));
-  struct Case {
-    const char *call;
-    const char *box;  // nullptr: none
-  };
-  for (Case c : {Case{"GlobalAlloc", "Can't Allocate Memory !!"}, Case{"CreateFileA", nullptr},
-                 Case{"WriteFile", nullptr}, Case{"SetFileTime", nullptr}}) {
-    size_t before = winsim::MessageBoxes().size();
-    winsim::FailCall(c.call, 1, ERROR_ACCESS_DENIED);
-    if (c.box) winsim::AnswerMessageBoxes({IDOK});
-    EXPECT_EQ(FaExtractEntry("big.txt", "C:\\big.txt"), 0) << c.call;
-    std::vector<std::string> all = Boxes();
-    std::vector<std::string> boxes(all.begin() + long(before), all.end());
-    EXPECT_EQ(boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{}) << c.call;
-  }
+  winsim::FailCall(GetParam().call, 1, ERROR_ACCESS_DENIED);
+  if (GetParam().box) winsim::ScriptUser({winsim::Answer(IDOK)});
+  EXPECT_EQ(FaExtractEntry("big.txt", "C:\\big.txt"), 0);
+  EXPECT_EQ(Boxes(), GetParam().box ? std::vector<std::string>{GetParam().box} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ExtractFailureTest, ::testing::ValuesIn(kCallFailures), RowName());
+
+TEST_F(FaArchiveTest, NoMemoryForTheDirectoryFailsTheLoad)
+{
+  std::vector<uint8_t> image = Pack({File("big.txt", Repeat("abc", 3000))});
   winsim::FailCall("GlobalAlloc", 1, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_EQ(FaLoadArchive(image_.data(), DWORD(image_.size())), nullptr);
+  EXPECT_EQ(FaLoadArchive(image.data(), DWORD(image.size())), nullptr);
 }
 
 TEST_F(FaArchiveTest, LoadingFromAFileFailsCleanly)

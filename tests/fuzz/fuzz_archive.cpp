@@ -13,11 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   // A fresh machine now and then: it records every box and call, which would pile up.
   static unsigned runs = 0;
-  if (runs++ % 1000 == 0) {
-    winsim::Reset();
-    // Damaged images bring up the error boxes; the user closes each.
-    winsim::OnMessageBox([](const winsim::MessageBoxRecord &) { return IDOK; });
-  }
+  if (runs++ % 1000 == 0) winsim::Reset();
   if (size == 0 || size > 0xFFFFFFFFu) return 0;
   // A directory of more than 2048 entries only measures the allocator (a damaged count just
   // makes the block fail to be had on Windows); such images are left out.
@@ -37,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (entries[first].fileSize > (64u << 10)) continue;
     char name[kFaNameSize];
     std::memcpy(name, entries[i].name, kFaNameSize);  // loading checked its terminator
+    // A damaged entry brings up at most one error box; the user closes it.
+    if (winsim::UserStepsLeft() == 0) winsim::ScriptUser({winsim::Answer(IDOK)});
     FaExtractEntry(name, "C:\\OUT.BIN");
   }
   GlobalFree(archive);

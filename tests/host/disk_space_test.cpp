@@ -23,19 +23,29 @@ TEST_F(DiskSpaceTest, ExactFiguresFromTheExForm)
     EXPECT_EQ(winsim::CallCount("LoadLibraryA"), 1);  // looked up once, then held
 }
 
-TEST_F(DiskSpaceTest, ClusterCountsWhenTheExFormIsMissingOrFails)
+struct ExFormFaultRow {
+    const char* name;
+    const char* call;
+};
+
+void PrintTo(const ExFormFaultRow& row, std::ostream* out) { *out << row.name; }
+
+const ExFormFaultRow kExFormFaults[] = {
+    {"NoKernel32", "LoadLibraryA"}, {"NoExEntryPoint", "GetProcAddress"}, {"ExFormFails", "GetDiskFreeSpaceExA"}};
+
+class ClusterCountTest : public DiskSpaceTest, public ::testing::WithParamInterface<ExFormFaultRow> {};
+
+TEST_P(ClusterCountTest, GiveTheFiguresWhenTheExFormIsMissingOrFails)
 {
-    const char* faults[] = {"LoadLibraryA", "GetProcAddress", "GetDiskFreeSpaceExA"};
-    for (const char* fault : faults) {
-        SetUp();
-        ForgetDiskFreeSpaceEntry();
-        winsim::FailCall(fault, 1, ERROR_PROC_NOT_FOUND);
-        EXPECT_NE(QueryDiskFreeSpace("C:\\", &available, &total, &free), 0) << fault;
-        EXPECT_EQ(available, 5000000000ull / 4096 * 4096) << fault;
-        EXPECT_EQ(total, 9000000000ull / 4096 * 4096) << fault;
-        EXPECT_EQ(free, available) << fault;
-    }
+    ForgetDiskFreeSpaceEntry();
+    winsim::FailCall(GetParam().call, 1, ERROR_PROC_NOT_FOUND);
+    EXPECT_NE(QueryDiskFreeSpace("C:\\", &available, &total, &free), 0);
+    EXPECT_EQ(available, 5000000000ull / 4096 * 4096);
+    EXPECT_EQ(total, 9000000000ull / 4096 * 4096);
+    EXPECT_EQ(free, available);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, ClusterCountTest, ::testing::ValuesIn(kExFormFaults), RowName());
 
 TEST_F(DiskSpaceTest, FailureLeavesTheOutputsAlone)
 {

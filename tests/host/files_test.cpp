@@ -10,35 +10,40 @@ namespace {
 class CreateDirectoryChainTest : public MachineTest {};
 
 struct ChainCase {
+    const char* name;
     const char* path;
     int expected;
     const char* folderAfter;  // a folder that must exist afterwards, or nullptr
 };
 
+void PrintTo(const ChainCase& row, std::ostream* out) { *out << row.name; }
+
 // "表" is 0x95 0x5C in Shift-JIS: its trail byte must not be taken for a separator.
 const ChainCase kChainCases[] = {
-    {"", ERROR_BAD_PATHNAME, nullptr},
-    {"C:\\WINDOWS", ERROR_ALREADY_EXISTS, "C:\\WINDOWS"},
-    {"C:\\a.txt", ERROR_FILE_EXISTS, nullptr},
-    {"C:\\Games\\Sanposoft\\Hoshi", 0, "C:\\Games\\Sanposoft\\Hoshi"},
-    {"C:\\Games\\Tasks\\0\\", 0, "C:\\Games\\Tasks\\0"},
-    {"C:\\表\\データ", 0, "C:\\表\\データ"},
+    {"Empty", "", ERROR_BAD_PATHNAME, nullptr},
+    {"AnExistingFolder", "C:\\WINDOWS", ERROR_ALREADY_EXISTS, "C:\\WINDOWS"},
+    {"AFile", "C:\\a.txt", ERROR_FILE_EXISTS, nullptr},
+    {"ThreeNewFolders", "C:\\Games\\Sanposoft\\Hoshi", 0, "C:\\Games\\Sanposoft\\Hoshi"},
+    {"EndingInABackslash", "C:\\Games\\Tasks\\0\\", 0, "C:\\Games\\Tasks\\0"},
+    {"TrailByte5CIsNoSeparator", "C:\\表\\データ", 0, "C:\\表\\データ"},
 };
 
-TEST_F(CreateDirectoryChainTest, ResultAndFoldersForEachKindOfPath)
+class ChainTest : public CreateDirectoryChainTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(ChainTest, ResultAndFoldersForEachKindOfPath)
 {
-    for (const ChainCase& c : kChainCases) {
-        SetUp();
-        WriteFile(winsim::HostPathOf("C:\\a.txt"), "x");
-        EXPECT_EQ(CreateDirectoryChain(NULL, c.path), c.expected) << "path '" << c.path << "'";
-        if (c.folderAfter != nullptr) {
-            EXPECT_EQ(GetFileAttributesA(c.folderAfter) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY))
-                << c.folderAfter << " must be a folder after '" << c.path << "'";
-        }
+    const ChainCase& c = GetParam();
+    WriteFile(winsim::HostPathOf("C:\\a.txt"), "x");
+    EXPECT_EQ(CreateDirectoryChain(NULL, c.path), c.expected);
+    if (c.folderAfter != nullptr) {
+        EXPECT_EQ(GetFileAttributesA(c.folderAfter) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY))
+            << c.folderAfter << " must be a folder";
     }
     // The trail byte 0x5C made no folder of the lead byte alone.
     EXPECT_EQ(GetFileAttributesA("C:\\\x95"), INVALID_FILE_ATTRIBUTES) << "no folder named by a lead byte";
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ChainTest, ::testing::ValuesIn(kChainCases), RowName());
 
 TEST_F(CreateDirectoryChainTest, RefusesAPathNoFolderCallTakesWhole)
 {

@@ -91,116 +91,159 @@ TEST_F(FinishTest, NoScriptWhenTheProgramPathCannotBeHadWhole)
 }
 
 // The dialog's bitmap is released on every way out, once, and forgotten.
-TEST_F(FinishTest, CommonExitDeletesTheSetupBitmap)
+struct BitmapExitRow {
+    const char* name;
+    int exitCode;
+    bool bitmap;  // the dialog had one
+};
+
+void PrintTo(const BitmapExitRow& row, std::ostream* out) { *out << row.name; }
+
+const BitmapExitRow kBitmapExits[] = {
+    {"Finished", 1, true},
+    {"Interrupted", 0, true},
+    {"WithoutABitmap", 1, false},
+};
+
+class CommonExitTest : public FinishTest, public ::testing::WithParamInterface<BitmapExitRow> {};
+
+TEST_P(CommonExitTest, DeletesTheSetupBitmap)
 {
     HBITMAP bitmap = reinterpret_cast<HBITMAP>(0x5B17);
-    for (int exitCode : {0, 1}) {
-        SetUp();
-        SetupBitmap = bitmap;
-        EXPECT_EQ(CommonExit(exitCode), exitCode);
-        EXPECT_EQ(winsim::DeletedObjects(), std::vector<HGDIOBJ>{bitmap}) << "exit code " << exitCode;
-        EXPECT_EQ(SetupBitmap, nullptr) << "exit code " << exitCode;
-    }
-    // Without a bitmap nothing is deleted.
-    SetUp();
-    CommonExit(1);
-    EXPECT_TRUE(winsim::DeletedObjects().empty());
+    if (GetParam().bitmap) SetupBitmap = bitmap;
+    EXPECT_EQ(CommonExit(GetParam().exitCode), GetParam().exitCode);
+    EXPECT_EQ(winsim::DeletedObjects(), GetParam().bitmap ? std::vector<HGDIOBJ>{bitmap} : std::vector<HGDIOBJ>{});
+    EXPECT_EQ(SetupBitmap, nullptr);
 }
 
-TEST_F(FinishTest, RestartQuestionOnlyAfterASuccessfulRunThatAskedForIt)
+INSTANTIATE_TEST_SUITE_P(Exits, CommonExitTest, ::testing::ValuesIn(kBitmapExits), RowName());
+
+struct RestartRow {
+    const char* name;
+    int exitCode, directXResult, answer;
+    bool asked, restarted;
+};
+
+void PrintTo(const RestartRow& row, std::ostream* out) { *out << row.name; }
+
+const RestartRow kRestarts[] = {
+    {"AskedAndYes", 1, 1, IDYES, true, true},
+    {"AskedAndNo", 1, 1, IDNO, true, false},
+    {"InterruptedRun", 0, 1, IDYES, false, false},
+    {"DirectXWithoutRestart", 1, 0, IDYES, false, false},
+    {"OtherDirectXResult", 1, 2, IDYES, false, false},
+};
+
+class RestartTest : public FinishTest, public ::testing::WithParamInterface<RestartRow> {};
+
+TEST_P(RestartTest, QuestionOnlyAfterASuccessfulRunThatAskedForIt)
 {
-    const struct {
-        int exitCode, directXResult, answer;
-        bool asked, restarted;
-    } cases[] = {
-        {1, 1, IDYES, true, true}, {1, 1, IDNO, true, false}, {0, 1, IDYES, false, false},
-        {1, 0, IDYES, false, false}, {1, 2, IDYES, false, false},
-    };
-    for (const auto& c : cases) {
-        SetUp();
-        DirectXResult = c.directXResult;
-        winsim::AnswerMessageBoxes({c.answer});
-        EXPECT_EQ(CommonExit(c.exitCode), c.exitCode);
-        EXPECT_EQ(BoxTexts().size(), c.asked ? 1u : 0u);
-        if (c.asked) {
-            EXPECT_EQ(BoxTexts()[0], u8"SETUP|Windows を再起動しますか？");
-            EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_YESNO));
-        }
-        ASSERT_EQ(winsim::ExitWindowsCalls().size(), c.restarted ? 1u : 0u);
-        if (c.restarted) {
-            EXPECT_EQ(winsim::ExitWindowsCalls()[0].flags, static_cast<UINT>(EWX_REBOOT));
-            EXPECT_TRUE(winsim::ExitWindowsCalls()[0].succeeded) << "the shutdown privilege was enabled first";
-            EXPECT_EQ(winsim::OpenHandles(), 0) << "the token was closed";
-        }
+    const RestartRow& c = GetParam();
+    DirectXResult = c.directXResult;
+    if (c.asked) winsim::ScriptUser({winsim::Answer(c.answer)});
+    EXPECT_EQ(CommonExit(c.exitCode), c.exitCode);
+    EXPECT_EQ(BoxTexts().size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+        EXPECT_EQ(BoxTexts()[0], u8"SETUP|Windows を再起動しますか？");
+        EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_YESNO));
     }
-}
-
-TEST_F(FinishTest, DirectXResultGetsTheBoxOfItsRowAndOneAsksForTheRestart)
-{
-    const std::string ok = "DirectX Setup Succeeded : ", failed = "DirectX Setup Failed : ";
-    struct Case {
-        int result;
-        std::string text;  // empty: no box
-    };
-    const Case cases[] = {
-        {1, ok + u8"DirectX のセットアップが成功しました。再起動して下さい。"},
-        {0, ok + u8"DirectX のセットアップが成功しました。"},
-        {-1, failed + u8"DirectX はこのバージョンの Windows をサポートしていません。"},
-        {-2, failed + u8"必要なソースファイルのうちのいずれかが見つかりませんでした。"},
-        {-5, failed + u8"ファイルのバージョンを検証できなかったか、誤りでした。"},
-        {-6, failed + u8"セットアッププログラムによるインストール中にディスク領域が足りなくなりました。"},
-        {-7, failed + u8"必要な .inf ファイルが見つかりませんでした。"},
-        {-8, failed + u8"セットアッププログラムが作業ディレクトリが見つかりませんでした。"},
-        {-9, failed + u8"内部エラーが発生しました。"},
-        {-11, failed + u8"サポートされていないバージョンの OS です。"},
-        {-3, ""}, {-4, ""}, {-10, ""}, {-12, ""}, {2, ""},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        AddDirectX();
-        directXAnswer = c.result;
-        DirectXChosen = -1;
-        std::vector<int> answers;
-        if (!c.text.empty()) answers.push_back(IDOK);
-        if (c.result == 1) answers.push_back(IDNO);
-        winsim::AnswerMessageBoxes(answers);
-        EXPECT_EQ(RunFinishingActions(), 1) << c.result;
-
-        ASSERT_EQ(directXCalls.size(), 1u) << c.result;
-        EXPECT_EQ(directXCalls[0].window, nullptr);
-        EXPECT_EQ(directXCalls[0].rootPath, "C:\\setup\\directx") << "beside the program, not on the disc";
-        EXPECT_EQ(directXCalls[0].flags, 0x00010018u);
-        EXPECT_EQ(winsim::LibraryReferences("dsetup.dll"), 0) << "unloaded again";
-        EXPECT_EQ(DirectXResult, c.result);
-
-        std::vector<std::string> boxes;
-        if (!c.text.empty()) boxes.push_back("SETUP|" + c.text);
-        if (c.result == 1) boxes.push_back(u8"SETUP|Windows を再起動しますか？");
-        EXPECT_EQ(BoxTexts(), boxes) << c.result;
-        if (!c.text.empty()) {
-            const winsim::MessageBoxRecord& box = winsim::MessageBoxes()[0];
-            EXPECT_EQ(box.owner, nullptr) << c.result;
-            EXPECT_EQ(box.style, static_cast<UINT>(c.result >= 0 ? MB_OK : MB_OK | MB_ICONERROR)) << c.result;
-        }
-        EXPECT_TRUE(winsim::ExitWindowsCalls().empty()) << "No to the restart";
+    ASSERT_EQ(winsim::ExitWindowsCalls().size(), c.restarted ? 1u : 0u);
+    if (c.restarted) {
+        EXPECT_EQ(winsim::ExitWindowsCalls()[0].flags, static_cast<UINT>(EWX_REBOOT));
+        EXPECT_TRUE(winsim::ExitWindowsCalls()[0].succeeded) << "the shutdown privilege was enabled first";
+        EXPECT_EQ(winsim::OpenHandles(), 0) << "the token was closed";
     }
 }
 
-TEST_F(FinishTest, DirectXThatCannotBeFoundIsReportedAsMinusEleven)
-{
-    const std::string unsupported = u8"SETUP|DirectX Setup Failed : サポートされていないバージョンの OS です。";
-    for (bool library : {false, true}) {
-        SetUp();
-        if (library) winsim::AddLibrary("dsetup.dll", {{"DirectXSetupW", reinterpret_cast<void*>(&FakeDirectXSetup)}});
-        DirectXChosen = -1;
-        winsim::AnswerMessageBoxes({IDOK});
-        EXPECT_EQ(RunFinishingActions(), 1);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{unsupported}) << (library ? "no entry point" : "no library");
-        EXPECT_EQ(winsim::LibraryReferences("dsetup.dll"), 0);
-    }
+INSTANTIATE_TEST_SUITE_P(Results, RestartTest, ::testing::ValuesIn(kRestarts), RowName());
 
-    // Unticked: no DirectX at all.
-    SetUp();
+struct DirectXRow {
+    const char* name;
+    int result;
+    std::string text;  // empty: no box
+};
+
+void PrintTo(const DirectXRow& row, std::ostream* out) { *out << row.name; }
+
+const std::string kSucceeded = "DirectX Setup Succeeded : ", kFailed = "DirectX Setup Failed : ";
+const DirectXRow kDirectXResults[] = {
+    {"RestartWanted", 1, kSucceeded + u8"DirectX のセットアップが成功しました。再起動して下さい。"},
+    {"Succeeded", 0, kSucceeded + u8"DirectX のセットアップが成功しました。"},
+    {"WindowsNotSupported", -1, kFailed + u8"DirectX はこのバージョンの Windows をサポートしていません。"},
+    {"SourceFileMissing", -2, kFailed + u8"必要なソースファイルのうちのいずれかが見つかりませんでした。"},
+    {"BadVersion", -5, kFailed + u8"ファイルのバージョンを検証できなかったか、誤りでした。"},
+    {"OutOfDiskSpace", -6, kFailed + u8"セットアッププログラムによるインストール中にディスク領域が足りなくなりました。"},
+    {"InfMissing", -7, kFailed + u8"必要な .inf ファイルが見つかりませんでした。"},
+    {"NoWorkingFolder", -8, kFailed + u8"セットアッププログラムが作業ディレクトリが見つかりませんでした。"},
+    {"InternalError", -9, kFailed + u8"内部エラーが発生しました。"},
+    {"UnsupportedOs", -11, kFailed + u8"サポートされていないバージョンの OS です。"},
+    {"Minus3Silent", -3, ""},
+    {"Minus4Silent", -4, ""},
+    {"Minus10Silent", -10, ""},
+    {"Minus12Silent", -12, ""},
+    {"Plus2Silent", 2, ""},
+};
+
+class DirectXResultTest : public FinishTest, public ::testing::WithParamInterface<DirectXRow> {};
+
+TEST_P(DirectXResultTest, GetsTheBoxOfItsRowAndOneAsksForTheRestart)
+{
+    const DirectXRow& c = GetParam();
+    AddDirectX();
+    directXAnswer = c.result;
+    DirectXChosen = -1;
+    std::vector<winsim::UserStep> answers;
+    if (!c.text.empty()) answers.push_back(winsim::Answer(IDOK));
+    if (c.result == 1) answers.push_back(winsim::Answer(IDNO));
+    winsim::ScriptUser(answers);
+    EXPECT_EQ(RunFinishingActions(), 1);
+
+    ASSERT_EQ(directXCalls.size(), 1u);
+    EXPECT_EQ(directXCalls[0].window, nullptr);
+    EXPECT_EQ(directXCalls[0].rootPath, "C:\\setup\\directx") << "beside the program, not on the disc";
+    EXPECT_EQ(directXCalls[0].flags, 0x00010018u);
+    EXPECT_EQ(winsim::LibraryReferences("dsetup.dll"), 0) << "unloaded again";
+    EXPECT_EQ(DirectXResult, c.result);
+
+    std::vector<std::string> boxes;
+    if (!c.text.empty()) boxes.push_back("SETUP|" + c.text);
+    if (c.result == 1) boxes.push_back(u8"SETUP|Windows を再起動しますか？");
+    EXPECT_EQ(BoxTexts(), boxes);
+    if (!c.text.empty()) {
+        const winsim::MessageBoxRecord& box = winsim::MessageBoxes()[0];
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_EQ(box.style, static_cast<UINT>(c.result >= 0 ? MB_OK : MB_OK | MB_ICONERROR));
+    }
+    EXPECT_TRUE(winsim::ExitWindowsCalls().empty()) << "No to the restart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, DirectXResultTest, ::testing::ValuesIn(kDirectXResults), RowName());
+
+struct MissingDirectXRow {
+    const char* name;
+    bool library;  // dsetup.dll is there, without the entry point
+};
+
+void PrintTo(const MissingDirectXRow& row, std::ostream* out) { *out << row.name; }
+
+const MissingDirectXRow kMissingDirectX[] = {{"NoLibrary", false}, {"NoEntryPoint", true}};
+
+class MissingDirectXTest : public FinishTest, public ::testing::WithParamInterface<MissingDirectXRow> {};
+
+TEST_P(MissingDirectXTest, IsReportedAsMinusEleven)
+{
+    if (GetParam().library) winsim::AddLibrary("dsetup.dll", {{"DirectXSetupW", reinterpret_cast<void*>(&FakeDirectXSetup)}});
+    DirectXChosen = -1;
+    winsim::ScriptUser({winsim::Answer(IDOK)});
+    EXPECT_EQ(RunFinishingActions(), 1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"SETUP|DirectX Setup Failed : サポートされていないバージョンの OS です。"});
+    EXPECT_EQ(winsim::LibraryReferences("dsetup.dll"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MissingDirectXTest, ::testing::ValuesIn(kMissingDirectX), RowName());
+
+TEST_F(FinishTest, DirectXUntickedIsNotRun)
+{
     AddDirectX();
     EXPECT_EQ(RunFinishingActions(), 1);
     EXPECT_TRUE(directXCalls.empty());
@@ -215,7 +258,7 @@ TEST_F(FinishTest, FollowUpProgramStartsOnceAfterTheDirectXBoxWithItsQuotedArgum
     strcpy(SetupConfig.ExecApp[1], "DOC\\README.TXT");
     size_t boxesBeforeStart = 99;
     winsim::OnProgramStart("NOTEPAD.EXE", [&](const winsim::ProcessRecord&) { boxesBeforeStart = winsim::MessageBoxes().size(); });
-    winsim::AnswerMessageBoxes({IDOK});
+    winsim::ScriptUser({winsim::Answer(IDOK)});
     EXPECT_EQ(RunFinishingActions(), 1);
     ASSERT_EQ(winsim::Processes().size(), 1u);
     const winsim::ProcessRecord& program = winsim::Processes()[0];
@@ -224,9 +267,11 @@ TEST_F(FinishTest, FollowUpProgramStartsOnceAfterTheDirectXBoxWithItsQuotedArgum
     EXPECT_EQ(program.creationFlags, static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
     EXPECT_EQ(program.showWindow, SW_SHOW);
     EXPECT_EQ(boxesBeforeStart, 1u) << "started once the DirectX box has closed";
+}
 
-    // An argument whose path does not fit is not started with a cut path.
-    SetUp();
+TEST_F(FinishTest, FollowUpProgramWhoseArgumentDoesNotFitIsNotStarted)
+{
+    // Not started with a cut path.
     strcpy(SetupConfig.ExecApp[0], "NOTEPAD.EXE");
     strcpy(SetupConfig.ExecApp[1], std::string(240, 'r').c_str());
     EXPECT_EQ(RunFinishingActions(), 1);
@@ -274,6 +319,8 @@ struct AbortCase {
     bool companyAfter, gameAfter;
 };
 
+void PrintTo(const AbortCase& row, std::ostream* out) { *out << row.name; }
+
 class AbortCleanupTest : public FinishTest, public ::testing::WithParamInterface<AbortCase> {};
 
 TEST_P(AbortCleanupTest, TakesBackWhatTheRunMadeAndNothingElse)
@@ -317,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(, AbortCleanupTest,
                       AbortCase{"CompanyFolderStoodBefore", true, false, false, true, false},
                       AbortCase{"BesideAnotherGame", false, false, true, true, false},
                       AbortCase{"IntoAFolderThatStoodBefore", true, true, false, true, true}),
-    [](const ::testing::TestParamInfo<AbortCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(FinishTest, AbortCleanupWithoutAnInstallationTouchesNothing)
 {

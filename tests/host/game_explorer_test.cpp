@@ -21,7 +21,7 @@ const char kGuidText[] = "{12345678-9ABC-DEF0-0123-456789ABCDEF}";
 const char kLocalAppData[] = "C:\\Users\\User\\AppData\\Local";
 
 class GameExplorerTest : public StageTest {
-protected:
+public:
     void SetUp() override
     {
         StageTest::SetUp();
@@ -40,7 +40,11 @@ protected:
         for (const auto& call : winsim::GameExplorerCalls()) methods.push_back(call.method);
         return methods;
     }
-    static winsim::AddGameAnswer FailingAddGame() { return {E_FAIL, kFresh}; }  // Wine's: a GUID all the same
+    // AddGame fails as Wine's does, writing a GUID all the same.
+    static void AddGameFails()
+    {
+        winsim::FailCall(winsim::Fault("IGameExplorer::AddGame", static_cast<DWORD>(E_FAIL)).Writing(kFresh));
+    }
 };
 
 const char kTitle[] = u8"ほしかげさんぽみち！";
@@ -78,55 +82,61 @@ TEST_F(GameExplorerTest, RegistrationGivesTheGuidAndThePlayTask)
     ExpectNothingLeftOpen("after the stage");
 }
 
-TEST_F(GameExplorerTest, AFailedRegistrationFallsBackToTheGamesOfThatName)
+struct FallbackRow {
+    const char* name;
+    std::vector<winsim::WmiGame> games;
+    GUID expected;  // all zero: none, with the stage's message
+};
+
+void PrintTo(const FallbackRow& row, std::ostream* out) { *out << row.name; }
+
+const std::string kTitleText = kTitle;
+const FallbackRow kFallbacks[] = {
+    {"NoGameOfThatName", {{"Other", kGuidText, 2u}}, GUID{}},
+    {"OneGameOfThatName", {{"Other", kFreshText, 2u}, {kTitleText, kGuidText, 2u}}, kGuid},
+    {"TheLastOfTwoWins", {{kTitleText, kFreshText, 2u}, {kTitleText, kGuidText, 3u}}, kGuid},
+    {"LowerCaseDigits", {{kTitleText, "{12345678-9abc-def0-0123-456789abcdef}", 2u}}, kGuid},
+    {"ANameSharingOnlyItsStart", {{u8"ほしかげ", kGuidText, 2u}}, GUID{}},
+    {"ANameWithMoreAfterIt", {{kTitleText + "2", kGuidText, 2u}}, GUID{}},
+    {"AnIdNotInTheBracedForm", {{kTitleText, "12345678-9ABC-DEF0-0123-456789ABCDEF", 2u}}, GUID{}},
+    {"AnIdWithADigitThatIsNone", {{kTitleText, "{12345678-9ABC-DEF0-0123-456789ABCDEG}", 2u}}, GUID{}},
+    {"AnIdCutShort", {{kTitleText, "{12345678-9ABC}", 2u}}, GUID{}},
+};
+
+class FallbackTest : public GameExplorerTest, public ::testing::WithParamInterface<FallbackRow> {};
+
+TEST_P(FallbackTest, AFailedRegistrationFallsBackToTheGamesOfThatName)
 {
-    struct Case {
-        const char* what;
-        std::vector<winsim::WmiGame> games;
-        GUID expected;  // all zero: none, with the stage's message
-    };
-    const std::string title = kTitle;
-    const Case cases[] = {
-        {"no game of that name", {{"Other", kGuidText, 2u}}, GUID{}},
-        {"one game of that name", {{"Other", kFreshText, 2u}, {title, kGuidText, 2u}}, kGuid},
-        {"the last of two wins", {{title, kFreshText, 2u}, {title, kGuidText, 3u}}, kGuid},
-        {"lower-case digits", {{title, "{12345678-9abc-def0-0123-456789abcdef}", 2u}}, kGuid},
-        {"a name sharing only its start", {{u8"ほしかげ", kGuidText, 2u}}, GUID{}},
-        {"a name with more after it", {{title + "2", kGuidText, 2u}}, GUID{}},
-        {"an id not in the braced form", {{title, "12345678-9ABC-DEF0-0123-456789ABCDEF", 2u}}, GUID{}},
-        {"an id with a digit that is none", {{title, "{12345678-9ABC-DEF0-0123-456789ABCDEG}", 2u}}, GUID{}},
-        {"an id cut short", {{title, "{12345678-9ABC}", 2u}}, GUID{}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        winsim::SetWmiGames(c.games);
-        winsim::AnswerAddGame({FailingAddGame()});
-        winsim::AnswerMessageBoxes({IDOK});
-        RegisterWithGameExplorer(NULL);
-        EXPECT_EQ(GameInstanceGuid, c.expected) << c.what;
-        bool found = c.expected != GUID{};
-        EXPECT_EQ(BoxTexts(), found ? std::vector<std::string>{}
-                                    : std::vector<std::string>{u8"ほしかげさんぽみち！ 修正セットアップ|"
-                                                               u8"ゲームエクスプローラへの登録に失敗したので処理をスキップします"})
-            << c.what;
-        EXPECT_EQ(Exists(PlayTask(kGuidText)), found) << c.what;
-        EXPECT_EQ(Exists(std::string(kLocalAppData) + "\\Microsoft\\Windows\\GameExplorer"), found)
-            << c.what << ": no play task without a GUID";
-        EXPECT_FALSE(Exists(PlayTask(kFreshText))) << c.what << ": the failed AddGame's GUID is no registration";
-        ExpectNothingLeftOpen(c.what);
-    }
+    const FallbackRow& c = GetParam();
+    winsim::SetWmiGames(c.games);
+    AddGameFails();
+    bool found = c.expected != GUID{};
+    if (!found) winsim::ScriptUser({winsim::Answer(IDOK)});
+    RegisterWithGameExplorer(NULL);
+    EXPECT_EQ(GameInstanceGuid, c.expected);
+    EXPECT_EQ(BoxTexts(), found ? std::vector<std::string>{}
+                                : std::vector<std::string>{u8"ほしかげさんぽみち！ 修正セットアップ|"
+                                                           u8"ゲームエクスプローラへの登録に失敗したので処理をスキップします"});
+    EXPECT_EQ(Exists(PlayTask(kGuidText)), found);
+    EXPECT_EQ(Exists(std::string(kLocalAppData) + "\\Microsoft\\Windows\\GameExplorer"), found)
+        << "no play task without a GUID";
+    EXPECT_FALSE(Exists(PlayTask(kFreshText))) << "the failed AddGame's GUID is no registration";
+    ExpectNothingLeftOpen("after the stage");
 }
+
+INSTANTIATE_TEST_SUITE_P(Games, FallbackTest, ::testing::ValuesIn(kFallbacks), RowName());
 
 TEST_F(GameExplorerTest, TheLookupWritesItsDebuggerLines)
 {
     const std::string title = kTitle;
     winsim::SetWmiGames({
         {title, kGuidText, 2u},
-        {"Nameless", kGuidText, 2u, static_cast<HRESULT>(WBEM_E_FAILED)},  // comes with a failure code
+        {"Nameless", kGuidText, 2u},  // comes with a failure code
         {std::nullopt, kGuidText, 2u},
         {"No id", std::nullopt, 2u},
         {"No scope", kGuidText, std::nullopt},
     });
+    winsim::FailCall(winsim::Fault("IEnumWbemClassObject::Next", static_cast<DWORD>(WBEM_E_FAILED)).After(1).WithObject());
     GUID guid{};
     EXPECT_EQ(FindRegisteredGame(SetupConfig.GameTitle, &guid), WBEM_S_FALSE);
     EXPECT_EQ(guid, kGuid);
@@ -144,38 +154,45 @@ TEST_F(GameExplorerTest, TheLookupWritesItsDebuggerLines)
     ExpectNothingLeftOpen("after the lookup");
 }
 
-TEST_F(GameExplorerTest, EveryStepOfTheLookupCanEndIt)
+struct LookupFaultRow {
+    const char* name;
+    const char* call;
+    int nth;
+    HRESULT result;
+    const char* line;  // null: none
+};
+
+void PrintTo(const LookupFaultRow& row, std::ostream* out) { *out << row.name; }
+
+const HRESULT kWmiError = static_cast<HRESULT>(0x80041099);
+const LookupFaultRow kLookupFaults[] = {
+    {"TitleString", "SysAllocString", 1, E_OUTOFMEMORY, nullptr},
+    {"Locator", "CoCreateInstance", 1, kWmiError, "Error CoCreating IWbemLocator. 0x80041099\n"},
+    {"NamespaceString", "SysAllocString", 2, E_OUTOFMEMORY, "Error allocating namespace BSTR.\n"},
+    {"Connection", "IWbemLocator::ConnectServer", 1, kWmiError,
+     "Could not connect to Game WMI namespace.  Error Code = 0x80041099\n"},
+    {"ProxyBlanket", "CoSetProxyBlanket", 1, kWmiError, "Could not set proxy blanket.  Error Code 0x80041099\n"},
+    {"QueryTypeString", "SysAllocString", 3, E_OUTOFMEMORY, "Error: Could not allocate BSTR for QueryType.\n"},
+    {"QueryString", "SysAllocString", 4, E_OUTOFMEMORY, "Error: Could not allocate BSTR for Query.\n"},
+    {"Query", "IWbemServices::ExecQuery", 1, kWmiError, nullptr},
+    {"FirstGame", "IEnumWbemClassObject::Next", 1, kWmiError, nullptr},
+};
+
+class LookupFaultTest : public GameExplorerTest, public ::testing::WithParamInterface<LookupFaultRow> {};
+
+TEST_P(LookupFaultTest, EveryStepOfTheLookupCanEndIt)
 {
-    const HRESULT kError = static_cast<HRESULT>(0x80041099);
-    struct Case {
-        const char* call;
-        int nth;
-        HRESULT result;
-        const char* line;  // null: none
-    };
-    const Case cases[] = {
-        {"SysAllocString", 1, E_OUTOFMEMORY, nullptr},  // the title
-        {"CoCreateInstance", 1, kError, "Error CoCreating IWbemLocator. 0x80041099\n"},
-        {"SysAllocString", 2, E_OUTOFMEMORY, "Error allocating namespace BSTR.\n"},
-        {"IWbemLocator::ConnectServer", 1, kError, "Could not connect to Game WMI namespace.  Error Code = 0x80041099\n"},
-        {"CoSetProxyBlanket", 1, kError, "Could not set proxy blanket.  Error Code 0x80041099\n"},
-        {"SysAllocString", 3, E_OUTOFMEMORY, "Error: Could not allocate BSTR for QueryType.\n"},
-        {"SysAllocString", 4, E_OUTOFMEMORY, "Error: Could not allocate BSTR for Query.\n"},
-        {"IWbemServices::ExecQuery", 1, kError, nullptr},
-        {"IEnumWbemClassObject::Next", 1, kError, nullptr},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        winsim::SetWmiGames({{kTitle, kGuidText, 2u}});
-        winsim::FailCall(c.call, c.nth, static_cast<DWORD>(c.result));
-        GUID guid{};
-        EXPECT_EQ(FindRegisteredGame(SetupConfig.GameTitle, &guid), c.result) << c.call << " " << c.nth;
-        EXPECT_EQ(guid, GUID{}) << c.call << " " << c.nth;
-        EXPECT_EQ(winsim::DebugOutput(), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{})
-            << c.call << " " << c.nth;
-        ExpectNothingLeftOpen(std::string(c.call) + " " + std::to_string(c.nth));
-    }
+    const LookupFaultRow& c = GetParam();
+    winsim::SetWmiGames({{kTitle, kGuidText, 2u}});
+    winsim::FailCall(c.call, c.nth, static_cast<DWORD>(c.result));
+    GUID guid{};
+    EXPECT_EQ(FindRegisteredGame(SetupConfig.GameTitle, &guid), c.result);
+    EXPECT_EQ(guid, GUID{});
+    EXPECT_EQ(winsim::DebugOutput(), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    ExpectNothingLeftOpen("after the lookup");
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, LookupFaultTest, ::testing::ValuesIn(kLookupFaults), RowName());
 
 TEST_F(GameExplorerTest, UnregisterGameRemovesOnlyARealRegistration)
 {
@@ -183,7 +200,7 @@ TEST_F(GameExplorerTest, UnregisterGameRemovesOnlyARealRegistration)
     EXPECT_TRUE(winsim::GameExplorerCalls().empty()) << "no RemoveGame for the all-zero GUID";
     GUID guid{};
     ASSERT_EQ(RegisterGame(&guid), S_OK);
-    winsim::AnswerRemoveGame({E_FAIL});
+    winsim::FailCall("IGameExplorer::RemoveGame", 1, static_cast<DWORD>(E_FAIL));
     EXPECT_EQ(UnregisterGame(guid), E_FAIL);
     EXPECT_EQ(UnregisterGame(guid), S_OK);
     EXPECT_EQ(UnregisterGame(guid), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) << "removed already";
@@ -192,61 +209,69 @@ TEST_F(GameExplorerTest, UnregisterGameRemovesOnlyARealRegistration)
     ExpectNothingLeftOpen("after the removals");
 }
 
-TEST_F(GameExplorerTest, RollbackRemovesThePlayTaskThisRunMadeAndNothingElse)
+// The folders from the local application data down to the play task's, outermost first.
+const std::string kExplorerFolder = std::string(kLocalAppData) + "\\Microsoft\\Windows\\GameExplorer";
+const std::string kGameFolder = kExplorerFolder + "\\" + kFreshText;
+const std::vector<std::string> kLevels = {std::string(kLocalAppData) + "\\Microsoft",
+                                          std::string(kLocalAppData) + "\\Microsoft\\Windows",
+                                          kExplorerFolder, kGameFolder, kGameFolder + "\\PlayTasks",
+                                          kGameFolder + "\\PlayTasks\\0"};
+
+struct PlayTaskRollbackRow {
+    const char* name;
+    std::function<void()> before;  // what stands before the stage
+    std::function<void()> during;  // what someone else does between the stage and the rollback
+    bool linkAfter;
+    size_t levelsAfter;  // how many of the folders are left, from the outermost
+};
+
+void PrintTo(const PlayTaskRollbackRow& row, std::ostream* out) { *out << row.name; }
+
+const PlayTaskRollbackRow kPlayTaskRollbacks[] = {
+    {"APlayTaskOfThisRun", [] {}, [] {}, false, 0},
+    {"GameExplorersFolderHoldingAnotherGame",
+     [] {
+         GameExplorerTest::MakeFolders(kExplorerFolder + "\\" + kGuidText + "\\PlayTasks\\0");
+         winsim::WriteHostFile(winsim::HostPathOf(GameExplorerTest::PlayTask(kGuidText)), "the other game's");
+     },
+     [] {}, false, 3},
+    {"AnEmptyPlayTaskFolderThatStoodBefore", [] { GameExplorerTest::MakeFolders(kLevels.back()); }, [] {}, false, 6},
+    {"TheLinkOfAnEarlierInstallation",
+     [] {
+         GameExplorerTest::MakeFolders(kLevels.back());
+         winsim::WriteHostFile(winsim::HostPathOf(GameExplorerTest::PlayTask(kFreshText)), "earlier");
+     },
+     [] {}, true, 6},
+    {"AFilePutIntoTheGamesFolderMeanwhile", [] {},
+     [] { winsim::WriteHostFile(winsim::HostPathOf(kGameFolder + "\\SupportTasks.txt"), "x"); }, false, 4},
+    {"ALinkThatCouldNotBeSaved", [] { winsim::FailCall("IPersistFile::Save", 1, static_cast<DWORD>(E_FAIL)); },
+     [] {}, false, 0},
+};
+
+class PlayTaskRollbackTest : public GameExplorerTest, public ::testing::WithParamInterface<PlayTaskRollbackRow> {};
+
+TEST_P(PlayTaskRollbackTest, RemovesThePlayTaskThisRunMadeAndNothingElse)
 {
-    // The folders from the local application data down to the play task's, outermost first.
-    const std::string explorer = std::string(kLocalAppData) + "\\Microsoft\\Windows\\GameExplorer";
-    const std::string game = explorer + "\\" + kFreshText;
-    const std::vector<std::string> levels = {std::string(kLocalAppData) + "\\Microsoft",
-                                             std::string(kLocalAppData) + "\\Microsoft\\Windows",
-                                             explorer, game, game + "\\PlayTasks", game + "\\PlayTasks\\0"};
-    struct Case {
-        const char* what;
-        std::function<void()> before;  // what stands before the stage
-        std::function<void()> during;  // what someone else does between the stage and the rollback
-        bool linkAfter;
-        size_t levelsAfter;  // how many of the folders are left, from the outermost
-    };
-    const Case cases[] = {
-        {"a play task of this run", [] {}, [] {}, false, 0},
-        {"Game Explorer's folder holding another game",
-         [&] {
-             MakeFolders(explorer + "\\" + kGuidText + "\\PlayTasks\\0");
-             winsim::WriteHostFile(winsim::HostPathOf(PlayTask(kGuidText)), "the other game's");
-         },
-         [] {}, false, 3},
-        {"an empty play-task folder that stood before", [&] { MakeFolders(levels.back()); }, [] {}, false, 6},
-        {"the link of an earlier installation",
-         [&] {
-             MakeFolders(levels.back());
-             winsim::WriteHostFile(winsim::HostPathOf(PlayTask(kFreshText)), "earlier");
-         },
-         [] {}, true, 6},
-        {"a file put into the game's folder meanwhile", [] {},
-         [&] { winsim::WriteHostFile(winsim::HostPathOf(game + "\\SupportTasks.txt"), "x"); }, false, 4},
-        {"a link that could not be saved",
-         [] { winsim::FailCall("IPersistFile::Save", 1, static_cast<DWORD>(E_FAIL)); }, [] {}, false, 0},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        c.before();
-        RegisterWithGameExplorer(NULL);
-        ASSERT_EQ(GameInstanceGuid, kFresh) << c.what;
-        c.during();
+    const PlayTaskRollbackRow& c = GetParam();
+    c.before();
+    RegisterWithGameExplorer(NULL);
+    ASSERT_EQ(GameInstanceGuid, kFresh);
+    c.during();
+    UndoInstallLog(kUndoRegistrations);
+    for (int pass = 0; pass < 2; ++pass) {  // a second rollback has nothing left to do
+        const char* what = pass ? "again" : "once";
+        EXPECT_EQ(Exists(PlayTask(kFreshText)), c.linkAfter) << what;
+        for (size_t level = 0; level < kLevels.size(); ++level)
+            EXPECT_EQ(Exists(kLevels[level]), level < c.levelsAfter) << what << ": " << kLevels[level];
+        EXPECT_TRUE(Exists(kLocalAppData)) << what << ": the shell's folder stays";
         UndoInstallLog(kUndoRegistrations);
-        for (int pass = 0; pass < 2; ++pass) {  // a second rollback has nothing left to do
-            const std::string what = std::string(c.what) + (pass ? " (again)" : "");
-            EXPECT_EQ(Exists(PlayTask(kFreshText)), c.linkAfter) << what;
-            for (size_t level = 0; level < levels.size(); ++level)
-                EXPECT_EQ(Exists(levels[level]), level < c.levelsAfter) << what << ": " << levels[level];
-            EXPECT_TRUE(Exists(kLocalAppData)) << what << ": the shell's folder stays";
-            UndoInstallLog(kUndoRegistrations);
-        }
-        if (c.levelsAfter == 3) {
-            EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(PlayTask(kGuidText))), "the other game's");
-        }
+    }
+    if (c.levelsAfter == 3) {
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(PlayTask(kGuidText))), "the other game's");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayTaskRollbackTest, ::testing::ValuesIn(kPlayTaskRollbacks), RowName());
 
 // What the rollback takes back of the stage: a registration only when this run's AddGame made
 // it; a play-task link that stood before gets its bytes back, one this run wrote goes.
@@ -267,7 +292,7 @@ TEST_P(GameExplorerUndoTest, RollbackTakesBackOnlyWhatThisRunMade)
     const GUID guid = row.addGameFails ? kGuid : kFresh;
     const std::string link = PlayTask(row.addGameFails ? kGuidText : kFreshText);
     if (row.addGameFails) {
-        winsim::AnswerAddGame({FailingAddGame()});
+        AddGameFails();
         winsim::SetWmiGames({{kTitle, kGuidText, 2u}});
     }
     if (row.linkStoodBefore) {
@@ -300,36 +325,45 @@ INSTANTIATE_TEST_SUITE_P(Rows, GameExplorerUndoTest,
                                            UndoRow{"FoundWithoutALink", true, false, false}),
                          [](const ::testing::TestParamInfo<UndoRow>& info) { return std::string(info.param.name); });
 
-TEST_F(GameExplorerTest, TheStageNeverStopsTheInstallation)
+struct StageRow {
+    const char* name;
+    std::function<void()> arrange;
+    bool registered, playTask;
+    bool box;  // the notice that the registration is skipped
+};
+
+void PrintTo(const StageRow& row, std::ostream* out) { *out << row.name; }
+
+const StageRow kStages[] = {
+    {"GameExplorerNotAvailable", [] { GameExplorerAvailable = 0; }, false, false, false},
+    {"NoLocalApplicationDataFolder", [] { winsim::SetSpecialFolder(CSIDL_LOCAL_APPDATA, ""); }, true, false, false},
+    {"ThePlayTasksFolderCannotBeMade", [] { winsim::FailCall("CreateDirectoryA", 1, ERROR_ACCESS_DENIED, -1); },
+     true, false, false},
+    {"TheLinkCannotBeSaved", [] { winsim::FailCall("IPersistFile::Save", 1, static_cast<DWORD>(E_FAIL)); }, true,
+     false, false},
+    {"NoGuidText", [] { winsim::FailCall("StringFromGUID2", 1, 0); }, true, false, false},
+    {"InstallDirTooLongToRegister", [] { GameExplorerTest::Set(SetupConfig.GameDir, std::string(240, 'g')); },
+     false, false, true},
+    // As under Wine without its res: protocol.
+    {"NoGameDefinitionFile", [] { DeleteFileA((std::string(GameExplorerTest::kInstallDir) + "\\setup.dll").c_str()); },
+     false, false, true},
+};
+
+class GameExplorerStageTest : public GameExplorerTest, public ::testing::WithParamInterface<StageRow> {};
+
+TEST_P(GameExplorerStageTest, TheStageNeverStopsTheInstallation)
 {
-    struct Case {
-        const char* what;
-        std::function<void()> arrange;
-        bool registered, playTask;
-    };
-    const Case cases[] = {
-        {"Game Explorer not available", [] { GameExplorerAvailable = 0; }, false, false},
-        {"no local application data folder", [] { winsim::SetSpecialFolder(CSIDL_LOCAL_APPDATA, ""); }, true, false},
-        {"the play task's folder cannot be made",
-         [] { winsim::FailCall("CreateDirectoryA", 1, ERROR_ACCESS_DENIED, -1); }, true, false},
-        {"the link cannot be saved", [] { winsim::FailCall("IPersistFile::Save", 1, static_cast<DWORD>(E_FAIL)); },
-         true, false},
-        {"no GUID text", [] { winsim::FailCall("StringFromGUID2", 1, 0); }, true, false},
-        {"InstallDir too long to register",
-         [] { Set(SetupConfig.GameDir, std::string(240, 'g')); }, false, false},
-        {"no game definition file (as under Wine without its res: protocol)",
-         [] { DeleteFileA((std::string(kInstallDir) + "\\setup.dll").c_str()); }, false, false},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        GameInstanceGuid = kGuid;  // left by an earlier stage: the stage starts from none
-        c.arrange();
-        winsim::OnMessageBox([](const winsim::MessageBoxRecord&) { return IDOK; });
-        RegisterWithGameExplorer(NULL);
-        EXPECT_EQ(GameInstanceGuid, c.registered ? kFresh : GUID{}) << c.what;
-        EXPECT_EQ(Exists(PlayTask(kFreshText)), c.playTask) << c.what;
-        ExpectNothingLeftOpen(c.what);
-    }
+    const StageRow& c = GetParam();
+    GameInstanceGuid = kGuid;  // left by an earlier stage: the stage starts from none
+    c.arrange();
+    if (c.box) winsim::ScriptUser({winsim::Answer(IDOK)});
+    RegisterWithGameExplorer(NULL);
+    EXPECT_EQ(GameInstanceGuid, c.registered ? kFresh : GUID{});
+    EXPECT_EQ(Exists(PlayTask(kFreshText)), c.playTask);
+    EXPECT_EQ(BoxTexts().size(), c.box ? 1u : 0u);
+    ExpectNothingLeftOpen("after the stage");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameExplorerStageTest, ::testing::ValuesIn(kStages), RowName());
 
 }  // namespace

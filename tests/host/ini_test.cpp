@@ -68,7 +68,7 @@ protected:
 TEST_F(IniReaders, MissingOrEmptyKeyIsReportedUntilReportsAreSilenced)
 {
     UseSetupIni("[SETUP]\r\nEmpty=\r\nName=abc\r\n");
-    winsim::AnswerMessageBoxes({IDOK, IDOK});  // the two reports; a third box would fail the test
+    winsim::ScriptUser({winsim::Answer(IDOK), winsim::Answer(IDOK)});  // the two reports; a third box would fail the test
     char buffer[8];
     EXPECT_EQ(ReadSetupString("Name", buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, "abc");
@@ -88,7 +88,7 @@ TEST_F(IniReaders, MissingOrEmptyKeyIsReportedUntilReportsAreSilenced)
 TEST_F(IniReaders, ReadIniStringNamesSectionAndKey)
 {
     UseSetupIni("[UPDATE]\r\nFiles=a,b\r\n");
-    winsim::AnswerMessageBoxes({IDOK});
+    winsim::ScriptUser({winsim::Answer(IDOK)});
     char buffer[16];
     EXPECT_EQ(ReadIniString("UPDATE", "Files", buffer, sizeof buffer, SetupIniPath), 1);
     EXPECT_STREQ(buffer, "a,b");

@@ -71,7 +71,7 @@ TEST_F(MeasureTest, MeasuresFilesAndFoldersButNotDotNames)
 TEST_F(MeasureTest, ConfiguredSizeStaysButItemsAreStillChecked)
 {
     Disc({"InstallSize0=123456789", "InstallFiles0=GAME,gone.dat"});
-    winsim::AnswerMessageBoxes({IDOK});
+    winsim::ScriptUser({winsim::Answer(IDOK)});
     EXPECT_EQ(MeasureInstallSizes(), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               u8"SETUP|SETUP.INI : InstallFiles0 : \"gone.dat\" ファイルが見つかりません"});
@@ -91,7 +91,7 @@ TEST_F(MeasureTest, LaterTypesAreNotLookedAtAfterAMissingItem)
 {
     Disc({"InstallSelects=2", "InstallSize0", "InstallFiles0=GAME,NONE", "InstallTitle1=全部",
           "InstallFiles1=ALSO_NONE"});
-    winsim::AnswerMessageBoxes({IDOK});
+    winsim::ScriptUser({winsim::Answer(IDOK)});
     EXPECT_EQ(MeasureInstallSizes(), 0);
     EXPECT_EQ(winsim::MessageBoxes().size(), 1u);
     EXPECT_EQ(SetupConfig.InstallSize[0], 100u);  // what was added before stays
@@ -129,7 +129,7 @@ TEST_F(MeasureTest, ItemTooLongForAPathIsReportedAsMissing)
 {
     std::string item = std::string(200, 'd') + "\\" + std::string(100, 'f');
     Disc({"InstallSize0", "InstallFiles0=" + item});
-    winsim::AnswerMessageBoxes({IDOK});
+    winsim::ScriptUser({winsim::Answer(IDOK)});
     EXPECT_EQ(MeasureInstallSizes(), 0);
     EXPECT_EQ(winsim::MessageBoxes().size(), 1u);
 }

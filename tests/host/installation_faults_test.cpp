@@ -1,10 +1,11 @@
 // Every fault of a whole installation run: a two-disc sample with shortcuts, Game Explorer and an
 // update package, whose fallible platform calls fail one at a time. Each row must end as the
-// installation's failure table says (its message shown last, AutoMode cleared, the dialog's
-// result), leave no record of the game after a rollback, change nothing that was there before
-// the run, and leave no file handle, registry key, COM object or COM string open.
+// installation's failure table says (every box it shows, AutoMode, the dialog's result), change
+// nothing that was there before the run, and, rolled back, leave nothing the run made but what
+// is meant to stay; the fixture then checks that nothing is left open.
 #include <map>
 
+#include "app/finish.h"
 #include "archive/fa_archive.h"
 #include "archive_file.h"
 #include "builtin_title.h"
@@ -25,6 +26,7 @@ const char kProgramsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explo
 const char kPrograms[] = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 const char kRecordKey[] = "Software\\Sanposoft\\HoshikageSanpomichi";
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HoshikageSanpomichi";
+const char kOtherUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other";
 const GUID kWmiGuid = {0x11223344, 0x5566, 0x7788, {0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00}};
 
 // Everything a test can see of the machine's files (host paths below the machine's folder) and
@@ -67,21 +69,25 @@ Snapshot TakeSnapshot()
 enum Outcome { kCompleted, kRolledBack, kRefused };
 
 struct FaultRow {
+    const char* name;
     const char* function;
     int nth;        // from the start of the run
     int count;
     Outcome outcome;
-    const char* lastBox;  // the text of the last box, UTF-8; nullptr: no box at all
+    bool prompt;          // the prompt for disc 2 comes (the user puts it in and presses OK)
+    const char* lastBox;  // the box after it, UTF-8 (refused: the Info line); nullptr: none
     bool addGameFails = false;  // AddGame fails (writing a GUID, as Wine's does): WMI is asked
     const char* also = nullptr;  // a second call that fails, at its first call
 };
+
+void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
 
 const char kCopyFailed[] = u8"SETUP.INI : InstallFiles0 : \"%s\" のコピーに失敗しました";
 const char kShortcutsFailed[] = u8"ショートカットの登録に失敗しました";
 const char kInstallRecordFailed[] = u8"レジストリに対するインストール情報の書き込みに失敗しました";
 const char kUninstallRecordFailed[] = u8"レジストリに対するアンインストール情報の書き込みに失敗しました";
-const char kGameExplorerSkipped[] = u8"ゲームエクスプローラへの登録に失敗したので処理をスキップします";
 const char kLogFailed[] = u8"アンインストール情報ファイルの書き込みに失敗しました";
+const char kGameExplorerSkipped[] = u8"ゲームエクスプローラへの登録に失敗したので処理をスキップします";
 
 std::string CopyFailed(const char* item)
 {
@@ -96,7 +102,7 @@ DWORD ErrorFor(const std::string& function)
     return com ? static_cast<DWORD>(E_FAIL) : ERROR_ACCESS_DENIED;
 }
 
-class InstallationFaultTest : public MachineTest {
+class InstallationFaultTest : public MachineTest, public ::testing::WithParamInterface<FaultRow> {
 protected:
     void SetUp() override
     {
@@ -117,20 +123,18 @@ protected:
                             "Shortcuts=2", "Shortcut0=HOSHI.EXE," BUILTIN_TITLE_TEXT ",HOSHI.EXE",
                             "Shortcut1=http://www.sanposoft.example/,Sanposoft ホームページ"}));
         winsim::AddDrive('Q', DRIVE_CDROM, disc1);
-        // The prompt for disc 2: the user puts it in and presses OK. Every other box: OK.
-        winsim::OnMessageBox([disc2](const winsim::MessageBoxRecord& box) {
-            if (winsim::ToUtf8(box.text).find(u8"を入れて下さい") != std::string::npos) winsim::SetDriveMedia('Q', disc2);
-            return IDOK;
-        });
+        disc2_ = disc2;
         CopyText(SourceRoot, sizeof SourceRoot, "Q:\\");
         CopyText(SetupIniPath, sizeof SetupIniPath, "Q:\\SETUP.INI");
         CopyText(WindowCaption, sizeof WindowCaption, "SETUP");
         ASSERT_EQ(LoadSetupConfig(), 1);
 
-        // What stands before the run: another game of the company, its record and shortcut.
+        // What stands before the run: another game of the company, its record, uninstall entry
+        // and shortcut.
         CreateDirectoryChain(NULL, "C:\\Program Files\\Sanposoft\\Other");
         WriteFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\Other\\SAVE.DAT"), "saved");
         winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\Sanposoft\\Other", "InstPath", "C:\\Other");
+        winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kOtherUninstallKey, "DisplayName", "Other");
         winsim::SetRegistryString(HKEY_CURRENT_USER, kProgramsKey, "Programs", kPrograms);
         CreateDirectoryChain(NULL, (std::string(kPrograms) + "\\Other").c_str());
         WriteFile(winsim::HostPathOf(std::string(kPrograms) + "\\Other\\Other.url"), "[InternetShortcut]\r\n");
@@ -147,170 +151,196 @@ protected:
     }
     void TearDown() override
     {
-        if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
-        CurrentArchive = NULL;
         BeforeRun = nullptr;
+        MachineTest::TearDown();
     }
 
-    static INT_PTR Run()
+    // Next on the install page; with the prompt for disc 2 the user puts it in and presses OK,
+    // and OK to the box that follows. Then 完了 once the run has completed, or Cancel on a page
+    // that stayed open; a rolled-back run ends the dialog itself.
+    INT_PTR Run(Outcome outcome, bool prompt, bool box) const
     {
-        winsim::ScriptUser({winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDCANCEL)});
+        fs::path disc2 = disc2_;
+        std::vector<winsim::UserStep> steps = {winsim::Click(IDOK)};
+        if (prompt) {
+            steps.push_back(winsim::Look([disc2](HWND) { winsim::SetDriveMedia('Q', disc2); }));
+            steps.push_back(winsim::Answer(IDOK));
+        }
+        if (box) steps.push_back(winsim::Answer(IDOK));
+        if (outcome == kCompleted) steps.push_back(winsim::Click(IDOK));
+        if (outcome == kRefused) steps.push_back(winsim::Click(IDCANCEL));
+        winsim::ScriptUser(steps);
         return DialogBoxParamA(NULL, MAKEINTRESOURCEA(101), NULL, InstallPageProc,
                                reinterpret_cast<LPARAM>("C:\\Program Files"));
     }
+
+    fs::path disc2_;
 };
+
+const std::string kPrompt = u8"SETUP|「" BUILTIN_TITLE_TEXT "」ディスク 1 を入れて下さい";
 
 TEST_F(InstallationFaultTest, WithoutAFaultTheRunCompletes)
 {
     AutoMode = 1;
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(kCompleted, true, false), 0);
     EXPECT_EQ(AutoMode, 1);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"SETUP|「" BUILTIN_TITLE_TEXT "」ディスク 1 を入れて下さい"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kPrompt});
     EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
     EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\DATA\\PATCH.DAT")), "patch");
 }
 
-TEST_F(InstallationFaultTest, EveryFaultEndsAsItsTableSays)
+const std::string kCopyDATA = CopyFailed("DATA"), kCopyHOSHI = CopyFailed("HOSHI.EXE"),
+                  kCopyUNINST = CopyFailed("UNINST.EXE"), kCopySetup = CopyFailed("setup.dll"),
+                  kCopyX = CopyFailed("DATA2\\X.DAT");
+const FaultRow kFaults[] = {
+    // Destination checks: the page stays open.
+    {"LogicalDrives", "GetLogicalDrives", 1, 1, kRefused, false, u8"指定されたドライブが無効です。"},
+    {"FreeSpaceExFormTheClusterCountsAnswer", "GetDiskFreeSpaceExA", 1, 1, kCompleted, true, nullptr},
+    {"FreeSpaceBothForms", "GetDiskFreeSpaceExA", 1, 1, kRefused, false, u8"指定されたドライブが無効です。", false,
+     "GetDiskFreeSpaceA"},
+    // The installation folder, made before the first item (a folder).
+    {"InstallationFolder", "CreateDirectoryA", 1, 3, kRolledBack, false, kCopyDATA.c_str()},
+    // Each shell copy, and the prompt for disc 2.
+    {"CopyOfDATA", "SHFileOperationA", 1, 1, kRolledBack, false, kCopyDATA.c_str()},
+    {"CopyOfHOSHI", "SHFileOperationA", 2, 1, kRolledBack, false, kCopyHOSHI.c_str()},
+    {"CopyOfUNINST", "SHFileOperationA", 3, 1, kRolledBack, false, kCopyUNINST.c_str()},
+    {"CopyOfTheGameDefinition", "SHFileOperationA", 4, 1, kRolledBack, false, kCopySetup.c_str()},
+    {"CopyFromDisc2", "SHFileOperationA", 5, 1, kRolledBack, true, kCopyX.c_str()},
+    {"PromptForDisc2", "MessageBoxA", 1, 1, kRolledBack, false, nullptr},
+    // The Programs folder.
+    {"ProgramsKey", "RegOpenKeyExA", 1, 1, kRolledBack, true, kShortcutsFailed},
+    {"ProgramsValue", "RegQueryValueExA", 1, 1, kRolledBack, true, kShortcutsFailed},
+    // Shortcuts and the play task: COM objects and their Save fail silently.
+    {"FirstShortcutObject", "CoCreateInstance", 1, 1, kCompleted, true, nullptr},
+    {"SecondShortcutObject", "CoCreateInstance", 2, 1, kCompleted, true, nullptr},
+    {"PlayTaskObject", "CoCreateInstance", 4, 1, kCompleted, true, nullptr},
+    {"FirstShortcutSave", "IPersistFile::Save", 1, 1, kCompleted, true, nullptr},
+    {"SecondShortcutSave", "IPersistFile::Save", 2, 1, kCompleted, true, nullptr},
+    {"PlayTaskSave", "IPersistFile::Save", 3, 1, kCompleted, true, nullptr},
+    // Game Explorer: registration or lookup failing never fails the installation.
+    {"GameExplorerAndTheLocator", "CoCreateInstance", 3, 2, kCompleted, true, kGameExplorerSkipped},
+    {"GameExplorerFoundThroughWmi", "CoCreateInstance", 3, 1, kCompleted, true, nullptr},
+    {"AddGame", "IGameExplorer::AddGame", 1, 1, kCompleted, true, nullptr},
+    {"WmiConnection", "IWbemLocator::ConnectServer", 1, 1, kCompleted, true, kGameExplorerSkipped, true},
+    {"WmiProxyBlanket", "CoSetProxyBlanket", 1, 1, kCompleted, true, kGameExplorerSkipped, true},
+    {"WmiQuery", "IWbemServices::ExecQuery", 1, 1, kCompleted, true, kGameExplorerSkipped, true},
+    {"WmiFirstGame", "IEnumWbemClassObject::Next", 1, 1, kCompleted, true, kGameExplorerSkipped, true},
+    {"WmiGameProperty", "IWbemClassObject::Get", 1, 1, kCompleted, true, kGameExplorerSkipped, true},
+    {"AddGamesPathFoundThroughWmi", "SysAllocString", 1, 1, kCompleted, true, nullptr},
+    {"WmisFirstString", "SysAllocString", 3, 1, kCompleted, true, kGameExplorerSkipped, true},
+    // The uninstall entry: its create, values (DisplayName, UninstallString, DisplayIcon,
+    // Publisher, InstallLocation, EstimatedSize, NoModify, NoRepair, QuietUninstallString) and
+    // flush.
+    {"UninstallKey", "RegCreateKeyExA", 1, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"DisplayName", "RegSetValueExA", 1, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"UninstallString", "RegSetValueExA", 2, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"DisplayIcon", "RegSetValueExA", 3, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"EstimatedSize", "RegSetValueExA", 6, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"QuietUninstallString", "RegSetValueExA", 9, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"UninstallFlush", "RegFlushKey", 1, 1, kRolledBack, true, kUninstallRecordFailed},
+    // The update: the resource, the temporary folder, UPDATE.INI there and its copy in the
+    // installation folder, the update file under a temporary name and its move into place.
+    {"UpdateResource", "FindResourceA", 1, 1, kRolledBack, true, u8"UPDATE.FA2 not found"},
+    {"UpdateResourceLoad", "LoadResource", 1, 1, kRolledBack, true, u8"UPDATE.FA2 not found"},
+    {"TemporaryFolder", "GetTempPathA", 1, 1, kRolledBack, true, u8"UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateIniWrite", "WriteFile", 1, 1, kRolledBack, true, u8"UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateIniCopysName", "GetTempFileNameA", 1, 1, kRolledBack, true, u8"UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateIniCopyWrite", "WriteFile", 2, 1, kRolledBack, true, u8"UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateFilesTemporaryName", "GetTempFileNameA", 2, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
+    {"UpdateFileWrite", "WriteFile", 3, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
+    {"UpdateFileMove", "MoveFileExA", 1, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
+    // The installation log beside the uninstaller.
+    {"InstallationLogWrite", "WriteFile", 4, 1, kRolledBack, true, kLogFailed},
+    // The install record, last: its create, each value and the flush.
+    {"InstallRecordKey", "RegCreateKeyExA", 2, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstMode", "RegSetValueExA", 10, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstPath", "RegSetValueExA", 11, 1, kRolledBack, true, kInstallRecordFailed},
+    {"DataPath", "RegSetValueExA", 12, 1, kRolledBack, true, kInstallRecordFailed},
+    {"GameExplorerGuid", "RegSetValueExA", 13, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstallRecordFlush", "RegFlushKey", 2, 1, kRolledBack, true, kInstallRecordFailed},
+    // A registration found through WMI (AddGame refused) is an earlier installation's: a
+    // rollback leaves it registered.
+    {"UninstallKeyAfterARegistrationFoundThroughWmi", "RegCreateKeyExA", 1, 1, kRolledBack, true,
+     kUninstallRecordFailed, true},
+};
+
+// What a rolled-back run may leave that was not there before, by name, with the reason.
+struct MeantToStay {
+    const char* path;
+    const char* why;
+};
+const MeantToStay kMeantToStay[] = {
+    {"C:\\WINDOWS\\TEMP\\UPDATE.INI", "the update stage leaves its copy of UPDATE.INI in the temporary folder"},
+    {"C:\\Users\\User\\AppData\\Local",
+     "the user's local application data folder, which the shell makes when the play task asks for it"},
+};
+
+TEST_P(InstallationFaultTest, EndsAsItsRowSays)
 {
-    const std::string copyDATA = CopyFailed("DATA"), copyHOSHI = CopyFailed("HOSHI.EXE"),
-                      copyUNINST = CopyFailed("UNINST.EXE"), copySetup = CopyFailed("setup.dll"),
-                      copyX = CopyFailed("DATA2\\X.DAT");
-    const FaultRow rows[] = {
-        // Destination checks: the page stays open.
-        {"GetLogicalDrives", 1, 1, kRefused, u8"指定されたドライブが無効です。"},
-        {"GetDiskFreeSpaceExA", 1, 1, kCompleted, nullptr},  // the cluster counts answer
-        {"GetDiskFreeSpaceExA", 1, 1, kRefused, u8"指定されたドライブが無効です。", false, "GetDiskFreeSpaceA"},
-        // The installation folder, made before the first item (a folder).
-        {"CreateDirectoryA", 1, 3, kRolledBack, copyDATA.c_str()},
-        // Each shell copy, and the prompt for disc 2.
-        {"SHFileOperationA", 1, 1, kRolledBack, copyDATA.c_str()},
-        {"SHFileOperationA", 2, 1, kRolledBack, copyHOSHI.c_str()},
-        {"SHFileOperationA", 3, 1, kRolledBack, copyUNINST.c_str()},
-        {"SHFileOperationA", 4, 1, kRolledBack, copySetup.c_str()},
-        {"SHFileOperationA", 5, 1, kRolledBack, copyX.c_str()},
-        {"MessageBoxA", 1, 1, kRolledBack, nullptr},
-        // The Programs folder.
-        {"RegOpenKeyExA", 1, 1, kRolledBack, kShortcutsFailed},
-        {"RegQueryValueExA", 1, 1, kRolledBack, kShortcutsFailed},
-        // Shortcuts and the play task: COM objects and their Save fail silently.
-        {"CoCreateInstance", 1, 1, kCompleted, nullptr},
-        {"CoCreateInstance", 2, 1, kCompleted, nullptr},
-        {"CoCreateInstance", 4, 1, kCompleted, nullptr},
-        {"IPersistFile::Save", 1, 1, kCompleted, nullptr},
-        {"IPersistFile::Save", 2, 1, kCompleted, nullptr},
-        {"IPersistFile::Save", 3, 1, kCompleted, nullptr},
-        // Game Explorer: registration or lookup failing never fails the installation.
-        {"CoCreateInstance", 3, 2, kCompleted, kGameExplorerSkipped},  // Game Explorer, then the locator
-        {"CoCreateInstance", 3, 1, kCompleted, nullptr},  // found through WMI
-        {"IGameExplorer::AddGame", 1, 1, kCompleted, nullptr},
-        {"IWbemLocator::ConnectServer", 1, 1, kCompleted, kGameExplorerSkipped, true},
-        {"CoSetProxyBlanket", 1, 1, kCompleted, kGameExplorerSkipped, true},
-        {"IWbemServices::ExecQuery", 1, 1, kCompleted, kGameExplorerSkipped, true},
-        {"IEnumWbemClassObject::Next", 1, 1, kCompleted, kGameExplorerSkipped, true},
-        {"IWbemClassObject::Get", 1, 1, kCompleted, kGameExplorerSkipped, true},
-        {"SysAllocString", 1, 1, kCompleted, nullptr},  // AddGame's path: found through WMI
-        {"SysAllocString", 3, 1, kCompleted, kGameExplorerSkipped, true},  // WMI's first
-        // The uninstall entry: its create, values (DisplayName, UninstallString, DisplayIcon,
-        // Publisher, InstallLocation, EstimatedSize, NoModify, NoRepair, QuietUninstallString)
-        // and flush.
-        {"RegCreateKeyExA", 1, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegSetValueExA", 1, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegSetValueExA", 2, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegSetValueExA", 3, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegSetValueExA", 6, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegSetValueExA", 9, 1, kRolledBack, kUninstallRecordFailed},
-        {"RegFlushKey", 1, 1, kRolledBack, kUninstallRecordFailed},
-        // The update: the resource, the temporary folder, UPDATE.INI there and its copy in the
-        // installation folder, the update file under a temporary name and its move into place.
-        {"FindResourceA", 1, 1, kRolledBack, u8"UPDATE.FA2 not found"},
-        {"LoadResource", 1, 1, kRolledBack, u8"UPDATE.FA2 not found"},
-        {"GetTempPathA", 1, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
-        {"WriteFile", 1, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
-        {"GetTempFileNameA", 1, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
-        {"WriteFile", 2, 1, kRolledBack, u8"UPDATE.INI not found at UPDATE.FA2"},
-        {"GetTempFileNameA", 2, 1, kRolledBack, u8"ファイルの書き込みに失敗しました"},
-        {"WriteFile", 3, 1, kRolledBack, u8"ファイルの書き込みに失敗しました"},
-        {"MoveFileExA", 1, 1, kRolledBack, u8"ファイルの書き込みに失敗しました"},
-        // The installation log beside the uninstaller.
-        {"WriteFile", 4, 1, kRolledBack, kLogFailed},
-        // The install record, last: its create, each value and the flush.
-        {"RegCreateKeyExA", 2, 1, kRolledBack, kInstallRecordFailed},
-        {"RegSetValueExA", 10, 1, kRolledBack, kInstallRecordFailed},
-        {"RegSetValueExA", 11, 1, kRolledBack, kInstallRecordFailed},
-        {"RegSetValueExA", 12, 1, kRolledBack, kInstallRecordFailed},
-        {"RegSetValueExA", 13, 1, kRolledBack, kInstallRecordFailed},
-        {"RegFlushKey", 2, 1, kRolledBack, kInstallRecordFailed},
-        // A registration found through WMI (AddGame refused) is an earlier installation's: a
-        // rollback leaves it registered.
-        {"RegCreateKeyExA", 1, 1, kRolledBack, kUninstallRecordFailed, true},
+    const FaultRow& row = GetParam();
+    if (row.addGameFails)
+        winsim::FailCall(winsim::Fault("IGameExplorer::AddGame", static_cast<DWORD>(E_FAIL)).Writing(GUID{0x0BAD, 0, 0, {0}}));
+    Snapshot before = TakeSnapshot();
+    AutoMode = 1;
+    int callsBefore = 0;
+    BeforeRun = [&] {
+        callsBefore = winsim::CallCount(row.function);
+        winsim::FailCall(row.function, row.nth, ErrorFor(row.function), row.count);
+        if (row.also != nullptr) winsim::FailCall(row.also, 1, ERROR_NOT_READY);
     };
-    for (const FaultRow& row : rows) {
-        SetUp();
-        std::string name = std::string(row.function) + " #" + std::to_string(row.nth) +
-                           (row.count > 1 ? "+" + std::to_string(row.count - 1) : "") + (row.addGameFails ? " (AddGame fails)" : "");
-        if (row.addGameFails) winsim::AnswerAddGame({{E_FAIL, GUID{0x0BAD, 0, 0, {0}}}});
-        Snapshot before = TakeSnapshot();
-        AutoMode = 1;
-        int callsBefore = 0;
-        BeforeRun = [&] {
-            callsBefore = winsim::CallCount(row.function);
-            winsim::FailCall(row.function, row.nth, ErrorFor(row.function), row.count);
-            if (row.also != nullptr) winsim::FailCall(row.also, 1, ERROR_NOT_READY);
-        };
-        if (row.also != nullptr) name += " and " + std::string(row.also);
-        INT_PTR result = Run();
-        BeforeRun = nullptr;
-        if (winsim::CallCount(row.function) < callsBefore + row.nth) {
-            ADD_FAILURE() << name << ": the call was never made";
-            continue;
-        }
+    bool box = row.lastBox != nullptr && row.outcome != kRefused;
+    INT_PTR result = Run(row.outcome, row.prompt, box);
+    BeforeRun = nullptr;
+    ASSERT_GE(winsim::CallCount(row.function), callsBefore + row.nth) << "the call was never made";
+    EXPECT_EQ(winsim::UserStepsLeft(), 0u) << "the user did not get to the end of the row's script";
 
-        // The end: result, AutoMode, the last box.
-        EXPECT_EQ(result, row.outcome == kCompleted ? 0 : -1) << name;
-        EXPECT_EQ(AutoMode, row.outcome == kCompleted ? 1 : 0) << name;
-        std::string last = winsim::MessageBoxes().empty() ? "(none)" : winsim::ToUtf8(winsim::MessageBoxes().back().text);
-        if (row.outcome == kRefused) {
-            EXPECT_EQ(winsim::ToUtf8(winsim::Control(winsim::Dialogs().back().window, IDC_INFO).text), row.lastBox) << name;
-            EXPECT_TRUE(winsim::ShellOperations().empty()) << name;
-        } else if (row.lastBox != nullptr) {
-            EXPECT_EQ(last, row.lastBox) << name;
-        } else if (row.outcome == kRolledBack) {
-            EXPECT_TRUE(winsim::MessageBoxes().empty()) << name << ": no box, yet the last was " << last;
-        } else {
-            EXPECT_NE(last.find(u8"を入れて下さい"), std::string::npos) << name << ": only the prompt, yet the last box was " << last;
-        }
+    // The end: result, AutoMode, every box.
+    EXPECT_EQ(result, row.outcome == kCompleted ? 0 : -1);
+    EXPECT_EQ(AutoMode, row.outcome == kCompleted ? 1 : 0);
+    std::vector<std::string> boxes;
+    if (row.prompt) boxes.push_back(kPrompt);
+    if (box) boxes.push_back(std::string("SETUP|") + row.lastBox);
+    EXPECT_EQ(BoxTexts(), boxes);
+    if (row.outcome == kRefused) {
+        EXPECT_EQ(winsim::ToUtf8(winsim::Control(winsim::Dialogs().back().window, IDC_INFO).text), row.lastBox);
+        EXPECT_TRUE(winsim::ShellOperations().empty());
+    }
 
-        // Records: all there after a completion, none after a rollback.
-        bool completed = row.outcome == kCompleted;
-        EXPECT_EQ(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey), completed) << name;
-        EXPECT_EQ(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), completed) << name;
-        // A registration this run made is taken back by a rollback.
-        int added = 0, removed = 0;
-        for (const winsim::GameExplorerCall& call : winsim::GameExplorerCalls()) {
-            if (call.method == "AddGame" && SUCCEEDED(call.result)) ++added;
-            if (call.method == "RemoveGame") ++removed;
-        }
-        EXPECT_EQ(removed, completed ? 0 : added) << name;
-        // ... and so is its play task, a link to a game that is about to be deleted.
-        if (!completed) {
-            EXPECT_FALSE(fs::exists(winsim::HostPathOf("C:\\Users\\User\\AppData\\Local\\Microsoft\\Windows\\GameExplorer")))
-                << name << ": the play task's folders";
-        }
+    // Records: all there after a completion, none after a rollback.
+    bool completed = row.outcome == kCompleted;
+    EXPECT_EQ(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey), completed);
+    EXPECT_EQ(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), completed);
+    // A registration this run made is taken back by a rollback.
+    int added = 0, removed = 0;
+    for (const winsim::GameExplorerCall& call : winsim::GameExplorerCalls()) {
+        if (call.method == "AddGame" && SUCCEEDED(call.result)) ++added;
+        if (call.method == "RemoveGame") ++removed;
+    }
+    EXPECT_EQ(removed, completed ? 0 : added);
 
-        // Nothing that stood before the run is gone or changed.
-        Snapshot after = TakeSnapshot();
-        for (const auto& [what, content] : before) {
-            auto now = after.find(what);
-            if (now == after.end()) ADD_FAILURE() << name << ": " << what << " is gone";
-            else EXPECT_EQ(now->second, content) << name << ": " << what << " changed";
-        }
-        EXPECT_EQ(winsim::OpenHandles(), 0) << name;
-        EXPECT_EQ(winsim::OpenRegistryKeys(), 0) << name;
-        EXPECT_EQ(winsim::LiveComObjects(), 0) << name;
-        EXPECT_EQ(winsim::LiveComStrings(), 0) << name;
-        TearDown();
+    // A run that did not complete ends the program through its abort cleanup, which takes the
+    // folders this run made. Nothing that stood before the run is gone or changed ...
+    if (!completed) {
+        winsim::ScriptUser({winsim::Answer(IDOK)});
+        RunAbortCleanup();
+    }
+    Snapshot after = TakeSnapshot();
+    for (const auto& [what, content] : before) {
+        auto now = after.find(what);
+        if (now == after.end()) ADD_FAILURE() << what << " is gone";
+        else EXPECT_EQ(now->second, content) << what << " changed";
+    }
+    // ... and nothing the run made is left after a rollback, but what is meant to stay.
+    if (completed) return;
+    for (const auto& [what, content] : after) {
+        if (before.count(what)) continue;
+        bool meant = false;
+        for (const MeantToStay& stays : kMeantToStay) meant = meant || what == winsim::HostPathOf(stays.path).string();
+        if (!meant) ADD_FAILURE() << what << " was left by the rolled-back run";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, InstallationFaultTest, ::testing::ValuesIn(kFaults), RowName());
 
 }  // namespace

@@ -68,9 +68,8 @@ protected:
     }
     void TearDown() override
     {
-        if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
-        CurrentArchive = NULL;
         BeforeRun = nullptr;
+        MachineTest::TearDown();
     }
 
     // The package setup.exe carries: it updates nothing.
@@ -183,61 +182,66 @@ TEST_F(InstallationTest, AFileFirstInstallsAsBeforeAndAnExistingFolderIsNotTheRu
     EXPECT_TRUE(Exists(Installed("DATA\\BGM\\TITLE.DAT")));
 }
 
-struct DestinationCase {
-    const char* typed;
+struct DestinationRow {
+    const char* name;
+    std::string typed;
     const char* info;  // the refusal, UTF-8; nullptr: accepted
 };
 
-TEST_F(InstallationTest, DestinationChecksRefuseWithTheirInfoLine)
+void PrintTo(const DestinationRow& row, std::ostream* out) { *out << row.name; }
+
+const DestinationRow kDestinations[] = {
+    {"Empty", "", u8"指定されたパスが無効です。"},  // typed after an earlier "C:\..." was read
+    {"DriveAlone", "C:", u8"指定されたパスが無効です。"},
+    {"DriveRelative", "C:Games", u8"指定されたパスが無効です。"},
+    {"UncPath", "\\\\server\\share\\Games", u8"指定されたパスが無効です。"},
+    {"DigitForADrive", "1:\\Games", u8"指定されたドライブが無効です。"},
+    {"AbsentDrive", "X:\\Games", u8"指定されたドライブが無効です。"},
+    {"DriveWithoutAMedium", "E:\\Games", u8"指定されたドライブが無効です。"},  // no free-space figure
+    {"InstallDirPast259Characters", "C:\\" + std::string(230, 'p'), u8"指定されたパスが無効です。"},  // with the two folders: 260
+    {"OneByteShort", "D:\\Games", u8"ディスク容量が足りません"},
+    {"LowerCaseDrive", "c:\\Games", nullptr},   // letter case does not matter
+    {"ExactlyTheSizeFree", "F:\\Games", nullptr},
+};
+
+class DestinationTest : public InstallationTest, public ::testing::WithParamInterface<DestinationRow> {};
+
+TEST_P(DestinationTest, IsRefusedWithItsInfoLineOrInstalls)
 {
-    const std::string tooLong = "C:\\" + std::string(230, 'p');  // with the two folders: 260
-    const DestinationCase cases[] = {
-        {"", u8"指定されたパスが無効です。"},  // typed after an earlier "C:\..." was read
-        {"C:", u8"指定されたパスが無効です。"},
-        {"C:Games", u8"指定されたパスが無効です。"},
-        {"\\\\server\\share\\Games", u8"指定されたパスが無効です。"},
-        {"1:\\Games", u8"指定されたドライブが無効です。"},
-        {"X:\\Games", u8"指定されたドライブが無効です。"},
-        {"E:\\Games", u8"指定されたドライブが無効です。"},  // a drive without a medium: no free-space figure
-        {tooLong.c_str(), u8"指定されたパスが無効です。"},  // InstallDir would pass 259 characters
-        {"D:\\Games", u8"ディスク容量が足りません"},        // one byte short
-        {"c:\\Games", nullptr},                                // letter case does not matter
-        {"F:\\Games", nullptr},                                // exactly InstallSize free
-    };
-    for (const DestinationCase& c : cases) {
-        SetUp();
-        LoadSample({"InstallFiles0=HOSHI.EXE", "InstallSize0=5000"});
-        winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
-        winsim::AddDrive('F', DRIVE_FIXED, Folder("f"));
-        winsim::AddDrive('E', DRIVE_REMOVABLE, fs::path());
-        winsim::SetFreeSpace('D', 4999, 100000);
-        winsim::SetFreeSpace('F', 5000, 100000);
-        CopyText(DestinationBase, sizeof DestinationBase, "C:\\Old");
-        AutoMode = 1;
-        std::string info;
-        INT_PTR result = Install(c.typed, {
-            winsim::Look([&](HWND dialog) {
-                info = Text(dialog, IDC_INFO);
-                if (c.info == nullptr) return;
-                EXPECT_TRUE(winsim::Control(dialog, IDC_BACK).enabled) << c.typed;
-                EXPECT_FALSE(winsim::Control(dialog, IDOK).enabled) << c.typed;
-                EXPECT_TRUE(winsim::Control(dialog, IDCANCEL).enabled) << c.typed;
-                for (int id : {IDC_DESTINATION, IDC_BROWSE, IDC_INFO2})
-                    EXPECT_FALSE(winsim::Control(dialog, id).visible) << c.typed << ": control " << id;
-                EXPECT_EQ(winsim::CurrentCursor(), LoadCursorA(NULL, IDC_ARROW)) << c.typed;
-            }),
-            winsim::Click(IDOK), winsim::Click(IDCANCEL)});
-        if (c.info != nullptr) {
-            EXPECT_EQ(info, c.info) << "typed '" << c.typed << "'";
-            EXPECT_EQ(result, -1) << c.typed << ": the page stayed open until Cancel";
-            EXPECT_EQ(AutoMode, 0) << c.typed;
-            EXPECT_TRUE(winsim::ShellOperations().empty()) << c.typed << ": nothing copied";
-        } else {
-            EXPECT_EQ(result, 0) << "typed '" << c.typed << "' must install; Info: " << info;
-        }
-        EXPECT_TRUE(BoxTexts().empty()) << c.typed;
+    const DestinationRow& c = GetParam();
+    LoadSample({"InstallFiles0=HOSHI.EXE", "InstallSize0=5000"});
+    winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
+    winsim::AddDrive('F', DRIVE_FIXED, Folder("f"));
+    winsim::AddDrive('E', DRIVE_REMOVABLE, fs::path());
+    winsim::SetFreeSpace('D', 4999, 100000);
+    winsim::SetFreeSpace('F', 5000, 100000);
+    CopyText(DestinationBase, sizeof DestinationBase, "C:\\Old");
+    AutoMode = 1;
+    std::string info;
+    INT_PTR result = Install(c.typed, {
+        winsim::Look([&](HWND dialog) {
+            info = Text(dialog, IDC_INFO);
+            if (c.info == nullptr) return;
+            EXPECT_TRUE(winsim::Control(dialog, IDC_BACK).enabled);
+            EXPECT_FALSE(winsim::Control(dialog, IDOK).enabled);
+            EXPECT_TRUE(winsim::Control(dialog, IDCANCEL).enabled);
+            for (int id : {IDC_DESTINATION, IDC_BROWSE, IDC_INFO2})
+                EXPECT_FALSE(winsim::Control(dialog, id).visible) << "control " << id;
+            EXPECT_EQ(winsim::CurrentCursor(), LoadCursorA(NULL, IDC_ARROW));
+        }),
+        winsim::Click(IDOK), winsim::Click(IDCANCEL)});
+    if (c.info != nullptr) {
+        EXPECT_EQ(info, c.info);
+        EXPECT_EQ(result, -1) << "the page stayed open until Cancel";
+        EXPECT_EQ(AutoMode, 0);
+        EXPECT_TRUE(winsim::ShellOperations().empty()) << "nothing copied";
+    } else {
+        EXPECT_EQ(result, 0) << "must install; Info: " << info;
     }
+    EXPECT_TRUE(BoxTexts().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Typed, DestinationTest, ::testing::ValuesIn(kDestinations), RowName());
 
 TEST_F(InstallationTest, PromptRepeatsUntilTheDiscIsInAndCancelRollsBack)
 {
@@ -250,32 +254,35 @@ TEST_F(InstallationTest, PromptRepeatsUntilTheDiscIsInAndCancelRollsBack)
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
 }
 
-TEST_F(InstallationTest, CopyFailureAndCancelInTheProgressWindow)
+TEST_F(InstallationTest, AFileTheDiscCannotGiveFailsTheCopyAndRollsBack)
 {
-    // A file the disc cannot give: the shell's own error window, then the run's text after the
-    // rollback, as its last box.
-    winsim::FailShellCopy("Q:\\UNINST.EXE");
+    // The shell's own error window, then the run's text after the rollback, as its last box.
+    winsim::FailCall(winsim::Fault("SHFileOperationA", ERROR_READ_FAULT).AtFile("Q:\\UNINST.EXE").FromThenOn());
     AutoMode = 1;
     EXPECT_EQ(Install("C:\\Program Files", {winsim::Answer(IDOK)}), -1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"" BUILTIN_TITLE_TEXT " 修正セットアップ|"
                                                    u8"SETUP.INI : InstallFiles0 : \"UNINST.EXE\" のコピーに失敗しました"});
     EXPECT_TRUE(winsim::ShellOperations().back().errorShown);
     EXPECT_EQ(AutoMode, 0);
+}
 
-    // An item whose destination would pass 259 characters is refused as a failed copy, never
-    // copied to a cut path.
-    SetUp();
+TEST_F(InstallationTest, AnItemWhoseDestinationWouldBeCutFailsAsACopy)
+{
+    // Past 259 characters: refused as a failed copy, never copied to a cut path.
     LoadSample({"InstallFiles0=HOSHI.EXE"});
     EXPECT_EQ(Install("C:\\" + std::string(220, 'p'), {winsim::Answer(IDOK)}), -1);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"" BUILTIN_TITLE_TEXT " 修正セットアップ|"
                                                    u8"SETUP.INI : InstallFiles0 : \"HOSHI.EXE\" のコピーに失敗しました"});
     EXPECT_TRUE(winsim::ShellOperations().empty()) << "no copy to a cut path";
+}
 
+TEST_F(InstallationTest, CancelInTheProgressWindowRollsBackWithoutAMessage)
+{
     // Cancel in the progress window of the second copy: no message of the run.
-    SetUp();
-    winsim::CancelShellOperation(2, 0);
+    winsim::FailCall(winsim::Fault("SHFileOperationA", ERROR_CANCELLED).After(1));
     EXPECT_EQ(Install("C:\\Program Files", {}), -1);
     EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(winsim::ShellOperations().at(1).aborted);
 }
 
 
@@ -287,6 +294,7 @@ TEST_F(InstallationTest, ARunEndedDuringTheUpdateLeavesNoInstallRecord)
     struct Ended {};
     winsim::OnFileWritten("C:\\WINDOWS\\TEMP\\UPDATE.INI", [] { throw Ended{}; });
     EXPECT_THROW(Install("C:\\Program Files", {InsertDisc2(), winsim::Answer(IDOK)}), Ended);
+    ProcessEnded();
     EXPECT_TRUE(Exists(Installed("HOSHI.EXE"))) << "the copy was done";
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
 }
@@ -327,10 +335,14 @@ TEST_P(InstallationEscapeTest, NothingIsWrittenOutsideItsFolder)
     std::vector<std::string> changes = {"InstallFiles0=HOSHI.EXE", "InstallSize0=0"};
     changes.insert(changes.end(), row.changes.begin(), row.changes.end());
     LoadSample(changes);
-    winsim::OnMessageBox([](const winsim::MessageBoxRecord&) { return IDOK; });
+    // OK to the failure's box; the page that stayed open is cancelled, the completion page ended.
     std::string info;
-    INT_PTR result = Install(row.typed, {winsim::Look([&](HWND dialog) { info = Text(dialog, IDC_INFO); }),
-                                         winsim::Click(IDOK), winsim::Click(IDCANCEL)});
+    std::vector<winsim::UserStep> steps;
+    if (row.lastBox) steps.push_back(winsim::Answer(IDOK));
+    steps.push_back(winsim::Look([&](HWND dialog) { info = Text(dialog, IDC_INFO); }));
+    steps.push_back(winsim::Click(IDOK));
+    steps.push_back(winsim::Click(IDCANCEL));
+    INT_PTR result = Install(row.typed, steps);
     if (row.info != nullptr) {
         EXPECT_EQ(info, row.info);
         EXPECT_TRUE(winsim::ShellOperations().empty()) << "nothing copied";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/reset.h"
+#include "archive/fa_archive.h"
 #include "builtin_title.h"
 
 void MachineTest::SetUp()
@@ -11,6 +12,14 @@ void MachineTest::SetUp()
     ResetProgramState();
     // The dialog template as setup.exe carries it.
     if (HasDialogTemplate()) winsim::AddResourceFile(SETUP_RES_FILE);
+}
+
+void MachineTest::TearDown()
+{
+    std::vector<const void*> held = kept_;
+    // The update archive stays loaded once the update stage has read it, until the process ends.
+    if (CurrentArchive != NULL) held.push_back(CurrentArchive);
+    ExpectNothingOpenExcept(held);
 }
 
 fs::path MachineTest::AddDisc(char letter, const std::string& setupIni)

@@ -9,6 +9,7 @@
 
 #include <winsim/machine.h>
 
+#include "machine_checks.h"
 #include "platform/win32.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +17,17 @@ namespace fs = std::filesystem;
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    // Every test gives back what it took from the machine, and so does the program, but for
+    // what it holds until its process ends (the loaded update archive) and what the test keeps.
+    void TearDown() override;
+    // This object stays open when the test ends, on purpose.
+    void KeepOpen(const void* handle) { kept_.push_back(handle); }
+    // The program's process ended here, halfway (as when the power goes): what it holds now goes
+    // with it, as Windows takes back what a process leaves.
+    void ProcessEnded()
+    {
+        for (const winsim::OpenObject& object : winsim::OpenObjects()) KeepOpen(object.handle);
+    }
 
     // A host folder for a drive or a disc, made below this machine's temporary folder.
     static fs::path Folder(const std::string& name) { return winsim::HostFolder(name); }
@@ -32,6 +44,9 @@ protected:
 
     // Message boxes shown so far, as "caption|text" in UTF-8 (compare with u8"" literals).
     std::vector<std::string> BoxTexts() const;
+
+private:
+    std::vector<const void*> kept_;
 };
 
 // A Windows bitmap file: the file header, an information header of infoSize bytes, the colour

@@ -106,6 +106,8 @@ struct BelowCase {
     int stays;
 };
 
+void PrintTo(const BelowCase& row, std::ostream* out) { *out << row.name; }
+
 // "表" (0x95 0x5C) ends in a byte that reads as a backslash when the text is taken byte by byte.
 const BelowCase kBelowCases[] = {
     {"file", "HOSHI.EXE", 1},

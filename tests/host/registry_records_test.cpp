@@ -19,7 +19,7 @@ const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Unin
 const GUID kGuid = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
 class RegistryRecordsTest : public StageTest {
-protected:
+public:
     // A value as "type:bytes" (texts without their NUL, which is checked on its own), or
     // "(absent)".
     static std::string Value(HKEY root, const std::string& key, const std::string& name)
@@ -59,38 +59,45 @@ protected:
     }
 };
 
-TEST_F(RegistryRecordsTest, InstallRecordHoldsTypeFoldersAndGuid)
+struct InstallRecordRow {
+    const char* name;
+    const char* destination;
+    const char* localAppData;
+    int installType;
+    bool registered;
+    std::string instMode, instPath, dataPath, guid;
+};
+
+void PrintTo(const InstallRecordRow& row, std::ostream* out) { *out << row.name; }
+
+const std::string kDir = "sz:C:\\Program Files\\Sanposoft\\Hoshi";
+const InstallRecordRow kInstallRecords[] = {
+    {"NoDataFolderNoGuid", "C:\\Program Files", "", 0, false, "3:00000000", kDir, kDir + "\\", "(absent)"},
+    {"DataFolderAndGuid", "C:\\Program Files\\", "C:\\Users\\User\\AppData\\Local", 2, true, "3:02000000", kDir,
+     "sz:C:\\Users\\User\\AppData\\Local\\", "3:78563412BC9AF0DE0123456789ABCDEF"},
+    {"DataFolderEndingInABackslash", "C:\\Program Files", "C:\\Users\\User\\AppData\\Local\\", 1, false, "3:01000000",
+     kDir, "sz:C:\\Users\\User\\AppData\\Local\\", "(absent)"},
+};
+
+class InstallRecordTest : public RegistryRecordsTest, public ::testing::WithParamInterface<InstallRecordRow> {};
+
+TEST_P(InstallRecordTest, HoldsTypeFoldersAndGuid)
 {
-    struct Case {
-        const char* destination;
-        const char* localAppData;
-        int installType;
-        bool registered;
-        std::string instMode, instPath, dataPath, guid;
-    };
-    const std::string dir = "sz:C:\\Program Files\\Sanposoft\\Hoshi";
-    const Case cases[] = {
-        {"C:\\Program Files", "", 0, false, "3:00000000", dir, dir + "\\", "(absent)"},
-        {"C:\\Program Files\\", "C:\\Users\\User\\AppData\\Local", 2, true, "3:02000000", dir,
-         "sz:C:\\Users\\User\\AppData\\Local\\", "3:78563412BC9AF0DE0123456789ABCDEF"},
-        {"C:\\Program Files", "C:\\Users\\User\\AppData\\Local\\", 1, false, "3:01000000", dir,
-         "sz:C:\\Users\\User\\AppData\\Local\\", "(absent)"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        Set(DestinationBase, c.destination);
-        Set(LocalAppDataPath, c.localAppData);
-        InstallType = c.installType;
-        GameInstanceGuid = c.registered ? kGuid : GUID{};
-        ASSERT_EQ(WriteInstallRecord(), 1) << c.destination;
-        EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "InstMode"), c.instMode) << c.installType;
-        EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "InstPath"), c.instPath) << c.destination;
-        EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "DataPath"), c.dataPath) << c.localAppData;
-        EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "GUIDGameExplorerInstall"), c.guid);
-        EXPECT_EQ(winsim::CallCount("RegFlushKey"), 1) << "the key flushed";
-        EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
-    }
+    const InstallRecordRow& c = GetParam();
+    Set(DestinationBase, c.destination);
+    Set(LocalAppDataPath, c.localAppData);
+    InstallType = c.installType;
+    GameInstanceGuid = c.registered ? kGuid : GUID{};
+    ASSERT_EQ(WriteInstallRecord(), 1);
+    EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "InstMode"), c.instMode);
+    EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "InstPath"), c.instPath);
+    EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "DataPath"), c.dataPath);
+    EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "GUIDGameExplorerInstall"), c.guid);
+    EXPECT_EQ(winsim::CallCount("RegFlushKey"), 1) << "the key flushed";
+    EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, InstallRecordTest, ::testing::ValuesIn(kInstallRecords), RowName());
 
 TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstallerAndTellsTheProgramsList)
 {
@@ -113,42 +120,62 @@ TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstallerAndTellsTheProgram
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
 }
 
-TEST_F(RegistryRecordsTest, EachFailureEndsTheWriteWithZero)
+struct WriteFailureRow {
+    const char* name;
+    std::function<int()> write;
+    std::function<void()> fault;
+};
+
+void PrintTo(const WriteFailureRow& row, std::ostream* out) { *out << row.name; }
+
+std::function<void()> Failing(const char* call, int nth)
 {
-    struct Case {
-        const char* what;
-        std::function<int()> write;
-        std::function<void()> fault;
-    };
-    auto fail = [](const char* call, int nth) { return [=] { winsim::FailCall(call, nth, ERROR_WRITE_FAULT); }; };
-    const Case cases[] = {
-        {"install key", WriteInstallRecord, fail("RegCreateKeyExA", 1)},
-        {"InstMode", WriteInstallRecord, fail("RegSetValueExA", 1)},
-        {"InstPath", WriteInstallRecord, fail("RegSetValueExA", 2)},
-        {"DataPath", WriteInstallRecord, fail("RegSetValueExA", 3)},
-        {"GUID", WriteInstallRecord, fail("RegSetValueExA", 4)},
-        {"install flush", WriteInstallRecord, fail("RegFlushKey", 1)},
-        {"HKCU refused", WriteInstallRecord, [] { winsim::FailRegistryKey(HKEY_CURRENT_USER, "Software"); }},
-        {"InstallDir too long", WriteInstallRecord, [] { Set(SetupConfig.GameDir, std::string(250, 'g')); }},
-        {"data folder too long", WriteInstallRecord, [] { Set(LocalAppDataPath, "C:\\" + std::string(256, 'a')); }},
-        {"uninstall key", WriteUninstallRecord, fail("RegCreateKeyExA", 1)},
-        {"DisplayName", WriteUninstallRecord, fail("RegSetValueExA", 1)},
-        {"UninstallString", WriteUninstallRecord, fail("RegSetValueExA", 2)},
-        {"uninstall flush", WriteUninstallRecord, fail("RegFlushKey", 1)},
-        {"HKLM refused", WriteUninstallRecord, [] { winsim::FailRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE"); }},
-        {"uninstaller path too long", WriteUninstallRecord, [] { Set(SetupConfig.UninstExe, std::string(240, 'u')); }},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        GameInstanceGuid = kGuid;
-        c.fault();
-        EXPECT_EQ(c.write(), 0) << c.what;
-        EXPECT_EQ(winsim::OpenRegistryKeys(), 0) << c.what;
-        UndoInstallLog(kUndoRegistrations);
-        EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kGameKey)) << c.what << ": left after the rollback";
-        EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << c.what << ": left after the rollback";
-    }
+    return [=] { winsim::FailCall(call, nth, ERROR_WRITE_FAULT); };
 }
+
+// A user without the right to create keys below the root's Software key.
+std::function<void()> Refused(HKEY root)
+{
+    return [=] { winsim::FailCall(winsim::Fault("RegCreateKeyExA", ERROR_ACCESS_DENIED).FromThenOn().Below(root, "Software")); };
+}
+
+const WriteFailureRow kWriteFailures[] = {
+    {"InstallKey", WriteInstallRecord, Failing("RegCreateKeyExA", 1)},
+    {"InstMode", WriteInstallRecord, Failing("RegSetValueExA", 1)},
+    {"InstPath", WriteInstallRecord, Failing("RegSetValueExA", 2)},
+    {"DataPath", WriteInstallRecord, Failing("RegSetValueExA", 3)},
+    {"Guid", WriteInstallRecord, Failing("RegSetValueExA", 4)},
+    {"InstallFlush", WriteInstallRecord, Failing("RegFlushKey", 1)},
+    {"CurrentUserRefused", WriteInstallRecord, Refused(HKEY_CURRENT_USER)},
+    {"InstallDirTooLong", WriteInstallRecord, [] { RegistryRecordsTest::Set(SetupConfig.GameDir, std::string(250, 'g')); }},
+    {"DataFolderTooLong", WriteInstallRecord,
+     [] { RegistryRecordsTest::Set(LocalAppDataPath, "C:\\" + std::string(256, 'a')); }},
+    {"UninstallKey", WriteUninstallRecord, Failing("RegCreateKeyExA", 1)},
+    {"DisplayName", WriteUninstallRecord, Failing("RegSetValueExA", 1)},
+    {"UninstallString", WriteUninstallRecord, Failing("RegSetValueExA", 2)},
+    {"UninstallFlush", WriteUninstallRecord, Failing("RegFlushKey", 1)},
+    {"LocalMachineRefused", WriteUninstallRecord, Refused(HKEY_LOCAL_MACHINE)},
+    {"UninstallerPathTooLong", WriteUninstallRecord,
+     [] { RegistryRecordsTest::Set(SetupConfig.UninstExe, std::string(240, 'u')); }},
+};
+
+class WriteFailureTest : public RegistryRecordsTest, public ::testing::WithParamInterface<WriteFailureRow> {};
+
+TEST_P(WriteFailureTest, EndsTheWriteWithZeroAndTheRollbackLeavesNoRecord)
+{
+    GameInstanceGuid = kGuid;
+    GetParam().fault();
+    EXPECT_EQ(GetParam().write(), 0);
+    EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
+    UndoInstallLog(kUndoRegistrations);
+    // The keys as this row's GameDir names them.
+    const std::string game = std::string("Software\\Sanposoft\\") + SetupConfig.GameDir;
+    const std::string uninstall = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SetupConfig.GameDir;
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, game)) << "left after the rollback";
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstall)) << "left after the rollback";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WriteFailureTest, ::testing::ValuesIn(kWriteFailures), RowName());
 
 TEST_F(RegistryRecordsTest, RollbackDeletesTheRecordsThisRunCreated)
 {
@@ -172,45 +199,57 @@ TEST_F(RegistryRecordsTest, RollbackKeepsACompanyKeyHoldingAnotherGame)
     EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Sanposoft\\Other"));
 }
 
-TEST_F(RegistryRecordsTest, RollbackLeavesRecordsThatStoodBefore)
-{
-    // Another user's installation of the game is listed in HKLM; this user's game key holds the
-    // game's own settings (System) from an earlier installation, and a DataPath of its own.
-    winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName", "ほしかげさんぽみち！");
-    winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", "\"D:\\Games\\Hoshi\\UNINST.EXE\"");
-    winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "Publisher", "Sanposoft");
-    winsim::SetRegistryString(HKEY_CURRENT_USER, kGameKey, "DataPath", "D:\\Saves\\");
-    winsim::SetRegistryValue(HKEY_CURRENT_USER, std::string(kGameKey) + "\\System", "Volume", REG_DWORD, {7, 0, 0, 0});
-    const std::string uninstallBefore = Snapshot(HKEY_LOCAL_MACHINE, kUninstallKey);
-    const std::string gameBefore = Snapshot(HKEY_CURRENT_USER, kGameKey);
-
-    struct Case {
-        const char* what;
-        std::function<void()> fault;
-    };
-    const Case cases[] = {
-        {"rollback before any record", [] {}},
-        {"both records written", [] {}},
-        {"the uninstall entry's flush failed", [] { winsim::FailCall("RegFlushKey", 2, ERROR_WRITE_FAULT); }},
-        {"the install record's DataPath failed", [] { winsim::FailCall("RegSetValueExA", 3, ERROR_WRITE_FAULT); }},
-    };
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        c.fault();
-        GameInstanceGuid = kGuid;
-        if (i > 0 && WriteInstallRecord()) {
-            EXPECT_EQ(Value(HKEY_CURRENT_USER, kGameKey, "DataPath"), "sz:C:\\Program Files\\Sanposoft\\Hoshi\\") << c.what;
-            WriteUninstallRecord();
-            EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
-                      "sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\"")
-                << c.what << ": overwritten meanwhile";
-        }
-        UndoInstallLog(kUndoRegistrations);
-        EXPECT_EQ(Snapshot(HKEY_LOCAL_MACHINE, kUninstallKey), uninstallBefore) << c.what;
-        EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, kGameKey), gameBefore) << c.what;
-        EXPECT_EQ(winsim::OpenRegistryKeys(), 0) << c.what;
+// Another user's installation of the game is listed in HKLM; this user's game key holds the
+// game's own settings (System) from an earlier installation, and a DataPath of its own.
+class RecordsStoodBeforeTest : public RegistryRecordsTest, public ::testing::WithParamInterface<WriteFailureRow> {
+protected:
+    void SetUp() override
+    {
+        RegistryRecordsTest::SetUp();
+        winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName", "ほしかげさんぽみち！");
+        winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", "\"D:\\Games\\Hoshi\\UNINST.EXE\"");
+        winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "Publisher", "Sanposoft");
+        winsim::SetRegistryString(HKEY_CURRENT_USER, kGameKey, "DataPath", "D:\\Saves\\");
+        winsim::SetRegistryValue(HKEY_CURRENT_USER, std::string(kGameKey) + "\\System", "Volume", REG_DWORD, {7, 0, 0, 0});
+        uninstallBefore = Snapshot(HKEY_LOCAL_MACHINE, kUninstallKey);
+        gameBefore = Snapshot(HKEY_CURRENT_USER, kGameKey);
     }
+    std::string uninstallBefore, gameBefore;
+};
+
+// Each row writes the records as a run does (stopping where its fault makes one fail), or
+// writes nothing when it has no write.
+int WriteBothRecords()
+{
+    if (!WriteInstallRecord()) return 0;
+    EXPECT_EQ(RegistryRecordsTest::Value(HKEY_CURRENT_USER, kGameKey, "DataPath"),
+              "sz:C:\\Program Files\\Sanposoft\\Hoshi\\");
+    int written = WriteUninstallRecord();
+    EXPECT_EQ(RegistryRecordsTest::Value(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
+              "sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\"")
+        << "overwritten meanwhile";
+    return written;
 }
+
+const WriteFailureRow kStoodBefore[] = {
+    {"RollbackBeforeAnyRecord", nullptr, [] {}},
+    {"BothRecordsWritten", WriteBothRecords, [] {}},
+    {"TheUninstallEntrysFlushFailed", WriteBothRecords, Failing("RegFlushKey", 2)},
+    {"TheInstallRecordsDataPathFailed", WriteBothRecords, Failing("RegSetValueExA", 3)},
+};
+
+TEST_P(RecordsStoodBeforeTest, RollbackLeavesThem)
+{
+    GetParam().fault();
+    GameInstanceGuid = kGuid;
+    if (GetParam().write) GetParam().write();
+    UndoInstallLog(kUndoRegistrations);
+    EXPECT_EQ(Snapshot(HKEY_LOCAL_MACHINE, kUninstallKey), uninstallBefore);
+    EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, kGameKey), gameBefore);
+    EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RecordsStoodBeforeTest, ::testing::ValuesIn(kStoodBefore), RowName());
 
 TEST_F(RegistryRecordsTest, AnEarlierValueTooLargeToKeepIsNotOverwritten)
 {

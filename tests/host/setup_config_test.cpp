@@ -20,35 +20,41 @@ protected:
     }
 };
 
-TEST_F(LoadSetupConfigTest, RejectsAFaultyFileWithOneBox)
+struct FaultyFileRow {
+    const char* name;
+    std::vector<std::string> changes;
+    const char* message;
+};
+
+void PrintTo(const FaultyFileRow& row, std::ostream* out) { *out << row.name; }
+
+const FaultyFileRow kFaultyFiles[] = {
+    {"NoCompanyName", {"CompanyName"}, u8"SETUP.INI : CompanyName キーが存在しません"},
+    {"EmptyUninstExe", {"UninstExe="}, u8"SETUP.INI : UninstExe キーが存在しません"},
+    {"SetupBmpStartingBlank", {"SetupBmp= ,x"}, u8"SETUP.INI : SetupBmps エラー"},
+    {"NoInstallSelects", {"InstallSelects"}, u8"SETUP.INI : InstallSelects キーが存在しません"},
+    {"FourTypes", {"InstallSelects=4"}, u8"SETUP.INI : InstallSelect オーバー"},
+    {"NoTypeNothingToInstall", {"InstallSelects=0", "InstallTitle0", "InstallFiles0"}, u8"SETUP.INI : InstallSelects エラー"},
+    {"NegativeTypeCount", {"InstallSelects=-1"}, u8"SETUP.INI : InstallSelects エラー"},
+    {"SecondTypeWithoutTitle", {"InstallSelects=2"}, u8"SETUP.INI : InstallTitle1 キーが存在しません"},
+    {"InstallFilesStartingEmpty", {"InstallFiles0=,GAME"}, u8"SETUP.INI : InstallFiles0 エラー"},
+    {"NoShortcuts", {"Shortcuts"}, u8"SETUP.INI : Shortcuts キーが存在しません"},
+    {"ElevenShortcuts", {"Shortcuts=11"}, u8"SETUP.INI : Shortcuts オーバー"},
+    {"SecondShortcutMissing", {"Shortcuts=2", "Shortcut0=HOSHI.EXE,ほしかげ"}, u8"SETUP.INI : Shortcut1 キーが存在しません"},
+    {"ShortcutWithoutName", {"Shortcuts=1", "Shortcut0=HOSHI.EXE"}, u8"SETUP.INI : Shortcut0 エラー"},
+    {"ExecAppWithoutArgument", {"ExecApp=README.TXT"}, u8"SETUP.INI : ExecApp エラー"},
+};
+
+class FaultyFileTest : public LoadSetupConfigTest, public ::testing::WithParamInterface<FaultyFileRow> {};
+
+TEST_P(FaultyFileTest, IsRejectedWithOneBox)
 {
-    struct Case {
-        std::vector<std::string> changes;
-        const char* message;
-    };
-    const Case cases[] = {
-        {{"CompanyName"}, u8"SETUP.INI : CompanyName キーが存在しません"},
-        {{"UninstExe="}, u8"SETUP.INI : UninstExe キーが存在しません"},
-        {{"SetupBmp= ,x"}, u8"SETUP.INI : SetupBmps エラー"},
-        {{"InstallSelects"}, u8"SETUP.INI : InstallSelects キーが存在しません"},
-        {{"InstallSelects=4"}, u8"SETUP.INI : InstallSelect オーバー"},
-        {{"InstallSelects=0", "InstallTitle0", "InstallFiles0"}, u8"SETUP.INI : InstallSelects エラー"},  // nothing to install
-        {{"InstallSelects=-1"}, u8"SETUP.INI : InstallSelects エラー"},
-        {{"InstallSelects=2"}, u8"SETUP.INI : InstallTitle1 キーが存在しません"},
-        {{"InstallFiles0=,GAME"}, u8"SETUP.INI : InstallFiles0 エラー"},
-        {{"Shortcuts"}, u8"SETUP.INI : Shortcuts キーが存在しません"},
-        {{"Shortcuts=11"}, u8"SETUP.INI : Shortcuts オーバー"},
-        {{"Shortcuts=2", "Shortcut0=HOSHI.EXE,ほしかげ"}, u8"SETUP.INI : Shortcut1 キーが存在しません"},
-        {{"Shortcuts=1", "Shortcut0=HOSHI.EXE"}, u8"SETUP.INI : Shortcut0 エラー"},
-        {{"ExecApp=README.TXT"}, u8"SETUP.INI : ExecApp エラー"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        winsim::AnswerMessageBoxes({IDOK});  // one box: a second one fails the test
-        EXPECT_EQ(Load(c.changes), 0) << c.message;
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("INSTCMMN|") + c.message});
-    }
+    winsim::ScriptUser({winsim::Answer(IDOK)});  // one box: a second one fails the test
+    EXPECT_EQ(Load(GetParam().changes), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("INSTCMMN|") + GetParam().message});
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FaultyFileTest, ::testing::ValuesIn(kFaultyFiles), RowName());
 
 // The publisher's disc check watches the faults: each goes to the watch with its key and the
 // text of the box, no box is shown, and the load goes on to the end; the file is still refused.
@@ -135,18 +141,30 @@ TEST_F(LoadSetupConfigTest, ListsStopAtTheirCapacity)
     EXPECT_STREQ(SetupConfig.InstallFiles[0][39], "F39");
 }
 
-TEST_F(LoadSetupConfigTest, DirectXOfferFromItsBits)
+struct DirectXOfferRow {
+    const char* name;
+    const char* value;
+    DWORD flags;
+};
+
+void PrintTo(const DirectXOfferRow& row, std::ostream* out) { *out << row.name; }
+
+const DirectXOfferRow kDirectXOffers[] = {
+    {"Nothing", "0", 0x00010000},
+    {"Bit1", "1", 0x00010008},
+    {"Bit2", "2", 0x00010010},
+    {"Both", "3", 0x00010018},
+    {"OtherBitsIgnored", "4", 0x00010000},
+};
+
+class DirectXOfferTest : public LoadSetupConfigTest, public ::testing::WithParamInterface<DirectXOfferRow> {};
+
+TEST_P(DirectXOfferTest, FromItsBits)
 {
-    const struct {
-        const char* value;
-        DWORD flags;
-    } cases[] = {{"0", 0x00010000}, {"1", 0x00010008}, {"2", 0x00010010}, {"3", 0x00010018},
-                 {"4", 0x00010000}};
-    for (const auto& c : cases) {
-        SetUp();
-        ASSERT_EQ(Load({std::string("InstallDirectX=") + c.value}), 1);
-        EXPECT_EQ(SetupConfig.DirectXSetupFlags, c.flags) << c.value;
-    }
+    ASSERT_EQ(Load({std::string("InstallDirectX=") + GetParam().value}), 1);
+    EXPECT_EQ(SetupConfig.DirectXSetupFlags, GetParam().flags);
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, DirectXOfferTest, ::testing::ValuesIn(kDirectXOffers), RowName());
 
 }  // namespace

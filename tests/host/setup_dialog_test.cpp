@@ -42,7 +42,7 @@ std::vector<std::string> Screen(HWND dialog)
 using Lines = std::vector<std::string>;
 
 class WizardTest : public MachineTest {
-protected:
+public:
     void SetUp() override
     {
         MachineTest::SetUp();
@@ -56,11 +56,6 @@ protected:
         fs::create_directories(winsim::HostPathOf(kPrograms));
         std::string package = winsim::ReadHostFile(UPDATE_ARCHIVE_PATH);
         winsim::AddResource("UPDATE", 102, std::vector<uint8_t>(package.begin(), package.end()));
-    }
-    void TearDown() override
-    {
-        if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
-        CurrentArchive = NULL;
     }
     static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }
@@ -131,172 +126,203 @@ TEST_F(WizardTest, NextNextTypeBackNextCancel)
     EXPECT_EQ(winsim::LiveBitmaps(), 0) << "the splash bitmap is deleted at the exit";
 }
 
-TEST_F(WizardTest, DirectXBoxOnlyWhenConfiguredAndTickedTwiceIsOff)
+struct DirectXBoxRow {
+    const char* name;
+    std::vector<std::string> changes;
+    int ticks;
+    const char* box;  // the welcome page's DirectX line; nullptr: none
+    int chosen;
+};
+
+void PrintTo(const DirectXBoxRow& row, std::ostream* out) { *out << row.name; }
+
+const DirectXBoxRow kDirectXBoxes[] = {
+    {"NotConfigured", {}, 0, nullptr, 0},
+    {"ConfiguredNotTicked", {"InstallDirectX=0"}, 0, u8"1008 ＤｉｒｅｃｔＸをインストールする", 0},
+    {"TickedOnce", {"InstallDirectX=0"}, 1, u8"1008 ＤｉｒｅｃｔＸをインストールする [x]", -1},
+    {"TickedTwice", {"InstallDirectX=0"}, 2, u8"1008 ＤｉｒｅｃｔＸをインストールする", 0},
+};
+
+class DirectXBoxTest : public WizardTest, public ::testing::WithParamInterface<DirectXBoxRow> {};
+
+TEST_P(DirectXBoxTest, OnlyWhenConfiguredAndTickedTwiceIsOff)
 {
-    struct Case {
-        std::vector<std::string> changes;
-        int ticks;
-        const char* box;  // the welcome page's DirectX line; nullptr: none
-        int chosen;
-    };
-    const Case cases[] = {
-        {{}, 0, nullptr, 0},
-        {{"InstallDirectX=0"}, 0, u8"1008 ＤｉｒｅｃｔＸをインストールする", 0},
-        {{"InstallDirectX=0"}, 1, u8"1008 ＤｉｒｅｃｔＸをインストールする [x]", -1},
-        {{"InstallDirectX=0"}, 2, u8"1008 ＤｉｒｅｃｔＸをインストールする", 0},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        std::vector<winsim::UserStep> steps;
-        for (int i = 0; i < c.ticks; ++i) steps.push_back(winsim::Click(IDC_DIRECTX));
-        steps.push_back(winsim::Look([&](HWND dialog) {
-            Lines screen = Screen(dialog);
-            Lines expected = {u8"1 次へ", u8"2 中止", u8"4 戻る (off)", "1004 SETUP.BMP",
-                              u8"1001 「" BUILTIN_TITLE_TEXT "」のインストールを開始します"};
-            if (c.box) expected.push_back(c.box);
-            EXPECT_EQ(screen, expected) << c.ticks;
-            EXPECT_EQ(DirectXChosen, c.chosen) << c.ticks;
-        }));
-        steps.push_back(winsim::Click(IDOK));
-        steps.push_back(winsim::Look([](HWND dialog) {
-            EXPECT_FALSE(winsim::Control(dialog, IDC_DIRECTX).visible) << "the type page hides it";
-        }));
-        Run(c.changes, Then(steps, Cancel()));
-    }
+    const DirectXBoxRow& c = GetParam();
+    std::vector<winsim::UserStep> steps;
+    for (int i = 0; i < c.ticks; ++i) steps.push_back(winsim::Click(IDC_DIRECTX));
+    steps.push_back(winsim::Look([&](HWND dialog) {
+        Lines screen = Screen(dialog);
+        Lines expected = {u8"1 次へ", u8"2 中止", u8"4 戻る (off)", "1004 SETUP.BMP",
+                          u8"1001 「" BUILTIN_TITLE_TEXT "」のインストールを開始します"};
+        if (c.box) expected.push_back(c.box);
+        EXPECT_EQ(screen, expected);
+        EXPECT_EQ(DirectXChosen, c.chosen);
+    }));
+    steps.push_back(winsim::Click(IDOK));
+    steps.push_back(winsim::Look([](HWND dialog) {
+        EXPECT_FALSE(winsim::Control(dialog, IDC_DIRECTX).visible) << "the type page hides it";
+    }));
+    Run(c.changes, Then(steps, Cancel()));
 }
 
-TEST_F(WizardTest, TypePageLabelsSizesAndStartsFromAnExistingType)
-{
-    struct Case {
-        std::vector<std::string> changes;
-        Lines radios;  // the type page's radio buttons as shown
-        int installType;
-    };
-    const Case cases[] = {
-        {{"InstallSize0=0", "InstallFiles0=3:GAME"}, {u8"1005 標準インストール  ( 約 0 bytes ) [x]"}, 0},
-        {{"InstallSize0=123456789"}, {u8"1005 標準インストール  ( 約 117 MB ) [x]"}, 0},
-        // DefaultSelect outside the types would check no button and install a type that is not
-        // there: the first type is taken.
-        {{"DefaultSelect=1"}, {u8"1005 標準インストール  ( 約 0.97 KB ) [x]"}, 0},
-        {{"DefaultSelect=-1"}, {u8"1005 標準インストール  ( 約 0.97 KB ) [x]"}, 0},
-        {{"InstallSelects=3", "InstallTitle1=B", "InstallFiles1=GAME", "InstallSize1=2048", "InstallTitle2=C",
-          "InstallFiles2=GAME", "InstallSize2=1", "DefaultSelect=2"},
-         {u8"1005 標準インストール  ( 約 0.97 KB )", u8"1006 B  ( 約 2.00 KB )", u8"1007 C  ( 約 1 bytes ) [x]"}, 2},
-        {{"InstallSelects=3", "InstallTitle1=B", "InstallFiles1=GAME", "InstallTitle2=C", "InstallFiles2=GAME",
-          "DefaultSelect=3"},
-         {u8"1005 標準インストール  ( 約 0.97 KB ) [x]", u8"1006 B  ( 約 100 bytes )", u8"1007 C  ( 約 100 bytes )"}, 0},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        Run(c.changes, Then({winsim::Click(IDOK), winsim::Look([&](HWND dialog) {
-                                 Lines radios;
-                                 for (const std::string& line : Screen(dialog))
-                                     if (line.compare(0, 3, "100") == 0 && line[3] >= '5') radios.push_back(line);
-                                 EXPECT_EQ(radios, c.radios) << c.changes.back();
-                                 EXPECT_EQ(InstallType, c.installType) << c.changes.back();
-                             })},
-                            Cancel()));
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Ticks, DirectXBoxTest, ::testing::ValuesIn(kDirectXBoxes), RowName());
 
-TEST_F(WizardTest, SplashBitmapIsPickedByThePseudoRandomNumber)
-{
-    struct Case {
-        unsigned seed;  // gives the first number r
-        int r, names, index;
-    };
-    const Case cases[] = {
-        {0xF34EF585, 0, 3, 0},     {0xA7C0F585, 10922, 3, 0}, {0xD915F585, 10923, 3, 1},
-        {0x03EEF585, 20000, 3, 1}, {0xBEDCF585, 21846, 3, 2}, {0x41F9F585, 32767, 3, 2},
-        {0x41F9F585, 32767, 1, 0}, {0x992CF585, 1638, 20, 0}, {0xCA81F585, 1639, 20, 1},
-        {0x41F9F585, 32767, 20, 19},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        std::string list;
-        for (int i = 0; i < c.names; ++i) {
-            std::string name = "B" + std::to_string(i) + ".BMP";
-            list += (i ? "," : "") + name;
-            BitmapLayout layout;
-            layout.firstPixel = static_cast<unsigned char>(10 * i);
-            WriteFile(Folder("disc-Q") / name, BitmapFile(layout));
-        }
-        SeedRandom(c.seed);
-        Run({"SetupBmp=" + list}, Then({winsim::Look([&](HWND dialog) {
-                                          HBITMAP shown = static_cast<HBITMAP>(winsim::Control(dialog, IDC_PICTURE).image);
-                                          ASSERT_NE(shown, nullptr) << c.r;
-                                          EXPECT_EQ(winsim::Bitmap(shown).pixels.at(0), 10 * c.index)
-                                              << "r " << c.r << " of " << c.names;
-                                      })},
-                                      Cancel()));
-    }
-}
+struct TypePageRow {
+    const char* name;
+    std::vector<std::string> changes;
+    Lines radios;  // the type page's radio buttons as shown
+    int installType;
+};
 
-TEST_F(WizardTest, AnyUncompressedWindowsBitmapShowsAndNothingElseDoes)
+void PrintTo(const TypePageRow& row, std::ostream* out) { *out << row.name; }
+
+const TypePageRow kTypePages[] = {
+    {"NothingToInstall", {"InstallSize0=0", "InstallFiles0=3:GAME"}, {u8"1005 標準インストール  ( 約 0 bytes ) [x]"}, 0},
+    {"ConfiguredSize", {"InstallSize0=123456789"}, {u8"1005 標準インストール  ( 約 117 MB ) [x]"}, 0},
+    // DefaultSelect outside the types would check no button and install a type that is not
+    // there: the first type is taken.
+    {"DefaultSelectPastTheTypes", {"DefaultSelect=1"}, {u8"1005 標準インストール  ( 約 0.97 KB ) [x]"}, 0},
+    {"DefaultSelectNegative", {"DefaultSelect=-1"}, {u8"1005 標準インストール  ( 約 0.97 KB ) [x]"}, 0},
+    {"ThirdOfThreeTypes",
+     {"InstallSelects=3", "InstallTitle1=B", "InstallFiles1=GAME", "InstallSize1=2048", "InstallTitle2=C",
+      "InstallFiles2=GAME", "InstallSize2=1", "DefaultSelect=2"},
+     {u8"1005 標準インストール  ( 約 0.97 KB )", u8"1006 B  ( 約 2.00 KB )", u8"1007 C  ( 約 1 bytes ) [x]"}, 2},
+    {"MeasuredSizesAndDefaultSelectPastThreeTypes",
+     {"InstallSelects=3", "InstallTitle1=B", "InstallFiles1=GAME", "InstallTitle2=C", "InstallFiles2=GAME",
+      "DefaultSelect=3"},
+     {u8"1005 標準インストール  ( 約 0.97 KB ) [x]", u8"1006 B  ( 約 100 bytes )", u8"1007 C  ( 約 100 bytes )"}, 0},
+};
+
+class TypePageTest : public WizardTest, public ::testing::WithParamInterface<TypePageRow> {};
+
+TEST_P(TypePageTest, LabelsSizesAndStartsFromAnExistingType)
 {
-    auto layout = [](LONG width, LONG height, WORD bits, std::function<void(BitmapLayout&)> more = nullptr) {
-        BitmapLayout s;
-        s.width = width;
-        s.height = height;
-        s.bits = bits;
-        if (more) more(s);
-        return s;
-    };
-    struct Case {
-        const char* what;
-        BitmapLayout layout;
-        bool shows;
-    };
-    const Case cases[] = {
-        {"24 bits, 40-byte header, pixels right after it", layout(3, 2, 24), true},
-        {"top-down rows", layout(3, -2, 24), true},
-        {"32 bits", layout(2, 2, 32), true},
-        {"16 bits with colour masks", layout(2, 2, 16, [](BitmapLayout& s) { s.compression = BI_BITFIELDS; s.tableBytes = 12; }), true},
-        {"8 bits with a full colour table", layout(5, 3, 8, [](BitmapLayout& s) { s.tableBytes = 1024; }), true},
-        {"8 bits with 16 colours used", layout(5, 3, 8, [](BitmapLayout& s) { s.colorsUsed = 16; s.tableBytes = 64; }), true},
-        {"4 bits", layout(7, 2, 4, [](BitmapLayout& s) { s.tableBytes = 64; }), true},
-        {"1 bit", layout(33, 2, 1, [](BitmapLayout& s) { s.tableBytes = 8; }), true},
-        {"a 124-byte header", layout(2, 2, 24, [](BitmapLayout& s) { s.infoSize = 124; }), true},
-        {"pixels at a later offset", layout(2, 2, 24, [](BitmapLayout& s) { s.pixelOffset = 200; }), true},
-        {"no pixel offset given", layout(2, 2, 24, [](BitmapLayout& s) { s.offsetFieldZero = true; }), true},
-        {"pixel rows cut short", layout(3, 2, 24, [](BitmapLayout& s) { s.cutPixels = 1; }), false},
-        {"colour table beyond the file", layout(2, 2, 8, [](BitmapLayout& s) { s.tableBytes = 100; s.cutPixels = 100; }), false},
-        {"pixel offset beyond the file", layout(2, 2, 24, [](BitmapLayout& s) { s.pixelOffset = 5000; s.cutPixels = 16; }), false},
-        {"run-length compressed", layout(2, 2, 8, [](BitmapLayout& s) { s.compression = BI_RLE8; s.tableBytes = 1024; }), false},
-        {"more colours than 8 bits hold", layout(2, 2, 8, [](BitmapLayout& s) { s.colorsUsed = 257; s.tableBytes = 1028; }), false},
-        {"an OS/2 core header", layout(2, 2, 24, [](BitmapLayout& s) { s.infoSize = 12; }), false},
-        {"no width", layout(0, 2, 24), false},
-        {"no height", layout(2, 0, 24), false},
-        {"3 bits a pixel", layout(8, 2, 3), false},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        WriteFile(Folder("disc-Q") / "SETUP1.BMP", BitmapFile(c.layout));
-        std::vector<winsim::UserStep> steps;
-        if (c.shows) {
-            steps = Then({winsim::Look([&](HWND dialog) {
-                             HBITMAP shown = static_cast<HBITMAP>(winsim::Control(dialog, IDC_PICTURE).image);
-                             ASSERT_NE(shown, nullptr) << c.what;
-                             EXPECT_EQ(shown, SetupBitmap) << c.what;
-                             const winsim::BitmapState& bitmap = winsim::Bitmap(shown);
-                             EXPECT_EQ(bitmap.header.biWidth, c.layout.width) << c.what;
-                             EXPECT_EQ(bitmap.header.biHeight, c.layout.height) << c.what;
-                             EXPECT_EQ(bitmap.colors.size(), c.layout.tableBytes) << c.what;
-                             std::string pixels(bitmap.pixels.begin(), bitmap.pixels.end());
-                             EXPECT_EQ(pixels, BitmapPixels(c.layout)) << c.what << ": the file's pixels, all of them";
-                             EXPECT_EQ(winsim::OpenDeviceContexts(), 0) << c.what;
+    const TypePageRow& c = GetParam();
+    Run(c.changes, Then({winsim::Click(IDOK), winsim::Look([&](HWND dialog) {
+                             Lines radios;
+                             for (const std::string& line : Screen(dialog))
+                                 if (line.compare(0, 3, "100") == 0 && line[3] >= '5') radios.push_back(line);
+                             EXPECT_EQ(radios, c.radios);
+                             EXPECT_EQ(InstallType, c.installType);
                          })},
-                         Cancel());
-        } else {
-            steps = {winsim::Answer(IDOK), winsim::Answer(IDOK)};
-        }
-        Run({"SetupBmp=SETUP1.BMP"}, steps);
-        Lines boxes = {kInterrupted};
-        if (!c.shows) boxes.insert(boxes.begin(), std::string(kCaption) + "|Can't load \"Q:\\SETUP1.BMP\"");
-        EXPECT_EQ(BoxTexts(), boxes) << c.what;
-        EXPECT_EQ(winsim::LiveBitmaps(), 0) << c.what;
-    }
+                        Cancel()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, TypePageTest, ::testing::ValuesIn(kTypePages), RowName());
+
+struct SplashRow {
+    const char* name;
+    unsigned seed;  // gives the first number r
+    int r, names, index;
+};
+
+void PrintTo(const SplashRow& row, std::ostream* out) { *out << row.name; }
+
+const SplashRow kSplashes[] = {
+    {"R0Of3", 0xF34EF585, 0, 3, 0},          {"R10922Of3", 0xA7C0F585, 10922, 3, 0},
+    {"R10923Of3", 0xD915F585, 10923, 3, 1},  {"R20000Of3", 0x03EEF585, 20000, 3, 1},
+    {"R21846Of3", 0xBEDCF585, 21846, 3, 2},  {"R32767Of3", 0x41F9F585, 32767, 3, 2},
+    {"R32767Of1", 0x41F9F585, 32767, 1, 0},  {"R1638Of20", 0x992CF585, 1638, 20, 0},
+    {"R1639Of20", 0xCA81F585, 1639, 20, 1},  {"R32767Of20", 0x41F9F585, 32767, 20, 19},
+};
+
+class SplashTest : public WizardTest, public ::testing::WithParamInterface<SplashRow> {};
+
+TEST_P(SplashTest, BitmapIsPickedByThePseudoRandomNumber)
+{
+    const SplashRow& c = GetParam();
+    std::string list;
+    for (int i = 0; i < c.names; ++i) {
+        std::string name = "B" + std::to_string(i) + ".BMP";
+        list += (i ? "," : "") + name;
+        BitmapLayout layout;
+        layout.firstPixel = static_cast<unsigned char>(10 * i);
+        WriteFile(Folder("disc-Q") / name, BitmapFile(layout));
+    }
+    SeedRandom(c.seed);
+    Run({"SetupBmp=" + list}, Then({winsim::Look([&](HWND dialog) {
+                                      HBITMAP shown = static_cast<HBITMAP>(winsim::Control(dialog, IDC_PICTURE).image);
+                                      ASSERT_NE(shown, nullptr);
+                                      EXPECT_EQ(winsim::Bitmap(shown).pixels.at(0), 10 * c.index);
+                                  })},
+                                  Cancel()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, SplashTest, ::testing::ValuesIn(kSplashes), RowName());
+
+BitmapLayout Layout(LONG width, LONG height, WORD bits, std::function<void(BitmapLayout&)> more = nullptr)
+{
+    BitmapLayout s;
+    s.width = width;
+    s.height = height;
+    s.bits = bits;
+    if (more) more(s);
+    return s;
+}
+
+struct BitmapRow {
+    const char* name;
+    BitmapLayout layout;
+    bool shows;
+};
+
+void PrintTo(const BitmapRow& row, std::ostream* out) { *out << row.name; }
+
+const BitmapRow kBitmaps[] = {
+    {"Bits24PixelsRightAfterTheHeader", Layout(3, 2, 24), true},
+    {"TopDownRows", Layout(3, -2, 24), true},
+    {"Bits32", Layout(2, 2, 32), true},
+    {"Bits16WithColourMasks", Layout(2, 2, 16, [](BitmapLayout& s) { s.compression = BI_BITFIELDS; s.tableBytes = 12; }), true},
+    {"Bits8WithAFullColourTable", Layout(5, 3, 8, [](BitmapLayout& s) { s.tableBytes = 1024; }), true},
+    {"Bits8With16ColoursUsed", Layout(5, 3, 8, [](BitmapLayout& s) { s.colorsUsed = 16; s.tableBytes = 64; }), true},
+    {"Bits4", Layout(7, 2, 4, [](BitmapLayout& s) { s.tableBytes = 64; }), true},
+    {"Bits1", Layout(33, 2, 1, [](BitmapLayout& s) { s.tableBytes = 8; }), true},
+    {"Header124Bytes", Layout(2, 2, 24, [](BitmapLayout& s) { s.infoSize = 124; }), true},
+    {"PixelsAtALaterOffset", Layout(2, 2, 24, [](BitmapLayout& s) { s.pixelOffset = 200; }), true},
+    {"NoPixelOffsetGiven", Layout(2, 2, 24, [](BitmapLayout& s) { s.offsetFieldZero = true; }), true},
+    {"PixelRowsCutShort", Layout(3, 2, 24, [](BitmapLayout& s) { s.cutPixels = 1; }), false},
+    {"ColourTableBeyondTheFile", Layout(2, 2, 8, [](BitmapLayout& s) { s.tableBytes = 100; s.cutPixels = 100; }), false},
+    {"PixelOffsetBeyondTheFile", Layout(2, 2, 24, [](BitmapLayout& s) { s.pixelOffset = 5000; s.cutPixels = 16; }), false},
+    {"RunLengthCompressed", Layout(2, 2, 8, [](BitmapLayout& s) { s.compression = BI_RLE8; s.tableBytes = 1024; }), false},
+    {"MoreColoursThan8BitsHold", Layout(2, 2, 8, [](BitmapLayout& s) { s.colorsUsed = 257; s.tableBytes = 1028; }), false},
+    {"AnOs2CoreHeader", Layout(2, 2, 24, [](BitmapLayout& s) { s.infoSize = 12; }), false},
+    {"NoWidth", Layout(0, 2, 24), false},
+    {"NoHeight", Layout(2, 0, 24), false},
+    {"Bits3", Layout(8, 2, 3), false},
+};
+
+class SplashBitmapTest : public WizardTest, public ::testing::WithParamInterface<BitmapRow> {};
+
+TEST_P(SplashBitmapTest, AnyUncompressedWindowsBitmapShowsAndNothingElseDoes)
+{
+    const BitmapRow& c = GetParam();
+    WriteFile(Folder("disc-Q") / "SETUP1.BMP", BitmapFile(c.layout));
+    std::vector<winsim::UserStep> steps;
+    if (c.shows) {
+        steps = Then({winsim::Look([&](HWND dialog) {
+                         HBITMAP shown = static_cast<HBITMAP>(winsim::Control(dialog, IDC_PICTURE).image);
+                         ASSERT_NE(shown, nullptr);
+                         EXPECT_EQ(shown, SetupBitmap);
+                         const winsim::BitmapState& bitmap = winsim::Bitmap(shown);
+                         EXPECT_EQ(bitmap.header.biWidth, c.layout.width);
+                         EXPECT_EQ(bitmap.header.biHeight, c.layout.height);
+                         EXPECT_EQ(bitmap.colors.size(), c.layout.tableBytes);
+                         std::string pixels(bitmap.pixels.begin(), bitmap.pixels.end());
+                         EXPECT_EQ(pixels, BitmapPixels(c.layout)) << "the file's pixels, all of them";
+                         EXPECT_EQ(winsim::OpenDeviceContexts(), 0);
+                     })},
+                     Cancel());
+    } else {
+        steps = {winsim::Answer(IDOK), winsim::Answer(IDOK)};
+    }
+    Run({"SetupBmp=SETUP1.BMP"}, steps);
+    Lines boxes = {kInterrupted};
+    if (!c.shows) boxes.insert(boxes.begin(), std::string(kCaption) + "|Can't load \"Q:\\SETUP1.BMP\"");
+    EXPECT_EQ(BoxTexts(), boxes);
+    EXPECT_EQ(winsim::LiveBitmaps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SplashBitmapTest, ::testing::ValuesIn(kBitmaps), RowName());
 
 TEST_F(WizardTest, BitmapThatCannotBeReadEndsTheDialogAsInterrupted)
 {
@@ -310,9 +336,11 @@ TEST_F(WizardTest, BitmapThatCannotBeReadEndsTheDialogAsInterrupted)
     EXPECT_EQ(winsim::Dialogs().at(0).result, -1);
     EXPECT_EQ(winsim::OpenHandles(), 0);
     EXPECT_EQ(winsim::OpenDeviceContexts(), 0);
+}
 
-    // A file that exists but cannot be opened (another program holds it) is as good as missing.
-    SetUp();
+TEST_F(WizardTest, BitmapHeldByAnotherProgramIsAsGoodAsMissing)
+{
+    // A file that exists but cannot be opened (another program holds it).
     AddDisc('Q', SetupIni({"SetupBmp=SETUP1.BMP"}));
     HANDLE held = CreateFileA("Q:\\SETUP1.BMP", GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -321,36 +349,43 @@ TEST_F(WizardTest, BitmapThatCannotBeReadEndsTheDialogAsInterrupted)
     EXPECT_EQ(BoxTexts(), (Lines{std::string(kCaption) + "|Can't load \"Q:\\SETUP1.BMP\"", kInterrupted}));
 }
 
-TEST_F(WizardTest, DefaultDestinationFromTheRegistryOrTheWindowsDrive)
+struct DefaultDestinationRow {
+    const char* name;
+    const char* programFiles;  // the registry's ProgramFilesDir; nullptr: none
+    const char* windows;
+    std::vector<std::string> folders;  // that exist
+    const char* expected;
+};
+
+void PrintTo(const DefaultDestinationRow& row, std::ostream* out) { *out << row.name; }
+
+const DefaultDestinationRow kDefaultDestinations[] = {
+    {"TheRegistrysFolder", "C:\\Programme", "C:\\WINDOWS", {"C:\\Programme"}, "C:\\Programme"},
+    {"TheRegistrysFolderMissing", "C:\\Programme", "C:\\WINDOWS", {}, "C:\\"},
+    {"ProgramFilesOnTheWindowsDrive", nullptr, "C:\\WINDOWS", {"C:\\Program Files"}, "C:\\Program Files"},
+    {"ProgramFilesOnAnotherWindowsDrive", nullptr, "D:\\WIN", {"D:\\Program Files"}, "D:\\Program Files"},
+    {"TheWindowsDrivesRoot", nullptr, "D:\\WIN", {}, "D:\\"},
+};
+
+class DefaultDestinationTest : public WizardTest, public ::testing::WithParamInterface<DefaultDestinationRow> {};
+
+TEST_P(DefaultDestinationTest, FromTheRegistryOrTheWindowsDrive)
 {
-    struct Case {
-        const char* programFiles;  // the registry's ProgramFilesDir; nullptr: none
-        const char* windows;
-        std::vector<std::string> folders;  // that exist
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"C:\\Programme", "C:\\WINDOWS", {"C:\\Programme"}, "C:\\Programme"},
-        {"C:\\Programme", "C:\\WINDOWS", {}, "C:\\"},                            // named but not there
-        {nullptr, "C:\\WINDOWS", {"C:\\Program Files"}, "C:\\Program Files"},
-        {nullptr, "D:\\WIN", {"D:\\Program Files"}, "D:\\Program Files"},
-        {nullptr, "D:\\WIN", {}, "D:\\"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
-        fs::remove_all(winsim::HostPathOf("C:\\Program Files"));
-        winsim::SetRegistryValue(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", REG_DWORD, {1, 0, 0, 0});
-        if (c.programFiles) winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", c.programFiles);
-        winsim::SetWindowsDirectory(c.windows);
-        for (const std::string& folder : c.folders) fs::create_directories(winsim::HostPathOf(folder));
-        Run({}, Then({winsim::Click(IDOK), winsim::Click(IDOK), winsim::Look([&](HWND dialog) {
-                          EXPECT_EQ(winsim::Control(dialog, IDC_DESTINATION).text, c.expected) << c.windows;
-                          EXPECT_STREQ(DefaultDestination, c.expected) << c.windows;
-                      })},
-                     Cancel()));
-    }
+    const DefaultDestinationRow& c = GetParam();
+    winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
+    fs::remove_all(winsim::HostPathOf("C:\\Program Files"));
+    winsim::SetRegistryValue(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", REG_DWORD, {1, 0, 0, 0});
+    if (c.programFiles) winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", c.programFiles);
+    winsim::SetWindowsDirectory(c.windows);
+    for (const std::string& folder : c.folders) fs::create_directories(winsim::HostPathOf(folder));
+    Run({}, Then({winsim::Click(IDOK), winsim::Click(IDOK), winsim::Look([&](HWND dialog) {
+                      EXPECT_EQ(winsim::Control(dialog, IDC_DESTINATION).text, c.expected);
+                      EXPECT_STREQ(DefaultDestination, c.expected);
+                  })},
+                 Cancel()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, DefaultDestinationTest, ::testing::ValuesIn(kDefaultDestinations), RowName());
 
 TEST_F(WizardTest, PreviewFollowsEveryChangeOfTheEdit)
 {
@@ -436,9 +471,11 @@ TEST_F(WizardTest, AutoModeWalksThroughThePagesAndTheInstallationByItself)
     EXPECT_STREQ(DestinationBase, "C:\\Program Files");
     EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
     EXPECT_EQ(DirectXChosen, 0);
+}
 
-    // It stops where a check of the installation fails, and leaves the dialog to the user.
-    SetUp();
+TEST_F(WizardTest, AutoModeStopsWhereACheckOfTheInstallationFails)
+{
+    // The dialog is left to the user.
     winsim::SetFreeSpace('C', 999, 100ull << 30);
     EXPECT_EQ(Run({}, Then({Sees({u8"1 次へ (off)", u8"2 中止", u8"4 戻る", "1004 SETUP.BMP", u8"1001 ディスク容量が足りません"},
                                   "the installation page after the space check")},
@@ -522,61 +559,74 @@ TEST_F(WizardTest, AfterTooLittleSpaceBackShowsTheDestinationAndNextInstallsAgai
     EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
 }
 
-TEST_F(WizardTest, CancelOnEveryPageKeepsAFolderThatStoodBefore)
+struct CancelPageRow {
+    const char* name;
+    std::vector<winsim::UserStep> steps;  // to the page
+};
+
+void PrintTo(const CancelPageRow& row, std::ostream* out) { *out << row.name; }
+
+const CancelPageRow kCancelPages[] = {
+    {"Welcome", {}},
+    {"Type", {winsim::Click(IDOK)}},
+    {"Destination", {winsim::Click(IDOK), winsim::Click(IDOK)}},
+    {"InstallationStoppedAtACheck",
+     {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Type(IDC_DESTINATION, "Z:\\"), winsim::Click(IDOK)}},
+};
+
+class CancelPageTest : public WizardTest, public ::testing::WithParamInterface<CancelPageRow> {};
+
+TEST_P(CancelPageTest, KeepsAFolderThatStoodBefore)
 {
-    struct Case {
-        const char* page;
-        std::vector<winsim::UserStep> steps;  // to the page
-    };
-    const Case cases[] = {
-        {"welcome", {}},
-        {"type", {winsim::Click(IDOK)}},
-        {"destination", {winsim::Click(IDOK), winsim::Click(IDOK)}},
-        {"installation stopped at a check",
-         {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Type(IDC_DESTINATION, "Z:\\"), winsim::Click(IDOK)}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "the user's own");
-        EXPECT_EQ(Run({}, Then(c.steps, Cancel())), 0) << c.page;
-        EXPECT_EQ(BoxTexts(), Lines{kInterrupted}) << c.page;
-        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT"))), "the user's own") << c.page;
+    WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "the user's own");
+    EXPECT_EQ(Run({}, Then(GetParam().steps, Cancel())), 0);
+    EXPECT_EQ(BoxTexts(), Lines{kInterrupted});
+    EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT"))), "the user's own");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CancelPageTest, ::testing::ValuesIn(kCancelPages), RowName());
+
+const std::string kCompanyFolder = "C:\\Program Files\\Sanposoft";
+const std::string kOtherGame = kCompanyFolder + "\\Other\\OTHER.EXE";
+
+struct InterruptedCopyRow {
+    const char* name;
+    bool companyStands, otherGameStands, gameStands;  // before the run
+};
+
+void PrintTo(const InterruptedCopyRow& row, std::ostream* out) { *out << row.name; }
+
+const InterruptedCopyRow kInterruptedCopies[] = {
+    {"AFirstInstallation", false, false, false},
+    {"TheCompanyFolderEmpty", true, false, false},
+    {"AnotherGameOfTheCompany", true, true, false},
+    {"TheGameFolderWithASave", true, false, true},
+};
+
+class InterruptedCopyTest : public WizardTest, public ::testing::WithParamInterface<InterruptedCopyRow> {};
+
+TEST_P(InterruptedCopyTest, TakesAwayOnlyTheFoldersThisRunMade)
+{
+    const InterruptedCopyRow& c = GetParam();
+    if (c.companyStands) CreateDirectoryA(kCompanyFolder.c_str(), NULL);
+    if (c.otherGameStands) WriteFile(winsim::HostPathOf(kOtherGame), "other");
+    if (c.gameStands) WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "mine");
+    // The user cancels the copy in its progress window.
+    winsim::FailCall(winsim::Fault("SHFileOperationA", ERROR_CANCELLED));
+    EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Answer(IDOK)}), 0);
+    EXPECT_EQ(BoxTexts(), Lines{kInterrupted});
+    EXPECT_EQ(Exists(kInstallDir), c.gameStands) << "only a folder that stood before stays";
+    EXPECT_EQ(Exists(kCompanyFolder), c.companyStands) << "only a company folder that stood before stays";
+    EXPECT_TRUE(Exists("C:\\Program Files"));
+    if (c.otherGameStands) {
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(kOtherGame)), "other");
+    }
+    if (c.gameStands) {
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT"))), "mine");
     }
 }
 
-TEST_F(WizardTest, AnInterruptedCopyTakesAwayOnlyTheFoldersThisRunMade)
-{
-    const std::string company = "C:\\Program Files\\Sanposoft", otherGame = company + "\\Other\\OTHER.EXE";
-    struct Case {
-        const char* before;
-        bool companyStands, otherGameStands, gameStands;  // before the run
-    };
-    const Case cases[] = {
-        {"nothing: a first installation", false, false, false},
-        {"the company folder, empty", true, false, false},
-        {"another game of the company", true, true, false},
-        {"the game folder with a save", true, false, true},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        if (c.companyStands) CreateDirectoryA(company.c_str(), NULL);
-        if (c.otherGameStands) WriteFile(winsim::HostPathOf(otherGame), "other");
-        if (c.gameStands) WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "mine");
-        winsim::CancelShellOperation(1);  // the user cancels the copy in its progress window
-        EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Answer(IDOK)}), 0)
-            << c.before;
-        EXPECT_EQ(BoxTexts(), Lines{kInterrupted}) << c.before;
-        EXPECT_EQ(Exists(kInstallDir), c.gameStands) << c.before << ": only a folder that stood before stays";
-        EXPECT_EQ(Exists(company), c.companyStands) << c.before << ": only a company folder that stood before stays";
-        EXPECT_TRUE(Exists("C:\\Program Files")) << c.before;
-        if (c.otherGameStands) {
-            EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(otherGame)), "other") << c.before;
-        }
-        if (c.gameStands) {
-            EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT"))), "mine");
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Folders, InterruptedCopyTest, ::testing::ValuesIn(kInterruptedCopies), RowName());
 
 // ---- what the player meets: the cursor, the screen while the files are copied, the keyboard
 

@@ -12,7 +12,7 @@
 namespace {
 
 class ShortcutsTest : public StageTest {
-protected:
+public:
     void SetShortcuts(const std::vector<std::vector<std::string>>& entries)
     {
         SetupConfig.Shortcuts = static_cast<int>(entries.size());
@@ -82,40 +82,48 @@ TEST_F(ShortcutsTest, NoShortcutsStillMakesAndOpensTheFolder)
     EXPECT_EQ(winsim::CallCount("CoCreateInstance"), 0);
 }
 
-TEST_F(ShortcutsTest, WithoutAProgramsFolderNothingIsDone)
+struct NoProgramsFolderRow {
+    const char* name;
+    std::function<void()> arrange;
+};
+
+void PrintTo(const NoProgramsFolderRow& row, std::ostream* out) { *out << row.name; }
+
+void SetPrograms(const std::string& folder)
 {
-    struct Case {
-        const char* what;
-        std::function<void()> arrange;
-    };
-    const std::string tooLong = "C:\\" + std::string(250, 'p');  // fits alone, not with "\Hoshi"
-    const Case cases[] = {
-        {"no Shell Folders key", [] { RegDeleteKeyA(HKEY_CURRENT_USER, kShellFolders); }},
-        {"no Programs value",
-         [] {
-             HKEY key;
-             RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, &key);
-             RegDeleteValueA(key, "Programs");
-             RegCloseKey(key);
-         }},
-        {"an empty value", [] { winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", ""); }},
-        {"a value longer than a path",
-         [] { winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", std::string(300, 'p')); }},
-        {"a folder that does not fit with GameDir",
-         [&] { winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", tooLong); }},
-        {"the key cannot be opened", [] { winsim::FailCall("RegOpenKeyExA", 1, ERROR_ACCESS_DENIED); }},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SetShortcuts({{"HOSHI.EXE", "Hoshi", ""}});
-        c.arrange();
-        EXPECT_EQ(CreateStartMenuEntries(), 0) << c.what;
-        EXPECT_FALSE(Exists(Folder())) << c.what;
-        EXPECT_TRUE(winsim::Processes().empty()) << c.what << ": no Explorer window";
-        EXPECT_EQ(winsim::CallCount("CoCreateInstance"), 0) << c.what;
-        EXPECT_EQ(winsim::OpenRegistryKeys(), 0) << c.what;
-    }
+    winsim::SetRegistryString(HKEY_CURRENT_USER, StageTest::kShellFolders, "Programs", folder);
 }
+
+const NoProgramsFolderRow kNoProgramsFolder[] = {
+    {"NoShellFoldersKey", [] { RegDeleteKeyA(HKEY_CURRENT_USER, StageTest::kShellFolders); }},
+    {"NoProgramsValue",
+     [] {
+         HKEY key;
+         RegOpenKeyExA(HKEY_CURRENT_USER, StageTest::kShellFolders, 0, KEY_ALL_ACCESS, &key);
+         RegDeleteValueA(key, "Programs");
+         RegCloseKey(key);
+     }},
+    {"AnEmptyValue", [] { SetPrograms(""); }},
+    {"AValueLongerThanAPath", [] { SetPrograms(std::string(300, 'p')); }},
+    // It fits alone, not with "\Hoshi".
+    {"AFolderThatDoesNotFitWithGameDir", [] { SetPrograms("C:\\" + std::string(250, 'p')); }},
+    {"TheKeyCannotBeOpened", [] { winsim::FailCall("RegOpenKeyExA", 1, ERROR_ACCESS_DENIED); }},
+};
+
+class NoProgramsFolderTest : public ShortcutsTest, public ::testing::WithParamInterface<NoProgramsFolderRow> {};
+
+TEST_P(NoProgramsFolderTest, NothingIsDone)
+{
+    SetShortcuts({{"HOSHI.EXE", "Hoshi", ""}});
+    GetParam().arrange();
+    EXPECT_EQ(CreateStartMenuEntries(), 0);
+    EXPECT_FALSE(Exists(Folder()));
+    EXPECT_TRUE(winsim::Processes().empty()) << "no Explorer window";
+    EXPECT_EQ(winsim::CallCount("CoCreateInstance"), 0);
+    EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoProgramsFolderTest, ::testing::ValuesIn(kNoProgramsFolder), RowName());
 
 TEST_F(ShortcutsTest, FailedShortcutsAreIgnoredAndTheOthersMade)
 {
@@ -148,44 +156,50 @@ TEST_F(ShortcutsTest, AGameDirBelowAMissingFolderGoesOnWithoutShortcuts)
     EXPECT_EQ(winsim::Processes().size(), 1u) << "Explorer is still asked to open it";
 }
 
-TEST_F(ShortcutsTest, RollbackRemovesWhatThisRunMadeAndNothingElse)
+struct StartMenuRollbackRow {
+    const char* name;
+    bool folderBefore;     // the game's Start-menu folder stood before the run
+    bool filesBefore;      // with a shortcut of the same name and one of the user's
+    bool othersFileLater;  // someone else put a file into it during the run
+    bool folderAfter;
+};
+
+void PrintTo(const StartMenuRollbackRow& row, std::ostream* out) { *out << row.name; }
+
+const StartMenuRollbackRow kStartMenuRollbacks[] = {
+    {"AFolderOfThisRun", false, false, false, false},
+    {"AFolderOfThisRunThatIsNotEmpty", false, false, true, true},
+    {"AFolderOfAnEarlierInstallation", true, true, false, true},
+    {"AnEmptyFolderThatStoodBefore", true, false, false, true},
+};
+
+class StartMenuRollbackTest : public ShortcutsTest, public ::testing::WithParamInterface<StartMenuRollbackRow> {};
+
+TEST_P(StartMenuRollbackTest, RemovesWhatThisRunMadeAndNothingElse)
 {
-    struct Case {
-        const char* what;
-        bool folderBefore;      // the game's Start-menu folder stood before the run
-        bool filesBefore;       // with a shortcut of the same name and one of the user's
-        bool othersFileLater;   // someone else put a file into it during the run
-        bool folderAfter;
-    };
-    const Case cases[] = {
-        {"a folder of this run", false, false, false, false},
-        {"a folder of this run that is not empty", false, false, true, true},
-        {"a folder of an earlier installation", true, true, false, true},
-        {"an empty folder that stood before", true, false, false, true},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SetShortcuts({{"HOSHI.EXE", "Hoshi", ""}, {"http://example.jp/", "Site", ""}});
-        if (c.folderBefore) CreateDirectoryA(Folder().c_str(), NULL);
-        if (c.filesBefore) {
-            winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Site.url"), "[InternetShortcut]\r\nURL=old\r\n");
-            winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Manual.lnk"), "the user's own");
-        }
-        ASSERT_EQ(CreateStartMenuEntries(), 1) << c.what;
-        if (c.othersFileLater) winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Other.lnk"), "x");
-        UndoInstallLog(kUndoRegistrations);
-        EXPECT_FALSE(Exists(Folder() + "\\Hoshi.lnk")) << c.what << ": the link this run made";
-        EXPECT_EQ(Exists(Folder()), c.folderAfter) << c.what;
-        if (c.filesBefore) {
-            EXPECT_EQ(Url(Folder() + "\\Site.url"), "http://example.jp/") << c.what << ": overwritten, it stays";
-            EXPECT_TRUE(Exists(Folder() + "\\Manual.lnk")) << c.what;
-        } else {
-            EXPECT_FALSE(Exists(Folder() + "\\Site.url")) << c.what;
-        }
-        UndoInstallLog(kUndoRegistrations);  // a second rollback has nothing left to do
-        EXPECT_EQ(Exists(Folder()), c.folderAfter) << c.what;
+    const StartMenuRollbackRow& c = GetParam();
+    SetShortcuts({{"HOSHI.EXE", "Hoshi", ""}, {"http://example.jp/", "Site", ""}});
+    if (c.folderBefore) CreateDirectoryA(Folder().c_str(), NULL);
+    if (c.filesBefore) {
+        winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Site.url"), "[InternetShortcut]\r\nURL=old\r\n");
+        winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Manual.lnk"), "the user's own");
     }
+    ASSERT_EQ(CreateStartMenuEntries(), 1);
+    if (c.othersFileLater) winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Other.lnk"), "x");
+    UndoInstallLog(kUndoRegistrations);
+    EXPECT_FALSE(Exists(Folder() + "\\Hoshi.lnk")) << "the link this run made";
+    EXPECT_EQ(Exists(Folder()), c.folderAfter);
+    if (c.filesBefore) {
+        EXPECT_EQ(Url(Folder() + "\\Site.url"), "http://example.jp/") << "overwritten, it stays";
+        EXPECT_TRUE(Exists(Folder() + "\\Manual.lnk"));
+    } else {
+        EXPECT_FALSE(Exists(Folder() + "\\Site.url"));
+    }
+    UndoInstallLog(kUndoRegistrations);  // a second rollback has nothing left to do
+    EXPECT_EQ(Exists(Folder()), c.folderAfter);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, StartMenuRollbackTest, ::testing::ValuesIn(kStartMenuRollbacks), RowName());
 
 TEST_F(ShortcutsTest, TheWritersWorkWithOrWithoutCom)
 {

@@ -10,7 +10,7 @@
 #include "machine_fixture.h"
 
 class StageTest : public MachineTest {
-protected:
+public:
     static constexpr const char* kInstallDir = "C:\\Program Files\\Sanposoft\\Hoshi";
     static constexpr const char* kPrograms = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
     static constexpr const char* kShellFolders = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
@@ -41,13 +41,11 @@ protected:
     }
     static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-    // Nothing the stages opened is left open.
+    // Nothing the stages opened is left open, and COM is as start-up left it.
     static void ExpectNothingLeftOpen(const std::string& what)
     {
-        EXPECT_EQ(winsim::LiveComObjects(), 0) << what << ": COM objects";
-        EXPECT_EQ(winsim::LiveComStrings(), 0) << what << ": COM strings";
-        EXPECT_EQ(winsim::OpenRegistryKeys(), 0) << what << ": registry keys";
-        EXPECT_EQ(winsim::OpenHandles(), 0) << what << ": handles";
+        SCOPED_TRACE(what);
+        ExpectNothingOpenExcept({});
         EXPECT_EQ(winsim::ComInitCount(), 1) << what << ": the main thread's COM initialisation";
     }
 };

@@ -159,7 +159,7 @@ TEST_P(UninstallRegistrationTest, OnlyTheOneThisInstallationMadeGoesWithThePlayT
     const std::string tasks = std::string(kLocal) + "\\Microsoft\\Windows\\GameExplorer\\" + guid;
     if (GetParam().addGameRefuses) {
         // The earlier registration with its play task, whose link the installation writes over.
-        winsim::AnswerAddGame({{E_FAIL, std::nullopt}});
+        winsim::FailCall(winsim::Fault("IGameExplorer::AddGame", static_cast<DWORD>(E_FAIL)));
         winsim::SetWmiGames({{std::string(u8"" BUILTIN_TITLE_TEXT), std::string(kEarlierText), 2u}});
         WriteFile(winsim::HostPathOf(tasks + "\\PlayTasks\\0\\Play.lnk"), "the earlier installation's link");
     }

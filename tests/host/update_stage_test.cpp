@@ -20,7 +20,7 @@ const char kInstallDir[] = "C:\\Games\\Sanposoft\\Hoshi";
 const uint64_t kTime = 0x01D7A5B4C3D2E1F0ull;
 
 class UpdateStageTest : public MachineTest {
-protected:
+public:
     void SetUp() override
     {
         MachineTest::SetUp();
@@ -32,11 +32,6 @@ protected:
         CreateDirectoryA("C:\\Games\\Sanposoft", NULL);
         CreateDirectoryA(kInstallDir, NULL);
         CreateDirectoryA("C:\\Games\\Sanposoft\\Hoshi\\DATA", NULL);
-    }
-    void TearDown() override
-    {
-        if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
-        CurrentArchive = NULL;
     }
     static void CopyText(char* buffer, const char* text) { strcpy(buffer, text); }
 
@@ -83,47 +78,52 @@ struct ListCase {
     std::map<std::string, std::string> after;   // files after it ("(absent)": none)
 };
 
+void PrintTo(const ListCase& row, std::ostream* out) { *out << row.name; }
+
 // "表" is 0x95 0x5C: a name split at its trail byte would pick the entry X.DAT.
 const ListCase kListCases[] = {
-    {"a file for every type", 0, "UpdateFile00=A.TXT\r\n", {}, {{"A.TXT", Payload("a")}}},
-    {"type prefix not this type, the next key still read", 0, "UpdateFile00=1,A.TXT\r\nUpdateFile01=B.TXT\r\n", {},
+    {"AFileForEveryType", 0, "UpdateFile00=A.TXT\r\n", {}, {{"A.TXT", Payload("a")}}},
+    {"TypePrefixNotThisTypeTheNextKeyStillRead", 0, "UpdateFile00=1,A.TXT\r\nUpdateFile01=B.TXT\r\n", {},
      {{"A.TXT", "(absent)"}, {"B.TXT", Payload("b")}}},
-    {"type prefix of this type", 1, "UpdateFile00=1,A.TXT\r\n", {}, {{"A.TXT", Payload("a")}}},
-    {"subfolder: entry named by the last component", 0, "UpdateFile00=0,DATA\\B.TXT\r\n", {},
+    {"TypePrefixOfThisType", 1, "UpdateFile00=1,A.TXT\r\n", {}, {{"A.TXT", Payload("a")}}},
+    {"SubfolderEntryNamedByTheLastComponent", 0, "UpdateFile00=0,DATA\\B.TXT\r\n", {},
      {{"DATA\\B.TXT", Payload("b")}}},
-    {"trail byte 0x5C is no separator", 0, "UpdateFile00=DATA\\表X.DAT\r\n", {},
+    {"TrailByte5CIsNoSeparator", 0, "UpdateFile00=DATA\\表X.DAT\r\n", {},
      {{"DATA\\表X.DAT", Payload("hyo")}, {"DATA\\X.DAT", "(absent)"}}},
-    {"UpdateFile00 missing ends the list", 0, "UpdateFile01=A.TXT\r\n", {}, {{"A.TXT", "(absent)"}}},
-    {"same name in two folders: both the first entry", 0, "UpdateFile00=A.TXT\r\nUpdateFile01=DATA\\A.TXT\r\n", {},
+    {"UpdateFile00MissingEndsTheList", 0, "UpdateFile01=A.TXT\r\n", {}, {{"A.TXT", "(absent)"}}},
+    {"SameNameInTwoFoldersBothTheFirstEntry", 0, "UpdateFile00=A.TXT\r\nUpdateFile01=DATA\\A.TXT\r\n", {},
      {{"A.TXT", Payload("a")}, {"DATA\\A.TXT", Payload("a")}}},
-    {"OverwriteOnly: missing skipped, existing replaced", 0,
+    {"OverwriteOnlySkipsMissingReplacesExisting", 0,
      "OverwriteOnly= +1\r\nUpdateFile00=A.TXT\r\nUpdateFile01=B.TXT\r\n", {{"B.TXT", "old"}},
      {{"A.TXT", "(absent)"}, {"B.TXT", Payload("b")}}},
-    {"OverwriteOnly: a folder at the destination skipped", 0, "OverwriteOnly=1\r\nUpdateFile00=DATA\r\n", {}, {}},
-    {"OverwriteOnly 0 is off", 0, "OverwriteOnly=0\r\nUpdateFile00=A.TXT\r\n", {}, {{"A.TXT", Payload("a")}}},
-    {"OverwriteOnly without digits is off", 0, "OverwriteOnly=yes\r\nUpdateFile00=A.TXT\r\n", {},
+    {"OverwriteOnlySkipsAFolderAtTheDestination", 0, "OverwriteOnly=1\r\nUpdateFile00=DATA\r\n", {}, {}},
+    {"OverwriteOnly0IsOff", 0, "OverwriteOnly=0\r\nUpdateFile00=A.TXT\r\n", {}, {{"A.TXT", Payload("a")}}},
+    {"OverwriteOnlyWithoutDigitsIsOff", 0, "OverwriteOnly=yes\r\nUpdateFile00=A.TXT\r\n", {},
      {{"A.TXT", Payload("a")}}},
 };
 
-TEST_F(UpdateStageTest, ListedFilesGoWhereTheirTypeAndPathSay)
+// Each case with the package's entries compressed, and with them all stored.
+class ListedFilesTest : public UpdateStageTest, public ::testing::WithParamInterface<std::tuple<ListCase, bool>> {};
+
+TEST_P(ListedFilesTest, GoWhereTheirTypeAndPathSay)
 {
-    for (bool store : {false, true}) {
-        for (const ListCase& c : kListCases) {
-            SetUp();
-            InstallType = c.installType;
-            for (const auto& [path, data] : c.before)
-                winsim::WriteHostFile(winsim::HostPathOf(std::string(kInstallDir) + "\\" + path), data);
-            Package(c.lines, {{"A.TXT", Payload("a")}, {"B.TXT", Payload("b")}, {"表X.DAT", Payload("hyo")},
-                              {"X.DAT", Payload("x")}, {"DATA", Payload("d")}},
-                    store);
-            std::string context = std::string(c.name) + (store ? " (stored)" : " (compressed)");
-            EXPECT_EQ(ApplyUpdatePackage(), 1) << context;
-            for (const auto& [path, expected] : c.after) EXPECT_EQ(Installed(path), expected) << context << ": " << path;
-            EXPECT_TRUE(BoxTexts().empty()) << context;
-            TearDown();
-        }
-    }
+    const ListCase& c = std::get<0>(GetParam());
+    InstallType = c.installType;
+    for (const auto& [path, data] : c.before)
+        winsim::WriteHostFile(winsim::HostPathOf(std::string(kInstallDir) + "\\" + path), data);
+    Package(c.lines, {{"A.TXT", Payload("a")}, {"B.TXT", Payload("b")}, {"表X.DAT", Payload("hyo")},
+                      {"X.DAT", Payload("x")}, {"DATA", Payload("d")}},
+            std::get<1>(GetParam()));
+    EXPECT_EQ(ApplyUpdatePackage(), 1);
+    for (const auto& [path, expected] : c.after) EXPECT_EQ(Installed(path), expected) << path;
+    EXPECT_TRUE(BoxTexts().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListedFilesTest, ::testing::Combine(::testing::ValuesIn(kListCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<ListCase, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_Stored" : "_Compressed");
+                         });
 
 // Any program of the user can change the temporary folder's UPDATE.INI: the list is read from a
 // copy in the installation folder, which goes again, and the files are written under temporary
@@ -148,22 +148,39 @@ TEST_F(UpdateStageTest, TheListComesFromACopyNoOtherProgramCanChange)
 }
 
 // A write that fails at any point (a full disk, a run ended halfway) leaves an installed file as
-// it was or whole: never cut, never empty.
-TEST_F(UpdateStageTest, AFailedWriteLeavesTheInstalledFileAsItWas)
+// it was or whole: never cut, never empty. The rows fail each WriteFile of the stage in turn:
+// UPDATE.INI in the temporary folder, its copy in the installation folder, the update file under
+// its temporary name; the last row is past the stage's last write.
+struct FailedWriteRow {
+    const char* name;
+    int nth;
+    const char* box;  // nullptr: the stage completes
+};
+
+void PrintTo(const FailedWriteRow& row, std::ostream* out) { *out << row.name; }
+
+const FailedWriteRow kFailedWrites[] = {
+    {"UpdateIniInTheTemporaryFolder", 1, u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateIniCopy", 2, u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
+    {"UpdateFileUnderItsTemporaryName", 3, u8"SETUP|ファイルの書き込みに失敗しました"},
+    {"PastTheLastWrite", 4, nullptr},
+};
+
+class FailedWriteTest : public UpdateStageTest, public ::testing::WithParamInterface<FailedWriteRow> {};
+
+TEST_P(FailedWriteTest, LeavesTheInstalledFileAsItWas)
 {
-    for (int nth = 1;; ++nth) {
-        SetUp();
-        winsim::WriteHostFile(winsim::HostPathOf(std::string(kInstallDir) + "\\B.TXT"), "old");
-        Package("UpdateFile00=B.TXT\r\n", {{"B.TXT", Payload("b")}});
-        winsim::FailCall("WriteFile", nth, ERROR_DISK_FULL);
-        winsim::OnMessageBox([](const winsim::MessageBoxRecord&) { return IDOK; });
-        int applied = ApplyUpdatePackage();
-        std::string installed = Installed("B.TXT");
-        EXPECT_EQ(installed, applied ? Payload("b") : "old") << "WriteFile #" << nth << " failing";
-        TearDown();
-        if (applied) break;
-    }
+    const FailedWriteRow& row = GetParam();
+    winsim::WriteHostFile(winsim::HostPathOf(std::string(kInstallDir) + "\\B.TXT"), "old");
+    Package("UpdateFile00=B.TXT\r\n", {{"B.TXT", Payload("b")}});
+    winsim::FailCall("WriteFile", row.nth, ERROR_DISK_FULL);
+    if (row.box) winsim::ScriptUser({winsim::Answer(IDOK)});
+    EXPECT_EQ(ApplyUpdatePackage(), row.box ? 0 : 1);
+    EXPECT_EQ(Installed("B.TXT"), row.box ? "old" : Payload("b"));
+    EXPECT_EQ(BoxTexts(), row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, FailedWriteTest, ::testing::ValuesIn(kFailedWrites), RowName());
 
 TEST_F(UpdateStageTest, ReplacedFileTakesTheEntryTime)
 {
@@ -191,53 +208,54 @@ TEST_F(UpdateStageTest, SixteenKeysAtMost)
     EXPECT_EQ(Installed("F16.TXT"), "(absent)") << "UpdateFile16 is never read";
 }
 
-struct FailureCase {
+struct FailureRow {
     const char* name;
     std::vector<std::string> boxes;  // "caption|text" in UTF-8
+    std::function<void()> arrange;
 };
 
-TEST_F(UpdateStageTest, EachFailureShowsItsMessage)
+void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
+
+const std::string kLongName(200, 'L');
+const FailureRow kFailures[] = {
+    {"NoResource", {u8"SETUP|UPDATE.FA2 not found"}, [] {}},
+    {"NoMemoryForTheArchive", {u8"SETUP|RESOURCE READ ERROR"},
+     [] {
+         UpdateStageTest::Package("", {});
+         winsim::FailCall("GlobalAlloc", 1, ERROR_NOT_ENOUGH_MEMORY);
+     }},
+    {"PackageWithoutUpdateIni", {u8"SETUP|Can't Find File in Resource !!", u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
+     [] { winsim::AddResource("UPDATE", 102, fa2::WriteArchive({{"A.TXT", {'a'}, kTime}}, {})); }},
+    {"TemporaryFolderTooLong", {u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
+     [] {
+         UpdateStageTest::Package("", {});
+         winsim::SetTempPath("C:\\" + std::string(MAX_PATH, 't') + "\\");
+     }},
+    {"NoTemporaryFolder", {u8"SETUP|UPDATE.INI not found at UPDATE.FA2"},
+     [] {
+         UpdateStageTest::Package("", {});
+         winsim::FailCall("GetTempPathA", 1, ERROR_ACCESS_DENIED);
+     }},
+    {"ListedFileNotInThePackage", {u8"SETUP|Can't Find File in Resource !!", u8"SETUP|ファイルの書き込みに失敗しました"},
+     [] { UpdateStageTest::Package("UpdateFile00=A.TXT\r\n", {}); }},
+    {"FolderOfAListedFileMissing", {u8"SETUP|ファイルの書き込みに失敗しました"},
+     [] { UpdateStageTest::Package("UpdateFile00=NONE\\A.TXT\r\n", {{"A.TXT", "a"}}); }},
+    {"PathTooLongForAPathBuffer", {u8"SETUP|ファイルの書き込みに失敗しました"},
+     [] { UpdateStageTest::Package("UpdateFile00=" + kLongName + "\\A.TXT\r\n", {{"A.TXT", "a"}}); }},
+};
+
+class UpdateFailureTest : public UpdateStageTest, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(UpdateFailureTest, ShowsItsMessage)
 {
-    const std::string longName(200, 'L');
-    struct Row {
-        FailureCase expect;
-        std::function<void()> arrange;
-    } rows[] = {
-        {{"no resource", {u8"SETUP|UPDATE.FA2 not found"}}, [] {}},
-        {{"no memory for the archive", {u8"SETUP|RESOURCE READ ERROR"}},
-         [] {
-             Package("", {});
-             winsim::FailCall("GlobalAlloc", 1, ERROR_NOT_ENOUGH_MEMORY);
-         }},
-        {{"package without UPDATE.INI", {u8"SETUP|Can't Find File in Resource !!", u8"SETUP|UPDATE.INI not found at UPDATE.FA2"}},
-         [] { winsim::AddResource("UPDATE", 102, fa2::WriteArchive({{"A.TXT", {'a'}, kTime}}, {})); }},
-        {{"temporary folder too long", {u8"SETUP|UPDATE.INI not found at UPDATE.FA2"}},
-         [] {
-             Package("", {});
-             winsim::SetTempPath("C:\\" + std::string(MAX_PATH, 't') + "\\");
-         }},
-        {{"no temporary folder", {u8"SETUP|UPDATE.INI not found at UPDATE.FA2"}},
-         [] {
-             Package("", {});
-             winsim::FailCall("GetTempPathA", 1, ERROR_ACCESS_DENIED);
-         }},
-        {{"listed file not in the package", {u8"SETUP|Can't Find File in Resource !!", u8"SETUP|ファイルの書き込みに失敗しました"}},
-         [] { Package("UpdateFile00=A.TXT\r\n", {}); }},
-        {{"folder of a listed file missing", {u8"SETUP|ファイルの書き込みに失敗しました"}},
-         [] { Package("UpdateFile00=NONE\\A.TXT\r\n", {{"A.TXT", "a"}}); }},
-        {{"path too long for a path buffer", {u8"SETUP|ファイルの書き込みに失敗しました"}},
-         [&] { Package("UpdateFile00=" + longName + "\\A.TXT\r\n", {{"A.TXT", "a"}}); }},
-    };
-    for (const Row& row : rows) {
-        SetUp();
-        row.arrange();
-        // OK to each box the row expects; one more would fail the test.
-        winsim::AnswerMessageBoxes(std::vector<int>(row.expect.boxes.size(), IDOK));
-        EXPECT_EQ(ApplyUpdatePackage(), 0) << row.expect.name;
-        EXPECT_EQ(BoxTexts(), row.expect.boxes) << row.expect.name;
-        EXPECT_EQ(winsim::OpenHandles(), 0) << row.expect.name;
-        TearDown();
-    }
+    GetParam().arrange();
+    // OK to each box the row expects; one more would fail the test.
+    winsim::ScriptUser(std::vector<winsim::UserStep>(GetParam().boxes.size(), winsim::Answer(IDOK)));
+    EXPECT_EQ(ApplyUpdatePackage(), 0);
+    EXPECT_EQ(BoxTexts(), GetParam().boxes);
+    EXPECT_EQ(winsim::OpenHandles(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, UpdateFailureTest, ::testing::ValuesIn(kFailures), RowName());
 
 }  // namespace

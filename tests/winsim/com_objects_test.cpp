@@ -152,7 +152,7 @@ TEST_F(ComObjectsTest, ObjectsRefuseInterfacesTheyLack)
 
 const GUID kGuid = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
-TEST_F(ComObjectsTest, GameExplorerAnswersAsScriptedAndRecordsTheCalls)
+TEST_F(ComObjectsTest, GameExplorerAnswersAsWinesOrAsItsFaultsSayAndRecordsTheCalls)
 {
     IGameExplorer* absent = nullptr;
     EXPECT_EQ(CoCreateInstance(CLSID_GameExplorer, NULL, CLSCTX_INPROC_SERVER, IID_IGameExplorer,
@@ -161,8 +161,9 @@ TEST_F(ComObjectsTest, GameExplorerAnswersAsScriptedAndRecordsTheCalls)
         << "no Game Explorer until installed";
 
     winsim::InstallGameExplorer();
-    winsim::AnswerAddGame({{E_FAIL, std::nullopt}, {E_ACCESSDENIED, kGuid}});
-    winsim::AnswerRemoveGame({E_INVALIDARG});
+    winsim::FailCall(winsim::Fault("IGameExplorer::AddGame", static_cast<DWORD>(E_FAIL)));
+    winsim::FailCall(winsim::Fault("IGameExplorer::AddGame", static_cast<DWORD>(E_ACCESSDENIED)).After(1).Writing(kGuid));
+    winsim::FailCall("IGameExplorer::RemoveGame", 1, static_cast<DWORD>(E_INVALIDARG));
     CreateDirectoryA("C:\\Games", NULL);
     auto* explorer = Create<IGameExplorer>(CLSID_GameExplorer, IID_IGameExplorer);
     BSTR definition = SysAllocString(L"C:\\Games\\setup.dll");
@@ -176,10 +177,10 @@ TEST_F(ComObjectsTest, GameExplorerAnswersAsScriptedAndRecordsTheCalls)
     GUID second = fresh;
     second.Data1 = 0x6A3E0002;
     const Step steps[] = {
-        {E_FAIL, GUID{}},          // scripted: fails, the argument as it was
-        {E_ACCESSDENIED, kGuid},   // scripted: fails, but writes a GUID as Wine's does
-        {E_FAIL, fresh},           // unscripted, no definition file: fails as Wine's, with a GUID
-        {S_OK, second},            // unscripted, with the file: registered
+        {E_FAIL, GUID{}},          // faulted: fails, the argument as it was
+        {E_ACCESSDENIED, kGuid},   // faulted: fails, but writes a GUID as Wine's does
+        {E_FAIL, fresh},           // no definition file: fails as Wine's, with a GUID
+        {S_OK, second},            // with the file: registered
     };
     for (const Step& s : steps) {
         if (s.expected == S_OK) Put("C:\\Games\\setup.dll", "definition");
@@ -194,7 +195,7 @@ TEST_F(ComObjectsTest, GameExplorerAnswersAsScriptedAndRecordsTheCalls)
     };
     const HRESULT unknown = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     const Removal removals[] = {
-        {second, E_INVALIDARG},  // scripted
+        {second, E_INVALIDARG},  // faulted
         {fresh, unknown},        // the failed AddGame registered nothing
         {second, S_OK},
         {second, unknown},       // removed already
@@ -287,8 +288,10 @@ TEST_F(ComObjectsTest, WmiListsTheGamesATestGives)
     winsim::SetWmiGames({
         {u8"ほしかげ", "{12345678-9ABC-DEF0-0123-456789ABCDEF}", 2u},
         {"Other", std::nullopt, 3u},
-        {"Late", "{X}", std::nullopt, static_cast<HRESULT>(WBEM_E_FAILED)},
+        {"Late", "{X}", std::nullopt},
     });
+    // The third game comes with a failure code.
+    winsim::FailCall(winsim::Fault("IEnumWbemClassObject::Next", static_cast<DWORD>(WBEM_E_FAILED)).After(2).WithObject());
     Walk walk = WalkGames();
     EXPECT_EQ(walk.result, WBEM_S_FALSE) << "the normal end of the enumeration";
     EXPECT_EQ(walk.games, (std::vector<std::string>{u8"ほしかげ|{12345678-9ABC-DEF0-0123-456789ABCDEF}|2",
@@ -304,20 +307,42 @@ TEST_F(ComObjectsTest, WmiListsTheGamesATestGives)
     EXPECT_EQ(winsim::LiveComObjects(), 0);
 }
 
-TEST_F(ComObjectsTest, EveryWmiStepCanFail)
+struct WmiStepRow {
+    const char* name;
+    const char* call;
+};
+
+void PrintTo(const WmiStepRow& row, std::ostream* out) { *out << row.name; }
+
+const WmiStepRow kWmiSteps[] = {
+    {"Locator", "CoCreateInstance"},
+    {"Connection", "IWbemLocator::ConnectServer"},
+    {"ProxyBlanket", "CoSetProxyBlanket"},
+    {"Query", "IWbemServices::ExecQuery"},
+    {"FirstGame", "IEnumWbemClassObject::Next"},
+};
+
+class WmiStepTest : public ComObjectsTest, public ::testing::WithParamInterface<WmiStepRow> {};
+
+TEST_P(WmiStepTest, CanFailTheWalk)
 {
     winsim::InstallGameExplorer();
     winsim::SetWmiGames({{"A", "{1}", 1u}});
     const HRESULT kError = static_cast<HRESULT>(0x80041099);
-    for (const char* step : {"CoCreateInstance", "IWbemLocator::ConnectServer", "CoSetProxyBlanket",
-                             "IWbemServices::ExecQuery", "IEnumWbemClassObject::Next"}) {
-        winsim::FailCall(step, 1, static_cast<DWORD>(kError));
-        Walk walk = WalkGames();
-        EXPECT_EQ(walk.result, kError) << step;
-        EXPECT_TRUE(walk.games.empty()) << step;
-        EXPECT_EQ(winsim::LiveComObjects(), 0) << step;
-    }
-    winsim::FailCall("IWbemClassObject::Get", 2, static_cast<DWORD>(kError));
+    winsim::FailCall(GetParam().call, 1, static_cast<DWORD>(kError));
+    Walk walk = WalkGames();
+    EXPECT_EQ(walk.result, kError);
+    EXPECT_TRUE(walk.games.empty());
+    EXPECT_EQ(winsim::LiveComObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WmiStepTest, ::testing::ValuesIn(kWmiSteps), RowName());
+
+TEST_F(ComObjectsTest, AGamePropertyOrAStringCanFail)
+{
+    winsim::InstallGameExplorer();
+    winsim::SetWmiGames({{"A", "{1}", 1u}});
+    winsim::FailCall("IWbemClassObject::Get", 2, static_cast<DWORD>(0x80041099));
     EXPECT_EQ(WalkGames().games, std::vector<std::string>{"A|?|1"});
     winsim::FailCall("SysAllocString", 1, 0);
     EXPECT_EQ(SysAllocString(L"x"), nullptr);

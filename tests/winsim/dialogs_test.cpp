@@ -52,7 +52,11 @@ protected:
         seen_ = Seen();
         seen = &seen_;
     }
-    void TearDown() override { seen = nullptr; }
+    void TearDown() override
+    {
+        seen = nullptr;
+        WinsimTest::TearDown();
+    }
 
     static INT_PTR Run(LPARAM param = 0)
     {
@@ -194,13 +198,29 @@ TEST_F(DialogTest, AScriptThatEndsOrMissesItsWindowFailsWithWhatTheDialogShows)
         EXPECT_EQ(text.find("Select0"), std::string::npos) << "hidden controls are not listed: " << text;
     }
 
-    SetUp();
-    winsim::ScriptUser({winsim::Answer(IDOK)});
-    EXPECT_THROW(Run(), winsim::ScriptError) << "no box is open for the answer";
-    SetUp();
-    winsim::ScriptUser({winsim::PickFolder("C:\\WINDOWS")});
-    EXPECT_THROW(Run(), winsim::ScriptError) << "no folder browser is open";
 }
+
+struct MisplacedStepRow {
+    const char* name;
+    winsim::UserStep step;
+};
+
+void PrintTo(const MisplacedStepRow& row, std::ostream* out) { *out << row.name; }
+
+const MisplacedStepRow kMisplacedSteps[] = {
+    {"AnswerWithNoBoxOpen", winsim::Answer(IDOK)},
+    {"PickWithNoFolderBrowserOpen", winsim::PickFolder("C:\\WINDOWS")},
+};
+
+class MisplacedStepTest : public DialogTest, public ::testing::WithParamInterface<MisplacedStepRow> {};
+
+TEST_P(MisplacedStepTest, FailsTheScript)
+{
+    winsim::ScriptUser({GetParam().step});
+    EXPECT_THROW(Run(), winsim::ScriptError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, MisplacedStepTest, ::testing::ValuesIn(kMisplacedSteps), RowName());
 
 TEST_F(DialogTest, EndDialogDuringInitEndsWithoutTheUserAndAMissingTemplateGivesMinusOne)
 {
@@ -215,27 +235,40 @@ TEST_F(DialogTest, EndDialogDuringInitEndsWithoutTheUserAndAMissingTemplateGives
     EXPECT_EQ(winsim::Dialogs().size(), 1u) << "a failed start makes no dialog";
 }
 
-TEST_F(DialogTest, FocusAfterInitDependsOnWhatTheProcedureReturned)
+// Nonzero gives the focus to the control WM_INITDIALOG named; 0 leaves it where the procedure
+// put it, and the dialog gives it to that control when nobody did.
+struct InitFocusRow {
+    const char* name;
+    INT_PTR result;
+    int focusAtInit, focused;
+};
+
+void PrintTo(const InitFocusRow& row, std::ostream* out) { *out << row.name; }
+
+const InitFocusRow kInitFocus[] = {
+    {"TrueAndNobodysFocus", TRUE, 0, IDOK},
+    {"FalseAndNobodysFocus", FALSE, 0, IDOK},
+    {"TrueOverTheProceduresFocus", TRUE, 4, IDOK},
+    {"FalseKeepsTheProceduresFocus", FALSE, 4, 4},
+};
+
+class InitFocusTest : public DialogTest, public ::testing::WithParamInterface<InitFocusRow> {};
+
+TEST_P(InitFocusTest, DependsOnWhatTheProcedureReturned)
 {
-    // Nonzero gives the focus to the control WM_INITDIALOG named; 0 leaves it where the
-    // procedure put it, and the dialog gives it to that control when nobody did.
-    const struct {
-        INT_PTR result;
-        int focusAtInit, focused;
-    } cases[] = {{TRUE, 0, IDOK}, {FALSE, 0, IDOK}, {TRUE, 4, IDOK}, {FALSE, 4, 4}};
-    for (const auto& c : cases) {
-        SetUp();
-        seen_.initResult = c.result;
-        seen_.focusAtInit = c.focusAtInit;
-        winsim::ScriptUser({Check([&](HWND dialog) {
-                                EXPECT_EQ(GetFocus(), GetDlgItem(dialog, c.focused)) << c.result << " " << c.focusAtInit;
-                                EnableWindow(GetFocus(), FALSE);
-                                EXPECT_EQ(GetFocus(), nullptr) << "a disabled control loses the focus";
-                            }),
-                            winsim::Click(IDCANCEL)});
-        Run();
-    }
+    const InitFocusRow& c = GetParam();
+    seen_.initResult = c.result;
+    seen_.focusAtInit = c.focusAtInit;
+    winsim::ScriptUser({Check([&](HWND dialog) {
+                            EXPECT_EQ(GetFocus(), GetDlgItem(dialog, c.focused));
+                            EnableWindow(GetFocus(), FALSE);
+                            EXPECT_EQ(GetFocus(), nullptr) << "a disabled control loses the focus";
+                        }),
+                        winsim::Click(IDCANCEL)});
+    Run();
 }
+
+INSTANTIATE_TEST_SUITE_P(Results, InitFocusTest, ::testing::ValuesIn(kInitFocus), RowName());
 
 TEST_F(DialogTest, StepsBeforeAnAnswerActOnTheDialogWhileTheBoxIsOpen)
 {
@@ -264,9 +297,20 @@ TEST_F(DialogTest, StepsBeforeAnAnswerActOnTheDialogWhileTheBoxIsOpen)
     ASSERT_EQ(winsim::MessageBoxes().size(), 1u);
     EXPECT_EQ(winsim::MessageBoxes()[0].answer, IDNO);
 
-    // Without an answer ahead the script leaves the box alone: its steps stay for the dialog,
-    // and the box, answered by nobody, fails the test.
-    SetUp();
+}
+
+TEST_F(DialogTest, ARuleAnswersABoxWithoutTakingTheDialogsSteps)
+{
+    winsim::ScriptUser({winsim::AnswerEveryBox([](const winsim::MessageBoxRecord&) { return IDOK; }),
+                        Check([](HWND dialog) { EXPECT_EQ(MessageBoxA(dialog, "q", "c", MB_OKCANCEL), IDOK); }),
+                        winsim::Click(IDCANCEL)});
+    EXPECT_EQ(Run(), -1);
+    EXPECT_EQ(seen_.commands, std::vector<std::string>{"2 0"}) << "the click came after the box, in the dialog's loop";
+}
+
+TEST_F(DialogTest, WithoutAnAnswerAheadTheScriptLeavesTheBoxAlone)
+{
+    // Its steps stay for the dialog, and the box, answered by nobody, fails the test.
     winsim::ScriptUser({Check([](HWND dialog) {
                             EXPECT_THROW(MessageBoxA(dialog, "q", "c", MB_OKCANCEL), winsim::UnscriptedMessageBox);
                         }),
@@ -305,34 +349,43 @@ TEST_F(DialogTest, TheScreenShowsWhatWasDrawnWhenTheThreadLastLookedAtItsQueue)
     Run();
 }
 
-TEST_F(DialogTest, FolderBrowserTakesThePickOrTheCancelFromTheScript)
+// The folder browser as the program opens it, over the dialog; the picked folder's path or
+// "cancelled" goes to paths.
+class FolderBrowserTest : public DialogTest {
+protected:
+    winsim::UserStep Browse()
+    {
+        return winsim::Look([this](HWND dialog) {
+            char display[MAX_PATH], path[MAX_PATH];
+            BROWSEINFOA info;
+            memset(&info, 0, sizeof info);
+            info.hwndOwner = dialog;
+            info.pszDisplayName = display;
+            info.lpszTitle = "title";
+            info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
+            PIDLIST_ABSOLUTE list = SHBrowseForFolderA(&info);
+            if (list == nullptr) {
+                paths.push_back("cancelled");
+                return;
+            }
+            EXPECT_TRUE(SHGetPathFromIDListA(list, path));
+            paths.push_back(std::string(path) + "|" + display);
+            EXPECT_EQ(winsim::LiveShellIdLists(), 1);
+            IMalloc* allocator = nullptr;
+            ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+            allocator->Free(list);
+            allocator->Release();
+        });
+    }
+    std::vector<std::string> paths;
+};
+
+TEST_F(FolderBrowserTest, TakesThePickOrTheCancelFromTheScript)
 {
     winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
     Put("D:\\Games\\keep.txt", "x");
-    char display[MAX_PATH], path[MAX_PATH];
-    std::vector<std::string> paths;
-    auto browse = [&](HWND dialog) {
-        BROWSEINFOA info;
-        memset(&info, 0, sizeof info);
-        info.hwndOwner = dialog;
-        info.pszDisplayName = display;
-        info.lpszTitle = "title";
-        info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
-        PIDLIST_ABSOLUTE list = SHBrowseForFolderA(&info);
-        if (list == nullptr) {
-            paths.push_back("cancelled");
-            return;
-        }
-        EXPECT_TRUE(SHGetPathFromIDListA(list, path));
-        paths.push_back(std::string(path) + "|" + display);
-        EXPECT_EQ(winsim::LiveShellIdLists(), 1);
-        IMalloc* allocator = nullptr;
-        ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
-        allocator->Free(list);
-        allocator->Release();
-    };
-    winsim::ScriptUser({winsim::Look(browse), winsim::PickFolder("d:\\games\\"), winsim::Look(browse),
-                        winsim::CancelBrowser(), winsim::Click(IDCANCEL)});
+    winsim::ScriptUser({Browse(), winsim::PickFolder("d:\\games\\"), Browse(), winsim::CancelBrowser(),
+                        winsim::Click(IDCANCEL)});
     Run();
     EXPECT_EQ(paths, (std::vector<std::string>{"D:\\games|games", "cancelled"}));
     EXPECT_EQ(winsim::LiveShellIdLists(), 0);
@@ -345,13 +398,17 @@ TEST_F(DialogTest, FolderBrowserTakesThePickOrTheCancelFromTheScript)
     EXPECT_FALSE(first.rootGiven);
     EXPECT_FALSE(first.callbackGiven);
     EXPECT_EQ(winsim::FolderBrowsers()[1].picked, "");
+}
 
-    // A folder that is not there cannot be picked; a browser the script does not answer fails.
-    SetUp();
-    winsim::ScriptUser({winsim::Look(browse), winsim::PickFolder("C:\\nowhere")});
+TEST_F(FolderBrowserTest, AFolderThatIsNotThereCannotBePicked)
+{
+    winsim::ScriptUser({Browse(), winsim::PickFolder("C:\\nowhere")});
     EXPECT_THROW(Run(), std::invalid_argument);
-    SetUp();
-    winsim::ScriptUser({winsim::Look(browse), winsim::Click(IDCANCEL)});
+}
+
+TEST_F(FolderBrowserTest, ABrowserTheScriptDoesNotAnswerFails)
+{
+    winsim::ScriptUser({Browse(), winsim::Click(IDCANCEL)});
     EXPECT_THROW(Run(), winsim::ScriptError);
 }
 

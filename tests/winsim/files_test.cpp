@@ -72,7 +72,37 @@ TEST_F(FilesTest, ShiftJisNamesStayWholeAndReachTheHostAsTheirBytes)
     FindClose(find);
 }
 
-TEST_F(FilesTest, CreateFileDispositionsAndRefusals)
+struct DispositionRow {
+    const char* name;
+    const char* path;
+    DWORD access, disposition;
+    DWORD error;  // after the call: 0, ERROR_ALREADY_EXISTS on success, or the failure
+    bool opens;
+    const char* contentAfter;  // of C:\old.txt ("old" before)
+};
+
+void PrintTo(const DispositionRow& row, std::ostream* out) { *out << row.name; }
+
+const DispositionRow kDispositions[] = {
+    {"OpenExisting", "C:\\old.txt", GENERIC_READ, OPEN_EXISTING, NO_ERROR, true, "old"},
+    {"OpenMissing", "C:\\new.txt", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, false, "old"},
+    {"CreateInAMissingFolder", "C:\\nodir\\new.txt", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND, false, "old"},
+    {"CreateNewOverAFile", "C:\\old.txt", GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, false, "old"},
+    {"OpenAlwaysAnExistingFile", "C:\\old.txt", GENERIC_WRITE, OPEN_ALWAYS, ERROR_ALREADY_EXISTS, true, "old"},
+    {"CreateAlwaysEmptiesAnExistingFile", "C:\\old.txt", GENERIC_WRITE, CREATE_ALWAYS, ERROR_ALREADY_EXISTS, true, ""},
+    {"OpenAlwaysMakesANewFile", "C:\\made.txt", GENERIC_WRITE, OPEN_ALWAYS, NO_ERROR, true, "old"},
+    {"ReadOnlyFileForReading", "C:\\locked.txt", GENERIC_READ, OPEN_EXISTING, NO_ERROR, true, "old"},
+    {"ReadOnlyFileForWriting", "C:\\locked.txt", GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED, false, "old"},
+    {"ReadOnlyFileReplaced", "C:\\locked.txt", GENERIC_READ, CREATE_ALWAYS, ERROR_ACCESS_DENIED, false, "old"},
+    {"AFolder", "C:\\WINDOWS", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED, false, "old"},
+    {"CdRomFileForReading", "Q:\\SETUP.INI", GENERIC_READ, OPEN_EXISTING, NO_ERROR, true, "old"},
+    {"CdRomFileForWriting", "Q:\\SETUP.INI", GENERIC_WRITE, OPEN_EXISTING, ERROR_WRITE_PROTECT, false, "old"},
+    {"NewFileOnACdRom", "Q:\\NEW.TXT", GENERIC_WRITE, CREATE_NEW, ERROR_WRITE_PROTECT, false, "old"},
+};
+
+class CreateFileTest : public FilesTest, public ::testing::WithParamInterface<DispositionRow> {};
+
+TEST_P(CreateFileTest, DispositionsAndRefusals)
 {
     Put("C:\\old.txt", "old");
     Put("C:\\locked.txt", "ro");
@@ -81,38 +111,16 @@ TEST_F(FilesTest, CreateFileDispositionsAndRefusals)
     WriteHostFile(disc / "SETUP.INI", "[SETUP]");
     winsim::AddDrive('Q', DRIVE_CDROM, disc);
 
-    struct Case {
-        const char* path;
-        DWORD access, disposition;
-        DWORD error;  // after the call: 0, ERROR_ALREADY_EXISTS on success, or the failure
-        bool opens;
-    };
-    const Case cases[] = {
-        {"C:\\old.txt", GENERIC_READ, OPEN_EXISTING, NO_ERROR, true},
-        {"C:\\new.txt", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND, false},
-        {"C:\\nodir\\new.txt", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND, false},
-        {"C:\\old.txt", GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS, false},
-        {"C:\\old.txt", GENERIC_WRITE, OPEN_ALWAYS, ERROR_ALREADY_EXISTS, true},
-        {"C:\\old.txt", GENERIC_WRITE, CREATE_ALWAYS, ERROR_ALREADY_EXISTS, true},
-        {"C:\\made.txt", GENERIC_WRITE, OPEN_ALWAYS, NO_ERROR, true},
-        {"C:\\locked.txt", GENERIC_READ, OPEN_EXISTING, NO_ERROR, true},
-        {"C:\\locked.txt", GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED, false},
-        {"C:\\locked.txt", GENERIC_READ, CREATE_ALWAYS, ERROR_ACCESS_DENIED, false},
-        {"C:\\WINDOWS", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED, false},
-        {"Q:\\SETUP.INI", GENERIC_READ, OPEN_EXISTING, NO_ERROR, true},
-        {"Q:\\SETUP.INI", GENERIC_WRITE, OPEN_EXISTING, ERROR_WRITE_PROTECT, false},
-        {"Q:\\NEW.TXT", GENERIC_WRITE, CREATE_NEW, ERROR_WRITE_PROTECT, false},
-    };
-    for (const Case& c : cases) {
-        SetLastError(12345);
-        HANDLE file = CreateFileA(c.path, c.access, FILE_SHARE_READ, NULL, c.disposition, FILE_ATTRIBUTE_NORMAL, NULL);
-        EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens) << c.path << " disposition " << c.disposition;
-        EXPECT_EQ(GetLastError(), c.error) << c.path << " disposition " << c.disposition;
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    }
-    EXPECT_EQ(ReadHostFile(winsim::HostPathOf("C:\\old.txt")), "");  // CREATE_ALWAYS emptied it
-    EXPECT_EQ(winsim::OpenHandles(), 0);
+    const DispositionRow& c = GetParam();
+    SetLastError(12345);
+    HANDLE file = CreateFileA(c.path, c.access, FILE_SHARE_READ, NULL, c.disposition, FILE_ATTRIBUTE_NORMAL, NULL);
+    EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens);
+    EXPECT_EQ(GetLastError(), c.error);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    EXPECT_EQ(ReadHostFile(winsim::HostPathOf("C:\\old.txt")), c.contentAfter);
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, CreateFileTest, ::testing::ValuesIn(kDispositions), RowName());
 
 TEST_F(FilesTest, ReadWriteSeekAndSize)
 {
@@ -378,6 +386,8 @@ struct TimeCase {
     uint64_t units;
     TimeOutcome outcome;
 };
+
+void PrintTo(const TimeCase& row, std::ostream* out) { *out << row.name; }
 
 class FileTimeExtremes : public WinsimTest, public ::testing::WithParamInterface<TimeCase> {};
 

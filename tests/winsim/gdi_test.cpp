@@ -76,6 +76,7 @@ TEST_F(GdiTest, SectionsOfUncompressedBitmapsWithRowsOfWholeDwords)
         EXPECT_EQ(state.colors.size(), c.colorBytes) << what;
         EXPECT_TRUE(std::equal(state.colors.begin(), state.colors.end(), c.info.table)) << what;
         EXPECT_EQ(memcmp(&state.header, &h, sizeof h), 0) << what;
+        DeleteObject(bitmap);
     }
 }
 

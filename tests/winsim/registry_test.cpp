@@ -123,26 +123,42 @@ TEST_F(RegistryTest, ValuesAndHandlesOfDeletedKeys)
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, AFailedKeyRefusesChangesButNotReads)
+TEST_F(RegistryTest, FaultsBelowAKeyHitOnlyTheCallsOnItOrBelowIt)
 {
     winsim::SetRegistryString(HKEY_LOCAL_MACHINE, "Software\\Sanposoft", "Kept", "x");
-    winsim::FailRegistryKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\sanposoft");
+    // A user without rights to the company's key: creating, opening and deleting keys there,
+    // and setting values on it, are refused; reading stays possible.
+    for (const char* call : {"RegCreateKeyExA", "RegDeleteKeyA", "RegSetValueExA"})
+        winsim::FailCall(winsim::Fault(call, ERROR_ACCESS_DENIED).FromThenOn().Below(HKEY_LOCAL_MACHINE, "SOFTWARE\\sanposoft\\"));
     HKEY key;
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kKey));
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft", 0, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(key, "Kept", NULL, NULL, NULL, &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "New", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 2), ERROR_ACCESS_DENIED);
     RegCloseKey(key);
     EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft"), ERROR_ACCESS_DENIED);
-    // Keys beside it are not affected.
+    // Keys beside it, above it and in another root are not affected.
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Sanposoft2", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL),
               ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "New", 0, REG_SZ, reinterpret_cast<const BYTE*>("n"), 2), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL), ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL), ERROR_SUCCESS);
     RegCloseKey(key);
+
+    // The countdown counts only the calls on the key: the second open of the game's key fails,
+    // whatever was opened in between.
+    winsim::FailCall(winsim::Fault("RegOpenKeyExA", ERROR_FILE_NOT_FOUND).After(1).Below(HKEY_CURRENT_USER, kKey));
+    std::vector<LONG> results;
+    for (const char* path : {kKey, "Software", kKey, "Software", kKey}) {
+        LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key);
+        if (result == ERROR_SUCCESS) RegCloseKey(key);
+        results.push_back(result);
+    }
+    EXPECT_EQ(results, (std::vector<LONG>{ERROR_SUCCESS, ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, ERROR_SUCCESS}));
 }
 
 }  // namespace

@@ -40,44 +40,54 @@ protected:
 
 const WORD kCopyFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
 
-TEST_F(ShellTest, CopiesGoWhereTheShellPutsThem)
-{
-    struct Case {
-        const char* from;
-        const char* to;
-        std::vector<std::string> expected;  // files that exist afterwards
-    };
-    const Case cases[] = {
-        // A folder copied to a name that does not exist becomes that folder; folders on the way are made.
-        {"Q:\\GAME", "C:\\Games\\Sanpo\\Hoshi", {"C:\\Games\\Sanpo\\Hoshi\\HOSHI.EXE", "C:\\Games\\Sanpo\\Hoshi\\DATA\\A.DAT"}},
-        // Copied to an existing folder it goes inside.
-        {"Q:\\GAME", "C:\\WINDOWS", {"C:\\WINDOWS\\GAME\\HOSHI.EXE", "C:\\WINDOWS\\GAME\\DATA\\A.DAT"}},
-        // A file to an existing folder goes inside; to a new name it becomes that name.
-        {"Q:\\README.TXT", "C:\\WINDOWS", {"C:\\WINDOWS\\README.TXT"}},
-        {"Q:\\README.TXT", "C:\\Doc\\Read.txt", {"C:\\Doc\\Read.txt"}},
-        // Several sources go into the destination, made as a folder.
-        {"Q:\\*.TXT", "C:\\Texts", {"C:\\Texts\\NOTES.TXT", "C:\\Texts\\README.TXT"}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        EXPECT_EQ(Run(FO_COPY, c.from, c.to, kCopyFlags), 0) << c.from << " -> " << c.to;
-        for (const std::string& file : c.expected) EXPECT_TRUE(Exists(file)) << c.from << " -> " << c.to << ": " << file;
-    }
-    EXPECT_EQ(Content("C:\\Texts\\NOTES.TXT"), "notes");
-    // Copies off a disc are read-only, as the files on it are.
-    EXPECT_TRUE(GetFileAttributesA("C:\\Texts\\NOTES.TXT") & FILE_ATTRIBUTE_READONLY);
-    // Without confirmation a read-only copy is replaced.
-    EXPECT_EQ(Run(FO_COPY, "Q:\\README.TXT", "C:\\Texts\\NOTES.TXT", kCopyFlags), 0);
-    EXPECT_EQ(Content("C:\\Texts\\NOTES.TXT"), "read me");
+struct CopyCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    std::vector<std::string> expected;  // files that exist afterwards
+};
 
+void PrintTo(const CopyCase& row, std::ostream* out) { *out << row.name; }
+
+const CopyCase kCopyCases[] = {
+    // A folder copied to a name that does not exist becomes that folder; folders on the way are made.
+    {"FolderToANewName", "Q:\\GAME", "C:\\Games\\Sanpo\\Hoshi",
+     {"C:\\Games\\Sanpo\\Hoshi\\HOSHI.EXE", "C:\\Games\\Sanpo\\Hoshi\\DATA\\A.DAT"}},
+    // Copied to an existing folder it goes inside.
+    {"FolderIntoAFolder", "Q:\\GAME", "C:\\WINDOWS", {"C:\\WINDOWS\\GAME\\HOSHI.EXE", "C:\\WINDOWS\\GAME\\DATA\\A.DAT"}},
+    // A file to an existing folder goes inside; to a new name it becomes that name.
+    {"FileIntoAFolder", "Q:\\README.TXT", "C:\\WINDOWS", {"C:\\WINDOWS\\README.TXT"}},
+    {"FileToANewName", "Q:\\README.TXT", "C:\\Doc\\Read.txt", {"C:\\Doc\\Read.txt"}},
+    // Several sources go into the destination, made as a folder.
+    {"WildcardIntoANewFolder", "Q:\\*.TXT", "C:\\Texts", {"C:\\Texts\\NOTES.TXT", "C:\\Texts\\README.TXT"}},
+};
+
+class ShellCopyTest : public ShellTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(ShellCopyTest, GoesWhereTheShellPutsIt)
+{
+    const CopyCase& c = GetParam();
+    EXPECT_EQ(Run(FO_COPY, c.from, c.to, kCopyFlags), 0);
+    for (const std::string& file : c.expected) EXPECT_TRUE(Exists(file)) << file;
     const winsim::ShellOperationRecord& last = winsim::ShellOperations().back();
     EXPECT_EQ(last.function, static_cast<UINT>(FO_COPY));
-    EXPECT_EQ(last.from, std::vector<std::string>{"Q:\\README.TXT"});
-    EXPECT_EQ(last.to, std::vector<std::string>{"C:\\Texts\\NOTES.TXT"});
+    EXPECT_EQ(last.from, std::vector<std::string>{c.from});
+    EXPECT_EQ(last.to, std::vector<std::string>{c.to});
     EXPECT_EQ(last.flags, kCopyFlags);
 }
 
-TEST_F(ShellTest, FailuresAndCancel)
+INSTANTIATE_TEST_SUITE_P(Copies, ShellCopyTest, ::testing::ValuesIn(kCopyCases), RowName());
+
+TEST_F(ShellTest, CopiesOffADiscAreReadOnlyAndAreReplacedWithoutConfirmation)
+{
+    ASSERT_EQ(Run(FO_COPY, "Q:\\*.TXT", "C:\\Texts", kCopyFlags), 0);
+    EXPECT_EQ(Content("C:\\Texts\\NOTES.TXT"), "notes");
+    EXPECT_TRUE(GetFileAttributesA("C:\\Texts\\NOTES.TXT") & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(Run(FO_COPY, "Q:\\README.TXT", "C:\\Texts\\NOTES.TXT", kCopyFlags), 0);
+    EXPECT_EQ(Content("C:\\Texts\\NOTES.TXT"), "read me");
+}
+
+TEST_F(ShellTest, FailuresStopTheOperation)
 {
     BOOL aborted = 7;
     EXPECT_EQ(Run(FO_COPY, "Q:\\NOTHING", "C:\\Game", kCopyFlags, &aborted), ERROR_FILE_NOT_FOUND);
@@ -92,32 +102,46 @@ TEST_F(ShellTest, FailuresAndCancel)
     EXPECT_TRUE(Exists("C:\\Game\\DATA\\A.DAT"));
     EXPECT_FALSE(Exists("C:\\Game\\HOSHI.EXE"));
 
+    winsim::FailCall("SHFileOperationA", 1, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Run(FO_COPY, "Q:\\GAME", "C:\\Other", kCopyFlags), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(Exists("C:\\Other"));
+    EXPECT_TRUE(winsim::ShellOperations().back().errorShown);
+}
+
+TEST_F(ShellTest, CancelInTheProgressWindowAfterSomeItems)
+{
     // Cancel after two items: the folders Game and Game\DATA are made, no file is copied.
-    SetUp();
-    winsim::CancelShellOperation(1, 2);
+    BOOL aborted = 7;
+    winsim::FailCall(winsim::Fault("SHFileOperationA", ERROR_CANCELLED).Items(2));
     EXPECT_EQ(Run(FO_COPY, "Q:\\GAME", "C:\\Game", kCopyFlags, &aborted), ERROR_CANCELLED);
     EXPECT_TRUE(aborted);
     EXPECT_TRUE(Exists("C:\\Game\\DATA"));
     EXPECT_FALSE(Exists("C:\\Game\\DATA\\A.DAT"));
     EXPECT_FALSE(Exists("C:\\Game\\HOSHI.EXE"));
     EXPECT_FALSE(winsim::ShellOperations().back().errorShown);
+    // Another error after as many items is a failure with the shell's error window.
+    winsim::FailCall(winsim::Fault("SHFileOperationA", ERROR_READ_FAULT).Items(1));
+    EXPECT_EQ(Run(FO_COPY, "Q:\\GAME", "C:\\Game2", kCopyFlags, &aborted), ERROR_READ_FAULT);
+    EXPECT_FALSE(aborted);
+    EXPECT_TRUE(Exists("C:\\Game2"));
+    EXPECT_FALSE(Exists("C:\\Game2\\DATA"));
+    EXPECT_TRUE(winsim::ShellOperations().back().errorShown);
+}
 
-    winsim::FailCall("SHFileOperationA", 1, ERROR_ACCESS_DENIED);
-    EXPECT_EQ(Run(FO_COPY, "Q:\\GAME", "C:\\Other", kCopyFlags), ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(Exists("C:\\Other"));
-
-    // A file the disc cannot give: the copy stops there, after what came before it, with the
-    // error window for a file item and without it for a folder item (FOF_NOERRORUI).
-    SetUp();
-    winsim::FailShellCopy("q:\\game\\hoshi.exe");
+TEST_F(ShellTest, AFileTheDiscCannotGiveFailsEveryCopyThatReachesIt)
+{
+    // The copy stops there, after what came before it, with the error window for a file item
+    // and without it for a folder item (FOF_NOERRORUI).
+    BOOL aborted = 7;
+    winsim::FailCall(winsim::Fault("SHFileOperationA", ERROR_READ_FAULT).AtFile("q:\\game\\hoshi.exe").FromThenOn());
     EXPECT_EQ(Run(FO_COPY, "Q:\\GAME", "C:\\Game", kCopyFlags | FOF_NOERRORUI, &aborted), ERROR_READ_FAULT);
     EXPECT_FALSE(aborted);
     EXPECT_TRUE(Exists("C:\\Game\\DATA\\A.DAT")) << "copied before the unreadable file";
     EXPECT_FALSE(Exists("C:\\Game\\HOSHI.EXE"));
     EXPECT_FALSE(winsim::ShellOperations().back().errorShown);
+    EXPECT_EQ(Run(FO_COPY, "Q:\\README.TXT", "C:\\Game\\README.TXT", kCopyFlags), 0) << "other files still copy";
     EXPECT_EQ(Run(FO_COPY, "Q:\\GAME\\HOSHI.EXE", "C:\\Game\\HOSHI.EXE", kCopyFlags), ERROR_READ_FAULT);
     EXPECT_TRUE(winsim::ShellOperations().back().errorShown);
-    EXPECT_EQ(Run(FO_COPY, "Q:\\README.TXT", "C:\\Game\\README.TXT", kCopyFlags), 0) << "other files still copy";
 }
 
 TEST_F(ShellTest, DeleteRemovesWholeFolders)

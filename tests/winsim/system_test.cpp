@@ -95,6 +95,26 @@ TEST_F(SystemTest, FaultsHitTheNthCallsFromNow)
     EXPECT_TRUE(winsim::Processes().empty());
 }
 
+TEST_F(SystemTest, FaultRowsCountTheirCallsEachAndTheFirstThatFailsDecides)
+{
+    Put("C:\\x.txt", "x");
+    // Calls 2 and 3 fail with one error; from call 3 on, another row fails them all.
+    winsim::FailCall(winsim::Fault("GetFileAttributesA", ERROR_ACCESS_DENIED).After(1).Times(2));
+    winsim::FailCall(winsim::Fault("GetFileAttributesA", ERROR_SHARING_VIOLATION).After(2).FromThenOn());
+    std::vector<DWORD> errors;
+    for (int i = 0; i < 5; ++i) {
+        SetLastError(0);
+        GetFileAttributesA("C:\\x.txt");
+        errors.push_back(GetLastError());
+    }
+    EXPECT_EQ(errors, (std::vector<DWORD>{0, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,
+                                          ERROR_SHARING_VIOLATION}));
+    // A row that fails nothing is not kept.
+    winsim::FailCall(winsim::Fault("GetTempPathA", ERROR_ACCESS_DENIED).Times(0));
+    char path[MAX_PATH];
+    EXPECT_NE(GetTempPathA(sizeof path, path), 0u);
+}
+
 TEST_F(SystemTest, ResetGivesAFreshMachine)
 {
     int hooks = 0;
@@ -105,8 +125,7 @@ TEST_F(SystemTest, ResetGivesAFreshMachine)
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\X", "v", "x");
     winsim::AddDrive('Q', DRIVE_CDROM, Folder("disc"));
-    winsim::AnswerMessageBoxes({IDOK, IDOK});
-    winsim::OnMessageBox([](const winsim::MessageBoxRecord&) { return IDOK; });
+    winsim::ScriptUser({winsim::Answer(IDOK), winsim::Answer(IDOK)});
     MessageBoxA(NULL, "text", "caption", MB_OK);
     winsim::FailCall("GetFileAttributesA", 1, ERROR_ACCESS_DENIED, -1);
     CoInitialize(NULL);
@@ -125,7 +144,8 @@ TEST_F(SystemTest, ResetGivesAFreshMachine)
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\X"));
     EXPECT_EQ(GetDriveTypeA("Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
     EXPECT_TRUE(winsim::MessageBoxes().empty());
-    // Neither the answer left in the queue nor the handler survives.
+    // The answer left in the script does not survive.
+    EXPECT_EQ(winsim::UserStepsLeft(), 0u);
     EXPECT_THROW(MessageBoxA(NULL, "text", "caption", MB_OK), winsim::UnscriptedMessageBox);
     EXPECT_EQ(CoInitialize(NULL), S_OK);
     EXPECT_EQ(GetTickCount(), 0u);
@@ -151,17 +171,19 @@ TEST_F(SystemTest, MessageBoxesAreRecordedAndAnswered)
     EXPECT_EQ(winsim::MessageBoxes().size(), 1u) << "expected the unanswered box recorded";
 
     winsim::Reset();
-    winsim::AnswerMessageBoxes({IDNO, IDCANCEL});
-    int handled = 0;
-    winsim::OnMessageBox([&](const winsim::MessageBoxRecord& box) {
-        ++handled;
-        return box.style == MB_YESNO ? IDNO : IDOK;
-    });
+    // Without a dialog, the steps before an answer still run while the box is open.
+    size_t boxesSeen = 0;
+    winsim::ScriptUser({winsim::Answer(IDNO), winsim::Answer(IDCANCEL),
+                        winsim::Look([&](HWND dialog) {
+                            EXPECT_EQ(dialog, nullptr);
+                            boxesSeen = winsim::MessageBoxes().size();
+                        }),
+                        winsim::Answer(IDNO)});
     HWND owner = winsim::AddTopLevelWindow("Owner", "");
     EXPECT_EQ(MessageBoxA(owner, "ディスクを入れて下さい", "セットアップ", MB_YESNO), IDNO);
     EXPECT_EQ(MessageBoxA(NULL, "second", NULL, MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(MessageBoxA(NULL, "third", "c", MB_YESNO), IDNO);
-    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(boxesSeen, 3u) << "the look ran with the third box open";
     const std::vector<winsim::MessageBoxRecord>& boxes = winsim::MessageBoxes();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].owner, owner);
@@ -169,9 +191,40 @@ TEST_F(SystemTest, MessageBoxesAreRecordedAndAnswered)
     EXPECT_EQ(winsim::ToUtf8(boxes[0].text), u8"ディスクを入れて下さい");
     EXPECT_EQ(boxes[1].caption, "Error");  // no caption: Windows shows "Error"
     EXPECT_EQ(boxes[1].answer, IDCANCEL);
-    // An answer that is no button of the box is a mistake of the test.
-    winsim::AnswerMessageBoxes({IDYES});
+    // An answer that is no button of the box is a mistake of the test, and so is a click while
+    // no dialog is open.
+    winsim::ScriptUser({winsim::Answer(IDYES)});
     EXPECT_THROW(MessageBoxA(NULL, "t", "c", MB_OK), std::invalid_argument);
+    winsim::ScriptUser({winsim::Click(IDOK), winsim::Answer(IDOK)});
+    EXPECT_THROW(MessageBoxA(NULL, "t", "c", MB_OK), winsim::ScriptError);
+}
+
+TEST_F(SystemTest, ARuleAnswersTheBoxesTheScriptNamesNoAnswerFor)
+{
+    std::vector<std::string> ruled;
+    auto rule = [&](const winsim::MessageBoxRecord& box) {
+        ruled.push_back(box.text);
+        return (box.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    };
+    // An Answer step before the rule, the rule from its place in the script on, an Answer step
+    // before it again, and no rule once it is ended.
+    winsim::ScriptUser({winsim::Answer(IDNO), winsim::AnswerEveryBox(rule)});
+    EXPECT_EQ(MessageBoxA(NULL, "first", "c", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxA(NULL, "second", "c", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBoxA(NULL, "third", "c", MB_OKCANCEL), IDOK);
+    winsim::ScriptUser({winsim::Answer(IDCANCEL)});
+    EXPECT_EQ(MessageBoxA(NULL, "fourth", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(ruled, (std::vector<std::string>{"second", "third"}));
+    winsim::ScriptUser({winsim::AnswerEveryBox(nullptr)});
+    EXPECT_THROW(MessageBoxA(NULL, "fifth", "c", MB_OK), winsim::UnscriptedMessageBox);
+    EXPECT_EQ(winsim::UserStepsLeft(), 0u);
+    // Dropping the script ends a rule at once, with the steps left.
+    winsim::ScriptUser({winsim::AnswerEveryBox(rule)});
+    EXPECT_EQ(MessageBoxA(NULL, "sixth", "c", MB_OK), IDOK);
+    winsim::ScriptUser({winsim::Answer(IDOK)});
+    winsim::DropUserScript();
+    EXPECT_EQ(winsim::UserStepsLeft(), 0u);
+    EXPECT_THROW(MessageBoxA(NULL, "seventh", "c", MB_OK), winsim::UnscriptedMessageBox);
 }
 
 TEST_F(SystemTest, WindowsAreFoundByClassOrAtomAndTitle)
@@ -237,6 +290,8 @@ TEST_F(SystemTest, ProcessesAreRecordedAndStartTheirPrograms)
     ASSERT_TRUE(CreateProcessA(NULL, game, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process));
     EXPECT_EQ(winsim::Processes().at(1).showWindow, SW_SHOWDEFAULT);
     EXPECT_EQ(winsim::Processes().at(1).priorityClass, NORMAL_PRIORITY_CLASS);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 
     EXPECT_FALSE(ExitWindowsEx(EWX_REBOOT, 0)) << "the shutdown privilege is not enabled";
     ASSERT_EQ(winsim::ExitWindowsCalls().size(), 1u);
@@ -360,6 +415,76 @@ TEST_F(SystemTest, LibrariesAreLoadedByNameAndLookedUp)
     EXPECT_EQ(sectors * bytes, 4096u);
     EXPECT_EQ(freeClusters, 2u);
     EXPECT_EQ(totalClusters, 0xFFFFFFFFu);  // more clusters than 32 bits count
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SystemTest, EverythingTakenAndNotGivenBackIsListedAsOpen)
+{
+    Put("C:\\OPEN.TXT", "x");
+    winsim::AddLibrary("dsetup.dll", {});
+    ASSERT_EQ(CoInitialize(NULL), S_OK);
+    HANDLE file = CreateFileA("C:\\OPEN.TXT", GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("C:\\*.TXT", &found);
+    STARTUPINFOA startup = {};
+    PROCESS_INFORMATION process;
+    char command[] = "GAME.EXE /x";
+    ASSERT_TRUE(CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process));
+    HANDLE token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Sanposoft", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL),
+              ERROR_SUCCESS);
+    IUnknown* link = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&link)),
+              S_OK);
+    BSTR text = SysAllocString(L"ほし");
+    HDC screen = GetDC(NULL);
+    BITMAPINFOHEADER header = {sizeof header, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, NULL, NULL, 0);
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    void* idList = allocator->Alloc(12);
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, 40);
+    void* task = CoTaskMemAlloc(7);
+    HMODULE library = LoadLibraryA("DSETUP");
+
+    std::vector<std::string> texts;
+    std::vector<const void*> handles;
+    for (const winsim::OpenObject& object : winsim::OpenObjects()) {
+        texts.push_back(object.text);
+        handles.push_back(object.handle);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "file handle C:\\OPEN.TXT", "search handle C:\\*.TXT", "process handle GAME.EXE /x",
+                         "thread handle GAME.EXE /x", "process token handle",
+                         "registry key HKEY_CURRENT_USER\\SOFTWARE\\SANPOSOFT", "COM object ShellLink",
+                         u8"COM string \"ほし\"", "DIB section 2 x 2 x 24", "device context of the screen",
+                         "shell id list of 12 bytes", "reference to the shell's allocator", "global block of 40 bytes",
+                         "task allocator block of 7 bytes", "reference to library DSETUP.DLL"}));
+    EXPECT_EQ(handles, (std::vector<const void*>{file, search, process.hProcess, process.hThread, token, key, link, text,
+                                                 bitmap, screen, idList, allocator, block, task, library}));
+
+    // Given back, nothing is left.
+    CloseHandle(file);
+    FindClose(search);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(token);
+    RegCloseKey(key);
+    link->Release();
+    SysFreeString(text);
+    DeleteObject(bitmap);
+    ReleaseDC(NULL, screen);
+    allocator->Free(idList);
+    allocator->Release();
+    GlobalFree(block);
+    CoTaskMemFree(task);
+    FreeLibrary(library);
+    EXPECT_TRUE(winsim::OpenObjects().empty());
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     std::string lastBox, lastBoxes;
     int repeats = 0;
     bool refusedDisc = false;
-    winsim::OnMessageBox([&](const winsim::MessageBoxRecord& box) {
+    auto player = [&](const winsim::MessageBoxRecord& box) {
         std::string line = "  box " + Quote(box.caption) + ": " + Quote(box.text) + " [" + ButtonsOf(box.style) + "]";
         repeats = box.text == lastBox ? repeats + 1 : 0;
         lastBox = box.text;
@@ -229,9 +229,9 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
         if (answer != IDOK || note.find("put in the drive") == std::string::npos)
             lastBoxes += (lastBoxes.empty() ? "" : ", then ") + Quote(box.text);
         return answer;
-    });
-    winsim::ScriptUser({winsim::Click(IDOK), winsim::Click(IDC_SELECT0 + t), winsim::Click(IDOK), winsim::Click(IDOK),
-                        winsim::Click(IDOK)});
+    };
+    winsim::ScriptUser({winsim::AnswerEveryBox(player), winsim::Click(IDOK), winsim::Click(IDC_SELECT0 + t),
+                        winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK)});
 
     int exitCode = -1;
     std::string stopped;
@@ -242,7 +242,7 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     } catch (const std::exception& e) {
         stopped = std::string("breaks off: ") + e.what();
     }
-    winsim::OnMessageBox(nullptr);
+    winsim::DropUserScript();  // the player's part ends with the run
     const std::vector<winsim::DialogRecord>& dialogs = winsim::Dialogs();
     std::string page;
     if (!dialogs.empty()) page = winsim::Control(dialogs.back().window, IDC_INFO).text;

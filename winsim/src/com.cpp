@@ -62,7 +62,7 @@ void RegisterComClass(const CLSID& clsid, std::function<HRESULT(REFIID iid, void
     M().comClasses.emplace_back(clsid, std::move(factory));
 }
 
-int LiveComObjects() { return M().liveComObjects; }
+int LiveComObjects() { return static_cast<int>(M().liveComObjects.size()); }
 
 int ComInitCount() { return M().comCount; }
 

@@ -2,20 +2,25 @@
 // classes CoCreateInstance finds without a test registering them.
 #pragma once
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include "machine_state.h"
 
 namespace winsim::detail {
 
 // A COM object implementing the given interfaces. Self answers Find(iid) with the interface
-// pointer it has for that id, or null; IUnknown is the first interface's. While alive it counts
-// in LiveComObjects of the machine that made it.
+// pointer it has for that id, or null; IUnknown is the first interface's. While alive it is
+// among the open objects of the machine that made it (LiveComObjects, OpenObjects).
 template <class Self, class First, class... Rest>
 class ComObject : public First, public Rest... {
 public:
-    ComObject() : machine_(M().serial) { ++M().liveComObjects; }
+    ComObject() : machine_(M().serial) { M().liveComObjects[this] = ClassName(); }
     virtual ~ComObject()
     {
-        if (M().serial == machine_) --M().liveComObjects;
+        if (M().serial == machine_) M().liveComObjects.erase(this);
     }
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
@@ -45,6 +50,17 @@ public:
     }
 
 private:
+    // The class's own name, "ShellLink", without namespaces.
+    static std::string ClassName()
+    {
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(typeid(Self).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 && demangled ? demangled : typeid(Self).name();
+        std::free(demangled);
+        size_t colon = name.rfind("::");
+        return colon == std::string::npos ? name : name.substr(colon + 2);
+    }
+
     uint64_t machine_;
     ULONG references_ = 1;
 };

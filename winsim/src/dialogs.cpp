@@ -507,6 +507,16 @@ const char* KindName(UserStep::Kind kind)
     }
 }
 
+// The script's AnswerEveryBox steps at its front take effect.
+void TakeAnswerRules()
+{
+    std::deque<UserStep>& script = M().ui.script;
+    while (!script.empty() && script.front().kind == UserStep::kAnswerRule) {
+        M().ui.answerRule = std::move(script.front().rule);
+        script.pop_front();
+    }
+}
+
 UserStep TakeStep()
 {
     UserStep step = std::move(M().ui.script.front());
@@ -521,6 +531,7 @@ void RunModalLoop(HWND dialog)
     while (!Ended(dialog)) {
         if (DeliverPosted()) continue;
         PaintWaitingWindows();
+        TakeAnswerRules();
         if (M().ui.script.empty())
             throw winsim::ScriptError("winsim: the user script has ended while the dialog is open; " + Describe(dialog));
         UserStep step = TakeStep();
@@ -845,15 +856,20 @@ std::optional<UserStep> RunNestedLoop(UserStep::Kind wanted)
     };
     // The box's own loop paints the windows under it too.
     PaintWaitingWindows();
+    TakeAnswerRules();
     std::deque<UserStep>& script = M().ui.script;
+    auto passed = [](UserStep::Kind kind) { return kind == UserStep::kDialog || kind == UserStep::kAnswerRule; };
     size_t ahead = 0;
-    while (ahead < script.size() && script[ahead].kind == UserStep::kDialog) ++ahead;
+    while (ahead < script.size() && passed(script[ahead].kind)) ++ahead;
     if (ahead == script.size() || !fits(script[ahead].kind)) return std::nullopt;
+    // Without an open dialog the steps before the answer still run (a Look that puts a disc in
+    // while the prompt is up); one that needs the dialog says so.
     HWND dialog = winsim::OpenDialog();
-    if (ahead > 0 && dialog == nullptr) return std::nullopt;
     while (DeliverPosted()) {
     }
-    while (!M().ui.script.empty() && M().ui.script.front().kind == UserStep::kDialog) {
+    while (!M().ui.script.empty() && passed(M().ui.script.front().kind)) {
+        TakeAnswerRules();
+        if (M().ui.script.empty() || M().ui.script.front().kind != UserStep::kDialog) continue;
         TakeStep().act(dialog);
         while (DeliverPosted()) {
         }
@@ -980,16 +996,28 @@ UserStep Step(UserStep::Kind kind, std::string description, std::function<void(H
 
 }  // namespace
 
+// A step of the user's hands on a dialog that is not open is a mistake in the script.
+static void NeedDialog(HWND dialog, const std::string& step)
+{
+    if (dialog == nullptr) throw ScriptError("winsim: the script's step \"" + step + "\" comes while no dialog is open");
+}
+
 UserStep Click(int controlId)
 {
-    return Step(UserStep::kDialog, "click " + std::to_string(controlId),
-                [controlId](HWND dialog) { Click(dialog, controlId); });
+    std::string description = "click " + std::to_string(controlId);
+    return Step(UserStep::kDialog, description, [controlId, description](HWND dialog) {
+        NeedDialog(dialog, description);
+        Click(dialog, controlId);
+    });
 }
 
 UserStep Type(int controlId, const std::string& text)
 {
-    return Step(UserStep::kDialog, "type " + std::to_string(controlId) + " \"" + ToUtf8(text) + "\"",
-                [controlId, text](HWND dialog) { Type(dialog, controlId, text); });
+    std::string description = "type " + std::to_string(controlId) + " \"" + ToUtf8(text) + "\"";
+    return Step(UserStep::kDialog, description, [controlId, text, description](HWND dialog) {
+        NeedDialog(dialog, description);
+        Type(dialog, controlId, text);
+    });
 }
 
 UserStep Look(std::function<void(HWND dialog)> look) { return Step(UserStep::kDialog, "look", std::move(look)); }
@@ -998,6 +1026,13 @@ UserStep Answer(int button)
 {
     UserStep step = Step(UserStep::kAnswer, "answer " + ButtonName(button));
     step.answer = button;
+    return step;
+}
+
+UserStep AnswerEveryBox(std::function<int(const MessageBoxRecord&)> rule)
+{
+    UserStep step = Step(UserStep::kAnswerRule, rule ? "answer every box by a rule" : "answer no box by a rule");
+    step.rule = std::move(rule);
     return step;
 }
 
@@ -1016,5 +1051,11 @@ void ScriptUser(std::vector<UserStep> steps)
 }
 
 size_t UserStepsLeft() { return M().ui.script.size(); }
+
+void DropUserScript()
+{
+    M().ui.script.clear();
+    M().ui.answerRule = nullptr;
+}
 
 }  // namespace winsim

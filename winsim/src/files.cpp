@@ -216,6 +216,7 @@ static HANDLE OpenEntry(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, D
 
     auto file = std::make_unique<FileObject>();
     file->fd = fd;
+    file->windowsPath = fileName;
     file->hostPath = key;
     file->drive = static_cast<char>(where.drive);
     file->access = desiredAccess;
@@ -683,6 +684,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData)
     if (Resolve(fileName, true).error == ERROR_INVALID_NAME) return Fail(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
 
     auto find = std::make_unique<FindObject>();
+    find->pattern = fileName;
     if (!dir.parts.empty()) {
         for (const char* dots : {".", ".."})
             if (Matches(pattern.c_str(), dots)) find->entries.push_back(Entry(dir, dots));

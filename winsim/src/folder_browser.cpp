@@ -124,6 +124,12 @@ HRESULT WINAPI SHGetMalloc(LPMALLOC* allocator)
     return S_OK;
 }
 
+void winsim::detail::AddShellObjects(const std::function<void(std::string, const void*)>& add)
+{
+    for (const auto& [block, bytes] : M().ui.shellBlocks) add("shell id list of " + std::to_string(bytes.size()) + " bytes", block);
+    for (int i = 0; i < M().ui.allocatorReferences; ++i) add("reference to the shell's allocator", &theAllocator);
+}
+
 namespace winsim {
 
 const std::vector<FolderBrowserRecord>& FolderBrowsers() { return M().ui.browsers; }

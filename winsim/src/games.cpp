@@ -1,4 +1,4 @@
-// Game Explorer (CLSID_GameExplorer) with scripted AddGame and RemoveGame, and the part of WMI
+// Game Explorer (CLSID_GameExplorer) with AddGame and RemoveGame as Wine's, and the part of WMI
 // the program reads: the locator, the games namespace, "SELECT * FROM GAME" and its objects.
 #include <algorithm>
 #include <cstring>
@@ -83,34 +83,30 @@ public:
     {
         winsim::GameExplorerCall call{"AddGame", Utf8Of(definitionPath), Utf8Of(installDirectory), scope,
                                       instanceId ? *instanceId : GUID{}, S_OK};
-        winsim::AddGameAnswer answer{S_OK, std::nullopt};
-        if (auto error = Faulted("IGameExplorer::AddGame")) {
-            answer.result = static_cast<HRESULT>(*error);
+        HRESULT result = S_OK;
+        std::optional<GUID> written;
+        if (const winsim::Fault* fault = FaultFor("IGameExplorer::AddGame")) {
+            result = static_cast<HRESULT>(fault->error);
+            written = fault->writes;
         } else if (instanceId == nullptr || definitionPath == nullptr || installDirectory == nullptr) {
-            answer.result = E_INVALIDARG;
-        } else if (!M().addGameAnswers.empty()) {
-            answer = M().addGameAnswers.front();
-            M().addGameAnswers.pop_front();
+            result = E_INVALIDARG;
         } else {
             // As Wine's: a fresh GUID written in any case, E_FAIL without a definition file.
-            answer.written = FreshGuid();
+            written = FreshGuid();
             Location definition = Resolve(AnsiOf(definitionPath).c_str());
-            if (!definition.exists || definition.isDirectory) answer.result = E_FAIL;
+            if (!definition.exists || definition.isDirectory) result = E_FAIL;
         }
-        if (answer.written && instanceId) *instanceId = *answer.written;
-        if (SUCCEEDED(answer.result) && answer.written) M().registeredGames.push_back(*answer.written);
-        call.result = answer.result;
+        if (written && instanceId) *instanceId = *written;
+        if (SUCCEEDED(result) && written) M().registeredGames.push_back(*written);
+        call.result = result;
         M().gameExplorerCalls.push_back(call);
-        return answer.result;
+        return result;
     }
     HRESULT STDMETHODCALLTYPE RemoveGame(GUID instanceId) override
     {
         HRESULT result = S_OK;
         if (auto error = Faulted("IGameExplorer::RemoveGame")) {
             result = static_cast<HRESULT>(*error);
-        } else if (!M().removeGameAnswers.empty()) {
-            result = M().removeGameAnswers.front();
-            M().removeGameAnswers.pop_front();
         } else if (!Unregister(instanceId)) {
             result = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);  // as Wine answers for a game it does not know
         }
@@ -179,14 +175,11 @@ public:
         Log("Next " + Hex(static_cast<DWORD>(timeout)) + " " + std::to_string(count));
         if (returned == nullptr || objects == nullptr) return WBEM_E_INVALID_PARAMETER;
         *returned = 0;
-        if (auto error = Faulted("IEnumWbemClassObject::Next")) return static_cast<HRESULT>(*error);
-        HRESULT result = WBEM_S_NO_ERROR;
-        while (*returned < count && next_ < games_.size()) {
-            const winsim::WmiGame& game = games_[next_++];
-            objects[(*returned)++] = new GameObject(game);
-            if (game.nextResult != WBEM_S_NO_ERROR) result = game.nextResult;
-        }
-        return *returned < count && result == WBEM_S_NO_ERROR ? WBEM_S_FALSE : result;
+        const winsim::Fault* fault = FaultFor("IEnumWbemClassObject::Next");
+        if (fault != nullptr && !fault->withObject) return static_cast<HRESULT>(fault->error);
+        while (*returned < count && next_ < games_.size()) objects[(*returned)++] = new GameObject(games_[next_++]);
+        if (fault != nullptr) return static_cast<HRESULT>(fault->error);
+        return *returned < count ? WBEM_S_FALSE : WBEM_S_NO_ERROR;
     }
 
 private:
@@ -274,16 +267,6 @@ void InstallGameExplorer(bool gamesNamespace)
 {
     detail::M().gameExplorer = true;
     detail::M().gamesNamespace = gamesNamespace;
-}
-
-void AnswerAddGame(std::vector<AddGameAnswer> answers)
-{
-    for (const AddGameAnswer& answer : answers) detail::M().addGameAnswers.push_back(answer);
-}
-
-void AnswerRemoveGame(std::vector<HRESULT> answers)
-{
-    for (HRESULT answer : answers) detail::M().removeGameAnswers.push_back(answer);
 }
 
 const std::vector<GameExplorerCall>& GameExplorerCalls() { return detail::M().gameExplorerCalls; }

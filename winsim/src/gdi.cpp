@@ -95,6 +95,19 @@ void ForgetBitmap(HGDIOBJ object)
     if (DibSection* dib = SectionOf(object)) dib->state.deleted = true;
 }
 
+void AddGdiObjects(const std::function<void(std::string, const void*)>& add)
+{
+    const std::deque<DibSection>& bitmaps = M().ui.bitmaps;
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        const BITMAPINFOHEADER& header = bitmaps[i].state.header;
+        if (bitmaps[i].state.deleted) continue;
+        add("DIB section " + std::to_string(header.biWidth) + " x " + std::to_string(header.biHeight) + " x " +
+                std::to_string(header.biBitCount),
+            reinterpret_cast<const void*>(kFirstBitmap + 4 * i));
+    }
+    for (int i = 0; i < M().ui.openDcs; ++i) add("device context of the screen", reinterpret_cast<const void*>(kScreenDc));
+}
+
 }  // namespace winsim::detail
 
 namespace winsim {

@@ -1,5 +1,7 @@
-// The machine object, its reset, the handle table, fault injection and the clock.
-#include "machine_state.h"
+// The machine object, its reset, the handle table, fault injection, the list of what the
+// program holds, and the clock.
+#include "com_objects.h"
+#include "paths.h"
 
 #include <unistd.h>
 
@@ -62,7 +64,7 @@ Machine::Machine() : root(MakeTemporaryRoot())
                       {CSIDL_COMMON_PROGRAMS, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
                       {CSIDL_PROGRAM_FILES, "C:\\Program Files"}};
     auto kernel32 = [](std::initializer_list<std::pair<std::string, void*>> exports) {
-        return Library{"KERNEL32.DLL", exports, 1};  // mapped into every process
+        return Library{"KERNEL32.DLL", exports, 1, 1};  // mapped into every process
     };
     libraries.push_back(kernel32({{"GetDiskFreeSpaceExA", reinterpret_cast<void*>(&GetDiskFreeSpaceExA)},
                                   {"GetDiskFreeSpaceA", reinterpret_cast<void*>(&GetDiskFreeSpaceA)}}));
@@ -83,16 +85,52 @@ Machine& M()
     return *machine;
 }
 
+namespace {
+
+// Whether a row applies to a call at this site: rows without a site apply to every call, the
+// others only to calls on their key (or one below it) or at their file.
+bool Applies(const FaultRow& row, const CallSite* site)
+{
+    bool limited = row.fault.root != nullptr || !row.fault.file.empty();
+    if (site == nullptr) return !limited;
+    if (row.fault.root != nullptr) {
+        if (site->key == nullptr || site->root != row.root) return false;
+        const std::string& key = *site->key;
+        return row.key.empty() || key == row.key || key.compare(0, row.key.size() + 1, row.key + "\\") == 0;
+    }
+    return !row.fault.file.empty() && site->file != nullptr && *site->file == row.file;
+}
+
+// Every row that applies counts the call; the first whose window holds it fails it.
+const winsim::Fault* Count(const char* function, const CallSite* site)
+{
+    auto it = M().faults.find(function);
+    if (it == M().faults.end()) return nullptr;
+    const winsim::Fault* failing = nullptr;
+    for (FaultRow& row : it->second) {
+        if (!Applies(row, site)) continue;
+        long call = ++row.seen;
+        bool inWindow = call > row.fault.after && (row.fault.count < 0 || call <= row.fault.after + row.fault.count);
+        if (inWindow && failing == nullptr) failing = &row.fault;
+    }
+    return failing;
+}
+
+}  // namespace
+
+const winsim::Fault* FaultFor(const char* function)
+{
+    ++M().calls[function];
+    return Count(function, nullptr);
+}
+
 std::optional<DWORD> Faulted(const char* function)
 {
-    Machine& m = M();
-    long call = ++m.calls[function];
-    auto it = m.faults.find(function);
-    if (it == m.faults.end()) return std::nullopt;
-    for (const Fault& fault : it->second)
-        if (call >= fault.first && (fault.last < 0 || call <= fault.last)) return fault.error;
+    if (const winsim::Fault* row = FaultFor(function)) return row->error;
     return std::nullopt;
 }
+
+const winsim::Fault* FaultedAt(const char* function, const CallSite& site) { return Count(function, &site); }
 
 unsigned FoldDoubleByte(unsigned c)
 {
@@ -197,13 +235,26 @@ std::string ReadHostFile(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void FailCall(const Fault& fault)
+{
+    FaultRow row{fault, 0, "", "", 0};
+    if (fault.root != nullptr) {
+        // The key as the registry calls see it: from a predefined root, folded, without empty parts.
+        if (!M().registryRoots.count(reinterpret_cast<uintptr_t>(fault.root)))
+            throw std::invalid_argument("winsim::FailCall: a fault's key must be below a predefined root");
+        row.root = reinterpret_cast<uintptr_t>(fault.root);
+        for (const std::string& part : SplitComponents(fault.key, false))
+            if (!part.empty()) row.key += (row.key.empty() ? "" : "\\") + Fold(part);
+    }
+    if (!fault.file.empty()) row.file = Fold(Resolve(fault.file.c_str()).windowsPath());
+    if (fault.count == 0 || fault.after < 0) return;
+    M().faults[fault.call].push_back(std::move(row));
+}
+
 void FailCall(const std::string& function, int nth, DWORD error, int count)
 {
-    Machine& m = M();
-    if (nth < 1 || count == 0) return;
-    long first = m.calls[function] + nth;
-    long last = count < 0 ? -1 : first + count - 1;
-    m.faults[function].push_back(Fault{first, last, error});
+    if (nth < 1) return;
+    FailCall(Fault(function, error).After(nth - 1).Times(count < 0 ? kFromThenOn : count));
 }
 
 int CallCount(const std::string& function)
@@ -233,5 +284,28 @@ void SetSystemTime(const SYSTEMTIME& utc)
 void SetTimeZoneBias(int minutesEast) { M().timeZoneBias = minutesEast; }
 
 int OpenHandles() { return static_cast<int>(M().handles.size()); }
+
+std::vector<OpenObject> OpenObjects()
+{
+    Machine& m = M();
+    std::vector<OpenObject> open;
+    auto add = [&open](std::string text, const void* handle) { open.push_back(OpenObject{std::move(text), handle}); };
+    for (const auto& [value, object] : m.handles) add(object->Describe(), reinterpret_cast<const void*>(value));
+    for (const auto& [value, key] : m.keyHandles) add("registry key " + detail::KeyText(*key), reinterpret_cast<const void*>(value));
+    for (const auto& [object, type] : m.liveComObjects) add("COM object " + type, object);
+    for (void* block : m.liveStrings) {
+        const auto* text = reinterpret_cast<const wchar_t*>(static_cast<const char*>(block) + sizeof(uint32_t));
+        add("COM string \"" + detail::Utf8Of(text) + "\"", text);
+    }
+    detail::AddGdiObjects(add);
+    detail::AddShellObjects(add);
+    for (const auto& [value, block] : m.globals)
+        add("global block of " + std::to_string(block.size()) + " bytes", reinterpret_cast<const void*>(value));
+    for (const auto& [block, bytes] : m.taskBlocks) add("task allocator block of " + std::to_string(bytes) + " bytes", block);
+    for (size_t i = 0; i < m.libraries.size(); ++i)
+        for (int r = m.libraries[i].mapped; r < m.libraries[i].references; ++r)
+            add("reference to library " + m.libraries[i].name, detail::LibraryHandle(i));
+    return open;
+}
 
 }  // namespace winsim

@@ -30,28 +30,36 @@ struct Drive {
 // Anything a kernel HANDLE can stand for.
 struct KernelObject {
     virtual ~KernelObject() = default;
+    // What it is, for the list of open objects: "file handle C:\\X.TXT".
+    virtual std::string Describe() const = 0;
 };
 
 struct FileObject : KernelObject {
     int fd = -1;
+    std::string windowsPath;  // as the program named it
     std::string hostPath;
     char drive = 0;
     DWORD access = 0, share = 0;
     bool deleteOnClose = false;
     ~FileObject() override;
+    std::string Describe() const override { return "file handle " + windowsPath; }
 };
 
 struct FindObject : KernelObject {
+    std::string pattern;
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 0;
+    std::string Describe() const override { return "search handle " + pattern; }
 };
 
 struct ProcessObject : KernelObject {
     size_t record = 0;
+    std::string Describe() const override;
 };
 
 struct ThreadObject : KernelObject {
     size_t record = 0;
+    std::string Describe() const override;
 };
 
 struct RegKey {
@@ -101,9 +109,19 @@ struct Window {
     Look drawn, onScreen;
 };
 
-struct Fault {
-    long first, last;  // call numbers, inclusive; last < 0: from first on
-    DWORD error;
+// A fault row as FailCall set it, with the calls it has counted, its key folded from the root
+// ("SOFTWARE\\X") and its file folded.
+struct FaultRow {
+    winsim::Fault fault;
+    uintptr_t root = 0;
+    std::string key, file;
+    long seen = 0;
+};
+// What a call acts on, for the rows that apply to some calls only.
+struct CallSite {
+    uintptr_t root = 0;       // a registry call: its key's root, and the key's folded path
+    const std::string* key = nullptr;
+    const std::string* file = nullptr;  // a shell copy: the folded source file it has reached
 };
 
 struct Resource {
@@ -117,6 +135,7 @@ struct Library {
     std::string name;  // folded file name, "DSETUP.DLL"
     std::vector<std::pair<std::string, void*>> exports;
     int references = 0;
+    int mapped = 0;  // references the process holds from its start (kernel32.dll's)
 };
 
 // The dialog manager, the scripted user, GDI objects, the folder browser and the shutdown
@@ -137,6 +156,7 @@ struct UserInterface {
     HWND focus = nullptr;
     HCURSOR cursor = nullptr;
     std::deque<winsim::UserStep> script;
+    std::function<int(const winsim::MessageBoxRecord&)> answerRule;  // the last AnswerEveryBox the script reached
     std::deque<DibSection> bitmaps;  // handle: kFirstBitmap + 4 * index
     int openDcs = 0;
     std::vector<winsim::FolderBrowserRecord> browsers;
@@ -166,14 +186,11 @@ struct Machine {
     std::map<uintptr_t, std::shared_ptr<RegKey>> registryRoots;
     std::map<uintptr_t, std::shared_ptr<RegKey>> keyHandles;
     std::map<uintptr_t, REGSAM> keyRights;
-    std::vector<std::pair<std::string, DWORD>> deniedKeys;  // "root:PATH" of the key, error
     uintptr_t nextKey = 0x2000;
 
     std::deque<Window> windows;  // a deque: a Window stays where it is while others are added
     HWND foreground = nullptr;
     std::vector<MessageBoxRecord> boxes;
-    std::function<int(const MessageBoxRecord&)> boxHandler;
-    std::deque<int> boxAnswers;
 
     std::vector<ProcessRecord> processes;
     std::vector<std::pair<std::string, std::function<void(const ProcessRecord&)>>> programs;
@@ -185,10 +202,10 @@ struct Machine {
     int comCount = 0;
     DWORD comMode = 0;
     std::vector<std::pair<CLSID, std::function<HRESULT(REFIID, void**)>>> comClasses;
-    int liveComObjects = 0;
+    std::map<const void*, std::string> liveComObjects;  // winsim's own, by address: their class
 
     std::map<std::string, long> calls;
-    std::map<std::string, std::vector<Fault>> faults;
+    std::map<std::string, std::vector<FaultRow>> faults;
 
     DWORD tick = 0;
     std::vector<std::pair<std::string, std::function<void()>>> fileWrittenHooks;  // by Windows path
@@ -197,23 +214,18 @@ struct Machine {
     int timeZoneBias = 540;
 
     std::map<uintptr_t, std::vector<uint8_t>> globals;
+    std::map<void*, size_t> taskBlocks;  // CoTaskMemAlloc's blocks and their sizes
     std::vector<Resource> resources;
     std::vector<HGDIOBJ> deletedObjects;
     std::vector<Library> libraries;
     std::vector<winsim::ShellOperationRecord> shellOperations;
     std::map<int, std::string> specialFolders;
-    std::vector<std::pair<long, int>> shellCancels;  // call number of SHFileOperationA, items before
-
-    // ---- the shell's copy: source files it cannot copy (folded Windows path), with the error
-    std::map<std::string, DWORD> shellCopyFailures;
     std::function<void(const winsim::ShellOperationRecord&)> shellOperationLook;
 
     // ---- COM objects of the shell, Game Explorer and WMI (games.cpp, shell_links.cpp, oleaut.cpp)
     uint64_t serial;  // tells this machine's COM objects from those of an earlier one
     bool gameExplorer = false, gamesNamespace = false;
     std::vector<GUID> registeredGames;  // by AddGame calls that succeeded
-    std::deque<winsim::AddGameAnswer> addGameAnswers;
-    std::deque<HRESULT> removeGameAnswers;
     DWORD nextGameGuid = 1;
     std::vector<winsim::GameExplorerCall> gameExplorerCalls;
     std::vector<winsim::WmiGame> wmiGames;
@@ -273,8 +285,13 @@ std::string DescribeOpenDialog();
 // GDI (gdi.cpp): DeleteObject of a DIB section.
 void ForgetBitmap(HGDIOBJ object);
 
-// Counts a call of `function` and says whether an injected fault makes it fail, with which error.
+// Counts a call of `function` and says whether a fault row that applies to every call of it
+// makes this one fail: with which error, or the row itself (for what the failing call still does).
 std::optional<DWORD> Faulted(const char* function);
+const winsim::Fault* FaultFor(const char* function);
+// The rows limited to some calls (a registry key, a copy's source file), for a call of
+// `function` at this site; the call itself is counted by Faulted or FaultFor.
+const winsim::Fault* FaultedAt(const char* function, const CallSite& site);
 
 // Fails a BOOL/handle-style call: sets the last error, returns `result`.
 template <class T>
@@ -283,6 +300,13 @@ T Fail(DWORD error, T result)
     M().lastError = error;
     return result;
 }
+
+// For the list of open objects: a key as "HKEY_CURRENT_USER\\SOFTWARE\\X" (registry.cpp), the GDI
+// objects not given back (gdi.cpp), a library's module handle (modules.cpp).
+std::string KeyText(const RegKey& key);
+void AddGdiObjects(const std::function<void(std::string, const void*)>& add);
+void AddShellObjects(const std::function<void(std::string, const void*)>& add);  // folder_browser.cpp
+HMODULE LibraryHandle(size_t index);
 
 // Code page 932 text helpers.
 inline bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

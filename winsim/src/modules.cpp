@@ -30,6 +30,8 @@ Library* LibraryOf(HMODULE module)
 
 }  // namespace
 
+HMODULE winsim::detail::LibraryHandle(size_t index) { return HandleOf(index); }
+
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName)
 {
     if (auto error = Faulted("LoadLibraryA")) return Fail(*error, static_cast<HMODULE>(nullptr));
@@ -73,14 +75,14 @@ void AddLibrary(const std::string& name, std::vector<std::pair<std::string, void
             library.exports = std::move(exports);
             return;
         }
-    M().libraries.push_back(Library{folded, std::move(exports), 0});
+    M().libraries.push_back(Library{folded, std::move(exports), 0, 0});
 }
 
 int LibraryReferences(const std::string& name)
 {
     std::string folded = LibraryName(name);
     for (const Library& library : M().libraries)
-        if (library.name == folded) return library.references - (folded == "KERNEL32.DLL" ? 1 : 0);
+        if (library.name == folded) return library.references - library.mapped;
     return 0;
 }
 

@@ -103,9 +103,19 @@ int WINAPI StringFromGUID2(REFGUID guid, LPOLESTR text, int size)
     return kLength + 1;
 }
 
-LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes ? bytes : 1); }
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T bytes)
+{
+    void* block = std::malloc(bytes ? bytes : 1);
+    if (block != nullptr) M().taskBlocks[block] = bytes;
+    return block;
+}
 
-void WINAPI CoTaskMemFree(LPVOID memory) { std::free(memory); }
+// A block of an earlier machine is freed all the same; only this machine's are listed as open.
+void WINAPI CoTaskMemFree(LPVOID memory)
+{
+    M().taskBlocks.erase(memory);
+    std::free(memory);
+}
 
 namespace winsim {
 

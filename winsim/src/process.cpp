@@ -71,6 +71,16 @@ void RunProgram(size_t record)
 
 }  // namespace
 
+std::string winsim::detail::ProcessObject::Describe() const
+{
+    return "process handle " + M().processes[record].commandLine;
+}
+
+std::string winsim::detail::ThreadObject::Describe() const
+{
+    return "thread handle " + M().processes[record].commandLine;
+}
+
 BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                            BOOL, DWORD creationFlags, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
                            LPPROCESS_INFORMATION processInformation)

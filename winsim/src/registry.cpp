@@ -90,16 +90,17 @@ std::shared_ptr<RegKey> Walk(std::shared_ptr<RegKey> key, const std::vector<std:
     return key;
 }
 
-// The error a test set for changes to this key (given by its root and folded path), or 0.
-DWORD Denied(uintptr_t root, const std::string& path)
+// A fault row limited to this key (given by its root and folded path) or one above it.
+DWORD KeyFault(const char* function, uintptr_t root, const std::string& path)
 {
-    std::string id = std::to_string(root) + ":" + path;
-    for (const auto& [denied, error] : M().deniedKeys)
-        if (id == denied || id.compare(0, denied.size() + 1, denied + "\\") == 0) return error;
-    return 0;
+    CallSite site;
+    site.root = root;
+    site.key = &path;
+    const winsim::Fault* row = FaultedAt(function, site);
+    return row ? row->error : 0;
 }
 
-DWORD Denied(const RegKey& key) { return Denied(key.root, key.path); }
+DWORD KeyFault(const char* function, const RegKey& key) { return KeyFault(function, key.root, key.path); }
 
 std::string PathBelow(const RegKey& key, const std::vector<std::string>& parts)
 {
@@ -183,9 +184,9 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY 
     std::vector<std::string> parts;
     if (LONG error = SplitKey(subKey, &parts)) return error;
     std::shared_ptr<RegKey> found = Walk(base.key, parts, false, nullptr);
+    if (DWORD error = KeyFault("RegOpenKeyExA", base.key->root, PathBelow(*base.key, parts)))
+        return static_cast<LONG>(error);
     if (!found) return ERROR_FILE_NOT_FOUND;
-    if (desired & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY))
-        if (DWORD error = Denied(*found)) return static_cast<LONG>(error);
     *result = NewHandle(found, desired);
     return ERROR_SUCCESS;
 }
@@ -200,7 +201,8 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
     if (LONG error = Lookup(key, &base)) return error;
     std::vector<std::string> parts;
     if (LONG error = SplitKey(subKey, &parts)) return error;
-    if (DWORD error = Denied(base.key->root, PathBelow(*base.key, parts))) return static_cast<LONG>(error);
+    if (DWORD error = KeyFault("RegCreateKeyExA", base.key->root, PathBelow(*base.key, parts)))
+        return static_cast<LONG>(error);
     if (!Walk(base.key, parts, false, nullptr) && !Allowed(key, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     bool created = false;
     std::shared_ptr<RegKey> found = Walk(base.key, parts, true, &created);
@@ -214,6 +216,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, 
     if (auto error = Faulted("RegQueryValueExA")) return static_cast<LONG>(*error);
     OpenKey open;
     if (LONG error = LookupFor(key, KEY_QUERY_VALUE, &open)) return error;
+    if (DWORD error = KeyFault("RegQueryValueExA", *open.key)) return static_cast<LONG>(error);
     RegKey::Value* value = FindValue(*open.key, valueName);
     if (value == nullptr) {
         if (type) *type = REG_NONE;  // as Wine answers; the size is left alone
@@ -228,7 +231,7 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const 
     OpenKey open;
     if (LONG error = LookupFor(key, KEY_SET_VALUE, &open)) return error;
     if (data == nullptr && dataSize != 0) return ERROR_INVALID_PARAMETER;
-    if (DWORD error = Denied(*open.key)) return static_cast<LONG>(error);
+    if (DWORD error = KeyFault("RegSetValueExA", *open.key)) return static_cast<LONG>(error);
     Store(*open.key, valueName ? valueName : "", type, data, dataSize);
     return ERROR_SUCCESS;
 }
@@ -238,7 +241,7 @@ LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName)
     if (auto error = Faulted("RegDeleteValueA")) return static_cast<LONG>(*error);
     OpenKey open;
     if (LONG error = LookupFor(key, KEY_SET_VALUE, &open)) return error;
-    if (DWORD error = Denied(*open.key)) return static_cast<LONG>(error);
+    if (DWORD error = KeyFault("RegDeleteValueA", *open.key)) return static_cast<LONG>(error);
     RegKey::Value* value = FindValue(*open.key, valueName);
     if (value == nullptr) return ERROR_FILE_NOT_FOUND;
     open.key->values.erase(open.key->values.begin() + (value - open.key->values.data()));
@@ -259,7 +262,7 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey)
     if (!parent) return ERROR_FILE_NOT_FOUND;
     auto it = parent->subkeys.find(Fold(last));
     if (it == parent->subkeys.end()) return ERROR_FILE_NOT_FOUND;
-    if (DWORD error = Denied(*it->second)) return static_cast<LONG>(error);
+    if (DWORD error = KeyFault("RegDeleteKeyA", *it->second)) return static_cast<LONG>(error);
     // This call removes one key only; a key with subkeys is refused.
     if (!it->second->subkeys.empty()) return ERROR_ACCESS_DENIED;
     it->second->deleted = true;
@@ -273,6 +276,7 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, L
     if (auto error = Faulted("RegEnumKeyExA")) return static_cast<LONG>(*error);
     OpenKey open;
     if (LONG error = LookupFor(key, KEY_ENUMERATE_SUB_KEYS, &open)) return error;
+    if (DWORD error = KeyFault("RegEnumKeyExA", *open.key)) return static_cast<LONG>(error);
     if (index >= open.key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = open.key->subkeys.begin();
     std::advance(it, index);
@@ -289,6 +293,7 @@ LONG WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueN
     if (auto error = Faulted("RegEnumValueA")) return static_cast<LONG>(*error);
     OpenKey open;
     if (LONG error = LookupFor(key, KEY_QUERY_VALUE, &open)) return error;
+    if (DWORD error = KeyFault("RegEnumValueA", *open.key)) return static_cast<LONG>(error);
     if (index >= open.key->values.size()) return ERROR_NO_MORE_ITEMS;
     const RegKey::Value& value = open.key->values[index];
     if (LONG error = CopyName(value.name, valueName, valueNameSize)) return error;
@@ -301,7 +306,10 @@ LONG WINAPI RegCloseKey(HKEY key)
     uintptr_t value = reinterpret_cast<uintptr_t>(key);
     if (m.registryRoots.count(value)) return ERROR_SUCCESS;
     if (auto error = Faulted("RegCloseKey")) return static_cast<LONG>(*error);
-    if (m.keyHandles.erase(value) == 0) return ERROR_INVALID_HANDLE;
+    auto it = m.keyHandles.find(value);
+    if (it == m.keyHandles.end()) return ERROR_INVALID_HANDLE;
+    if (DWORD error = KeyFault("RegCloseKey", *it->second)) return static_cast<LONG>(error);
+    m.keyHandles.erase(it);
     Rights().erase(value);
     return ERROR_SUCCESS;
 }
@@ -311,7 +319,8 @@ LONG WINAPI RegFlushKey(HKEY key)
 {
     if (auto error = Faulted("RegFlushKey")) return static_cast<LONG>(*error);
     OpenKey open;
-    return Lookup(key, &open);
+    if (LONG error = Lookup(key, &open)) return error;
+    return static_cast<LONG>(KeyFault("RegFlushKey", *open.key));
 }
 
 namespace winsim {
@@ -340,15 +349,15 @@ std::optional<std::vector<uint8_t>> RegistryValue(HKEY root, const std::string& 
 
 bool RegistryKeyExists(HKEY root, const std::string& subKey) { return TestKey(root, subKey, false) != nullptr; }
 
-void FailRegistryKey(HKEY root, const std::string& subKey, DWORD error)
-{
-    OpenKey base;
-    if (Lookup(root, &base) != ERROR_SUCCESS) throw std::invalid_argument("winsim: not a registry root");
-    std::vector<std::string> parts;
-    SplitKey(subKey.c_str(), &parts);
-    M().deniedKeys.emplace_back(std::to_string(base.key->root) + ":" + PathBelow(*base.key, parts), error);
-}
-
 int OpenRegistryKeys() { return static_cast<int>(M().keyHandles.size()); }
 
 }  // namespace winsim
+
+std::string winsim::detail::KeyText(const RegKey& key)
+{
+    const char* root = key.root == reinterpret_cast<uintptr_t>(HKEY_CLASSES_ROOT)    ? "HKEY_CLASSES_ROOT"
+                       : key.root == reinterpret_cast<uintptr_t>(HKEY_CURRENT_USER)  ? "HKEY_CURRENT_USER"
+                       : key.root == reinterpret_cast<uintptr_t>(HKEY_LOCAL_MACHINE) ? "HKEY_LOCAL_MACHINE"
+                                                                                     : "HKEY_USERS";
+    return key.path.empty() ? root : std::string(root) + "\\" + key.path;
+}

@@ -10,6 +10,7 @@ namespace {
 
 struct TokenObject : KernelObject {
     DWORD access = 0;
+    std::string Describe() const override { return "process token handle"; }
 };
 
 struct Privilege {

@@ -1,5 +1,5 @@
 // The shell's file operations (SHFileOperationA): copy and delete of files and whole folders
-// with the shell's rules, recorded, and cancellable by the scripted user.
+// with the shell's rules, recorded, failing or cancelled where a fault row says.
 #include <algorithm>
 #include <cstring>
 
@@ -47,13 +47,14 @@ bool HasWildcards(const std::string& name) { return name.find_first_of("*?") != 
 
 struct Run {
     int done = 0;
-    int cancelAfter = -1;
-    bool cancelled = false;
-    // Before each item: has the user pressed Cancel by now?
+    int stopAfter = -1;    // a fault row's items: the operation stops before the next one
+    DWORD stopError = 0;   // ERROR_CANCELLED: the user pressed Cancel
+    bool stopped = false;
+    // Before each item: has the operation been stopped by now?
     bool goOn()
     {
-        if (cancelAfter >= 0 && done >= cancelAfter) cancelled = true;
-        return !cancelled;
+        if (stopAfter >= 0 && done >= stopAfter) stopped = true;
+        return !stopped;
     }
 };
 
@@ -76,7 +77,7 @@ bool Inside(const fs::path& inner, const fs::path& outer)
 
 int CopyTree(const std::string& source, const std::string& target, Run& run)
 {
-    if (!run.goOn()) return ERROR_CANCELLED;
+    if (!run.goOn()) return static_cast<int>(run.stopError);
     Location from = Resolve(source.c_str());
     Location to = Resolve(target.c_str());
     if (to.error && to.error != ERROR_PATH_NOT_FOUND) return static_cast<int>(to.error);
@@ -93,8 +94,10 @@ int CopyTree(const std::string& source, const std::string& target, Run& run)
     if (DWORD error = MakeChain(Resolve(PathOf(to.drive, parent).c_str()))) return static_cast<int>(error);
     to = Resolve(target.c_str());
     if (to.exists && to.isDirectory) return ERROR_ACCESS_DENIED;
-    auto unreadable = M().shellCopyFailures.find(Fold(from.windowsPath()));
-    if (unreadable != M().shellCopyFailures.end()) return static_cast<int>(unreadable->second);
+    std::string file = Fold(from.windowsPath());
+    CallSite site;
+    site.file = &file;
+    if (const winsim::Fault* unreadable = FaultedAt("SHFileOperationA", site)) return static_cast<int>(unreadable->error);
     // Without confirmation the shell replaces a read-only file too.
     if (to.exists && !to.driveInfo()->readOnly) SetHostReadOnly(to.host, false);
     if (DWORD error = CopyFileEntry(source.c_str(), target.c_str(), false)) return static_cast<int>(error);
@@ -104,7 +107,7 @@ int CopyTree(const std::string& source, const std::string& target, Run& run)
 
 int DeleteTree(const std::string& path, Run& run)
 {
-    if (!run.goOn()) return ERROR_CANCELLED;
+    if (!run.goOn()) return static_cast<int>(run.stopError);
     Location where = Resolve(path.c_str());
     if (where.isDirectory) {
         for (const std::string& name : Children(where))
@@ -173,13 +176,16 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op)
         auto look = m.shellOperationLook;  // the look may replace itself
         look(record);
     }
-    if (auto error = Faulted("SHFileOperationA")) {
-        record.result = static_cast<int>(*error);
+    const winsim::Fault* fault = FaultFor("SHFileOperationA");
+    if (fault != nullptr && fault->items <= 0) {
+        record.result = static_cast<int>(fault->error);
+        record.aborted = fault->error == ERROR_CANCELLED;
     } else {
         Run run;
-        long call = m.calls["SHFileOperationA"];
-        for (const auto& [number, after] : m.shellCancels)
-            if (number == call) run.cancelAfter = after;
+        if (fault != nullptr) {
+            run.stopAfter = fault->items;
+            run.stopError = fault->error;
+        }
         std::vector<std::string> sources;
         bool several = false;
         if (!ExpandSources(record.from, &sources, &several)) {
@@ -192,7 +198,7 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op)
         } else {
             record.result = ERROR_CALL_NOT_IMPLEMENTED;  // moves and renames are not simulated yet
         }
-        record.aborted = run.cancelled;
+        record.aborted = run.stopped && run.stopError == ERROR_CANCELLED;
     }
     op->fAnyOperationsAborted = record.aborted ? TRUE : FALSE;
     record.errorShown = record.result != 0 && !record.aborted && !(op->fFlags & FOF_NOERRORUI);
@@ -223,22 +229,11 @@ namespace winsim {
 
 void SetSpecialFolder(int csidl, const std::string& path) { detail::M().specialFolders[csidl] = path; }
 
-void FailShellCopy(const std::string& sourceFile, DWORD error)
-{
-    detail::M().shellCopyFailures[Fold(Resolve(sourceFile.c_str()).windowsPath())] = error;
-}
-
 const std::vector<ShellOperationRecord>& ShellOperations() { return detail::M().shellOperations; }
 
 void OnShellOperation(std::function<void(const ShellOperationRecord&)> look)
 {
     detail::M().shellOperationLook = std::move(look);
-}
-
-void CancelShellOperation(int nth, int afterItems)
-{
-    detail::Machine& m = detail::M();
-    if (nth >= 1) m.shellCancels.emplace_back(m.calls["SHFileOperationA"] + nth, afterItems);
 }
 
 }  // namespace winsim

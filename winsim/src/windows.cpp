@@ -1,5 +1,5 @@
 // Windows and message boxes: top-level windows that a test registers (or the program makes),
-// found by class (name or atom) and title; message boxes recorded and answered by the script.
+// found by class (name or atom) and title; message boxes recorded and answered by the scripted user.
 #include <cstring>
 #include <stdexcept>
 
@@ -77,14 +77,11 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     size_t index = m.boxes.size();
     m.boxes.push_back(box);
     int answer = 0;
-    if (!m.boxAnswers.empty()) {
-        answer = m.boxAnswers.front();
-        m.boxAnswers.pop_front();
-    } else if (m.boxHandler) {
-        auto handler = m.boxHandler;  // the handler may replace itself
-        answer = handler(box);
-    } else if (auto step = RunNestedLoop(winsim::UserStep::kAnswer)) {
+    if (auto step = RunNestedLoop(winsim::UserStep::kAnswer)) {
         answer = step->answer;
+    } else if (M().ui.answerRule) {
+        auto rule = M().ui.answerRule;  // the rule may end itself, or the machine
+        answer = rule(box);
     } else {
         // Answering with a default would let a test pass on a box it never expected, or loop
         // for ever on a prompt that asks again (the insert-disc box does).
@@ -97,7 +94,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (!valid)
         throw std::invalid_argument("winsim: answer " + std::to_string(answer) + " is no button of the box \"" +
                                     winsim::ToUtf8(box.text) + "\"");
-    // The handler may have reset the machine; the record is then gone with it.
+    // A step of the script may have reset the machine; the record is then gone with it.
     if (index < M().boxes.size()) M().boxes[index].answer = answer;
     return answer;
 }
@@ -156,13 +153,6 @@ BOOL WINAPI DestroyWindow(HWND handle)
 }
 
 namespace winsim {
-
-void OnMessageBox(std::function<int(const MessageBoxRecord&)> handler) { M().boxHandler = std::move(handler); }
-
-void AnswerMessageBoxes(std::vector<int> answers)
-{
-    for (int answer : answers) M().boxAnswers.push_back(answer);
-}
 
 const std::vector<MessageBoxRecord>& MessageBoxes() { return M().boxes; }
 

@@ -80,12 +80,9 @@ struct MessageBoxRecord {
     UINT style;
     int answer;
 };
-// Every box must be answered by the test: queued answers first, then the handler, then an
-// Answer step of the scripted user (ScriptUser, below). A box that none of them answers throws
-// UnscriptedMessageBox (after it is recorded). nullptr removes the handler.
-void OnMessageBox(std::function<int(const MessageBoxRecord&)> handler);
-// The next boxes get these answers, in order; after them the handler answers.
-void AnswerMessageBoxes(std::vector<int> answers);
+// Every box is answered by an Answer step of the scripted user (ScriptUser, below), with the
+// steps before it run while the box is open. A box that no step answers throws
+// UnscriptedMessageBox (after it is recorded).
 const std::vector<MessageBoxRecord>& MessageBoxes();
 
 // ---- windows
@@ -110,15 +107,12 @@ struct ShellOperationRecord {
     bool errorShown;  // the shell showed its error window (the failure without FOF_NOERRORUI)
 };
 const std::vector<ShellOperationRecord>& ShellOperations();
-// The user presses Cancel in the progress window of the nth shell operation from now, after
-// `afterItems` files and folders were done: the operation stops, the result is ERROR_CANCELLED
-// and fAnyOperationsAborted is set.
-void CancelShellOperation(int nth, int afterItems = 0);
-// Every shell copy from now that reaches this source file (a Windows path, without regard to
-// case), on its own or inside a folder, fails there with `error`, as when a disc cannot be
-// read: what was copied before it stays, the operation stops and returns the error, and the
-// shell shows its error window unless FOF_NOERRORUI was given.
-void FailShellCopy(const std::string& sourceFile, DWORD error = ERROR_READ_FAULT);
+// Faults (FailCall) of "SHFileOperationA": a row fails the whole operation at its start, or,
+// with Items(n), after n files and folders are done; a row AtFile(source) fails the copies that
+// reach that file, on its own or inside a folder, as a disc that cannot be read there. What was
+// done before stays, the operation stops and returns the error, and the shell shows its error
+// window unless FOF_NOERRORUI was given. The error ERROR_CANCELLED is the user's Cancel in the
+// progress window: fAnyOperationsAborted is set and no error window comes.
 // Called as each shell operation from now begins, with its record (its result not yet known):
 // the test looks at the machine while the shell works, as a user looks at the screen.
 void OnShellOperation(std::function<void(const ShellOperationRecord&)> look);
@@ -177,19 +171,13 @@ std::optional<ShellLinkRecord> ReadShellLink(const std::string& windowsPath);
 // gamesNamespace, WMI has ROOT\CIMV2\Applications\Games listing the games of SetWmiGames
 // (Wine's Game Explorer comes without that namespace).
 void InstallGameExplorer(bool gamesNamespace = true);
-// Answers of the next AddGame calls, in order. `written`: what AddGame writes into its GUID
-// argument, also on failure; nullopt leaves the argument as it was. Without a scripted answer
-// AddGame answers as Wine's does: it writes a fresh GUID ({6A3E0001-0000-4000-8000-00000000AD00},
-// then ...0002 ...) and succeeds when the game definition file exists, else fails with E_FAIL.
-struct AddGameAnswer {
-    HRESULT result;
-    std::optional<GUID> written;
-};
-void AnswerAddGame(std::vector<AddGameAnswer> answers);
-// Results of the next RemoveGame calls. Without one, RemoveGame succeeds for a game that an
-// AddGame registered or that WMI lists (which then is no longer registered), and fails with
+// Unfaulted, AddGame answers as Wine's does: it writes a fresh GUID
+// ({6A3E0001-0000-4000-8000-00000000AD00}, then ...0002 ...) and succeeds when the game
+// definition file exists, else fails with E_FAIL. RemoveGame succeeds for a game that an AddGame
+// registered or that WMI lists (which then is no longer registered), and fails with
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for any other GUID, the all-zero one too, as Wine's.
-void AnswerRemoveGame(std::vector<HRESULT> answers);
+// A faulted AddGame leaves its GUID argument alone unless the row says what it writes
+// (Fault::Writing, as Wine's failing AddGame writes one).
 struct GameExplorerCall {
     std::string method;                  // "AddGame" or "RemoveGame"
     std::string definitionPath, installDirectory;  // AddGame's paths, UTF-8
@@ -204,7 +192,6 @@ const std::vector<GameExplorerCall>& GameExplorerCalls();
 struct WmiGame {
     std::optional<std::string> name, instanceId;  // UTF-8
     std::optional<uint32_t> installScope;
-    HRESULT nextResult = WBEM_S_NO_ERROR;  // what Next returns together with this object
 };
 void SetWmiGames(std::vector<WmiGame> games);
 // The WMI calls, one line each, for example
@@ -213,16 +200,53 @@ void SetWmiGames(std::vector<WmiGame> games);
 // "Next 0xFFFFFFFF 1", "Get Name".
 const std::vector<std::string>& WmiCalls();
 // Faults (FailCall): "CoCreateInstance", "IPersistFile::Save", "IGameExplorer::AddGame" and
-// "IGameExplorer::RemoveGame" (GUID untouched), "IWbemLocator::ConnectServer",
-// "CoSetProxyBlanket", "IWbemServices::ExecQuery", "IEnumWbemClassObject::Next" (no object
-// returned), "IWbemClassObject::Get", "SysAllocString" (null), "StringFromGUID2" (0).
+// "IGameExplorer::RemoveGame", "IWbemLocator::ConnectServer", "CoSetProxyBlanket",
+// "IWbemServices::ExecQuery", "IEnumWbemClassObject::Next" (no object returned, unless the row
+// says WithObject: the next game comes together with the error), "IWbemClassObject::Get",
+// "SysAllocString" (null), "StringFromGUID2" (0).
 // Strings from SysAllocString not yet freed (by SysFreeString or VariantClear).
 int LiveComStrings();
 
-// ---- faults
-// The nth (1-based) call of `function` from now, and the count-1 after it, fail with `error`
-// (set as the last error, or returned by Reg* and HRESULT calls). count < 0: from then on.
-void FailCall(const std::string& function, int nth, DWORD error, int count = 1);
+// ---- faults: one countdown for every call that can fail
+// A row of faults: of the calls to `call` that the row applies to, counted from when it is set,
+// the next `after` succeed, then `count` fail (kFromThenOn: every one after them) with `error`,
+// which the call sets as the last error or, for the Reg* and COM calls, returns. A row may
+// apply to some calls only (Below, AtFile) and say what the failing call still does (Items,
+// Writing, WithObject); calls it does not apply to neither fail nor count for it.
+// Rows are independent: each counts the calls it applies to, and the first row that fails a
+// call decides its error.
+constexpr int kFromThenOn = -1;
+struct Fault {
+    Fault(std::string call, DWORD error) : call(std::move(call)), error(error) {}
+    std::string call;  // "RegSetValueExA", "IGameExplorer::AddGame" ...
+    DWORD error;
+    int after = 0;
+    int count = 1;
+    // Registry calls on this key or one below it (a key given by its root and path, any case).
+    HKEY root = nullptr;
+    std::string key;
+    // SHFileOperationA: the copies that reach this source file (a Windows path, any case).
+    std::string file;
+    // SHFileOperationA: so many files and folders are done before it fails; 0 fails it at once.
+    int items = 0;
+    // IGameExplorer::AddGame: the GUID it writes into its argument although it fails.
+    std::optional<GUID> writes;
+    // IEnumWbemClassObject::Next: the next game comes together with the error.
+    bool withObject = false;
+
+    Fault& After(int calls) { after = calls; return *this; }
+    Fault& Times(int calls) { count = calls; return *this; }
+    Fault& FromThenOn() { count = kFromThenOn; return *this; }
+    Fault& Below(HKEY rootKey, std::string subKey) { root = rootKey; key = std::move(subKey); return *this; }
+    Fault& AtFile(std::string windowsPath) { file = std::move(windowsPath); return *this; }
+    Fault& Items(int done) { items = done; return *this; }
+    Fault& Writing(const GUID& guid) { writes = guid; return *this; }
+    Fault& WithObject() { withObject = true; return *this; }
+};
+void FailCall(const Fault& row);
+// The short form: the nth (1-based) call from now, and the count-1 after it (count < 0: from
+// then on), fail with `error`.
+void FailCall(const std::string& call, int nth, DWORD error, int count = 1);
 // How many times `function` was called since Reset (for the calls that check faults).
 int CallCount(const std::string& function);
 
@@ -241,10 +265,9 @@ void SetRegistryValue(HKEY root, const std::string& subKey, const std::string& n
 std::optional<std::vector<uint8_t>> RegistryValue(HKEY root, const std::string& subKey,
                                                   const std::string& name, DWORD* type = nullptr);
 bool RegistryKeyExists(HKEY root, const std::string& subKey);
-// Changes to this key and every key below it fail with `error` (ERROR_ACCESS_DENIED: a user
-// without rights to HKLM): creating it, opening it for writing, setting and deleting values,
-// deleting it. Reading stays possible. The test API above is not affected.
-void FailRegistryKey(HKEY root, const std::string& subKey, DWORD error = ERROR_ACCESS_DENIED);
+// Faults (FailCall) of the Reg* calls may be limited to a key and those below it
+// (Fault::Below): RegOpenKeyExA and RegCreateKeyExA count for the key they open or create,
+// RegDeleteKeyA for the key it deletes, the calls on a handle for the handle's key.
 // Open registry handles not yet closed (roots excluded).
 int OpenRegistryKeys();
 
@@ -300,8 +323,8 @@ std::vector<ControlState> Controls(HWND dialog);
 ControlState Control(HWND dialog, int id);
 HCURSOR CurrentCursor();
 
-// The user's hands, acting at once on an open dialog (for example from a message box handler,
-// while the box is open). A click on a hidden or disabled control does nothing and gives false.
+// The user's hands, acting at once on an open dialog (for example from a Look step, while a box
+// is open). A click on a hidden or disabled control does nothing and gives false.
 // Clicking a button sends BN_CLICKED; an auto check box toggles first, an auto radio button is
 // checked and the others of its group unchecked. Typing replaces an edit's text with as much of
 // text as its limit lets through, and the edit sends EN_CHANGE.
@@ -332,26 +355,40 @@ ScreenState OnScreen(HWND dialog, int controlId);
 // step; when none is left while a dialog is open, ScriptError is thrown (the test fails with
 // what the dialog showed). A message box opened while the script holds an Answer step runs the
 // dialog steps before that answer with the box open (a nested loop), then takes the answer; the
-// folder browser likewise runs dialog steps up to its PickFolder or CancelBrowser.
+// folder browser likewise runs dialog steps up to its PickFolder or CancelBrowser. A box that
+// comes while no dialog is open runs the steps before its answer too: a Look then sees a null
+// dialog (it may still act on the machine, put a disc in, say), a Click or Type throws
+// ScriptError.
 struct UserStep {
-    enum Kind { kDialog, kAnswer, kPickFolder, kCancelBrowser };
+    enum Kind { kDialog, kAnswer, kPickFolder, kCancelBrowser, kAnswerRule };
     Kind kind = kDialog;
     std::string description;                 // "click 1", for messages
     std::function<void(HWND dialog)> act;    // kDialog
     int answer = 0;                          // kAnswer: the button pressed
     std::string folder;                      // kPickFolder: an existing folder
+    std::function<int(const MessageBoxRecord&)> rule;  // kAnswerRule
 };
 UserStep Click(int controlId);
 UserStep Type(int controlId, const std::string& text);
 UserStep Key(int virtualKey);
-// No action: the test looks at the dialog at this point of the script.
+// The test looks at the dialog at this point of the script, or acts on the machine as the user
+// would meanwhile (changes the disc).
 UserStep Look(std::function<void(HWND dialog)> look);
 UserStep Answer(int button);
+// From this point of the script on, a box that the script holds no Answer step for is answered
+// by the rule, which picks the button from the box; a later AnswerEveryBox replaces it, nullptr
+// ends it. For a program that plays a player and cannot know its boxes beforehand (the disc
+// check's dry run); a test answers each box it expects with Answer.
+UserStep AnswerEveryBox(std::function<int(const MessageBoxRecord&)> rule);
 UserStep PickFolder(const std::string& windowsPath);
 UserStep CancelBrowser();
 // Appends steps to the script.
 void ScriptUser(std::vector<UserStep> steps);
 size_t UserStepsLeft();
+// The user is done: the steps left and the rule of AnswerEveryBox are dropped, so that a box
+// from now on is unscripted again (a program that played the user and goes on reading the
+// machine; a test checks UserStepsLeft instead).
+void DropUserScript();
 struct ScriptError : std::logic_error {
     using std::logic_error::logic_error;
 };
@@ -394,8 +431,17 @@ bool ShutdownPrivilegeEnabled();
 std::string ToUtf8(const std::string& shiftJis);
 std::string ToShiftJis(const std::string& utf8);
 
-// ---- handles
-// File, find and process handles not yet closed.
+// ---- what the program holds: everything taken from the machine and not given back
+// Kernel handles (files, searches, processes, threads, the process token), registry keys,
+// winsim's own COM objects, COM strings, DIB sections, device contexts, the shell's id lists and
+// references to its allocator, blocks of the global heap and of the task allocator, references
+// to libraries. One entry for each, in that order; tests check it when they end.
+struct OpenObject {
+    std::string text;    // what it is, for messages: "file handle Q:\SETUP1.BMP"
+    const void* handle;  // the handle, key, block, string or object the program holds
+};
+std::vector<OpenObject> OpenObjects();
+// Counts of some of them: file, find, process, thread and token handles not yet closed.
 int OpenHandles();
 
 }  // namespace winsim
