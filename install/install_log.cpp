@@ -165,6 +165,8 @@ int LogRegistryValue(HKEY root, const char* key, const char* name, int existed, 
     return 1;
 }
 
+int LogEntriesNoted() { return LogEntryCount; }
+
 unsigned long long LoggedFileBytes()
 {
     unsigned long long total = 0;

@@ -80,6 +80,13 @@ int LogRegistryValue(HKEY root, const char* key, const char* name, int existed, 
 // from a path that would not do.
 int LogHasRoomForCopy();
 
+// How many entries the log holds: the mark from which ClearLoggedReadOnly takes the files of an
+// item's copy.
+int LogEntriesNoted();
+// Clears read-only on every file the log notes from that mark on (a disc's files are read-only,
+// and so are their copies).
+void ClearLoggedReadOnly(int from);
+
 // The bytes of every file the log says this run wrote (for the Programs list's estimate).
 unsigned long long LoggedFileBytes();
 

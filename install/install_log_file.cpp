@@ -40,7 +40,7 @@ static const char kPlayTaskFolders[] = "Microsoft\\Windows\\GameExplorer";
 
 // The header's fields, in the order they are written, with the field each fills.
 struct HeaderField {
-    const char* tag;
+    char tag[12];
     char* field;
     int isPath;  // a relative path that must stay below its folder
 };
@@ -82,12 +82,22 @@ static const char* TagOf(BYTE kind)
 
 // ---- GUID text
 
+// Where the two digits of each of a GUID's 16 bytes stand in its braced text: the first three
+// groups (Data1, Data2, Data3) are little-endian in memory, the last two in text order.
+static const unsigned char kGuidDigits[16] = {7, 5, 3, 1, 12, 10, 17, 15, 20, 22, 25, 27, 29, 31, 33, 35};
+static const char kGuidForm[] = "{00000000-0000-0000-0000-000000000000}";
+
 int GuidText(char* text, size_t size, const GUID* guid)
 {
-    return FormatText(text, size, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                      static_cast<unsigned long>(guid->Data1), guid->Data2, guid->Data3, guid->Data4[0],
-                      guid->Data4[1], guid->Data4[2], guid->Data4[3], guid->Data4[4], guid->Data4[5],
-                      guid->Data4[6], guid->Data4[7]);
+    static const char kHex[] = "0123456789ABCDEF";
+    if (size < sizeof kGuidForm) return 0;
+    memcpy(text, kGuidForm, sizeof kGuidForm);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(guid);
+    for (int i = 0; i < 16; ++i) {
+        text[kGuidDigits[i]] = kHex[bytes[i] >> 4];
+        text[kGuidDigits[i] + 1] = kHex[bytes[i] & 15];
+    }
+    return 1;
 }
 
 static int HexDigit(char c)
@@ -98,33 +108,16 @@ static int HexDigit(char c)
     return -1;
 }
 
-// count hex digits of text as a number; 0 when one is no digit.
-static int ReadHex(const char* text, int count, unsigned long* value)
-{
-    *value = 0;
-    for (int i = 0; i < count; ++i) {
-        int digit = HexDigit(text[i]);
-        if (digit < 0) return 0;
-        *value = *value * 16 + static_cast<unsigned long>(digit);
-    }
-    return 1;
-}
-
 static int ParseGuid(const char* text, GUID* guid)
 {
-    static const char kForm[] = "{........-....-....-....-............}";
     if (strlen(text) != kGuidTextLength) return 0;
     for (int i = 0; i < kGuidTextLength; ++i)
-        if (kForm[i] != '.' && text[i] != kForm[i]) return 0;
-    unsigned long data1, data2, data3, byte;
-    if (!ReadHex(text + 1, 8, &data1) || !ReadHex(text + 10, 4, &data2) || !ReadHex(text + 15, 4, &data3)) return 0;
-    guid->Data1 = data1;
-    guid->Data2 = static_cast<WORD>(data2);
-    guid->Data3 = static_cast<WORD>(data3);
-    static const int kBytes[8] = {20, 22, 25, 27, 29, 31, 33, 35};
-    for (int i = 0; i < 8; ++i) {
-        if (!ReadHex(text + kBytes[i], 2, &byte)) return 0;
-        guid->Data4[i] = static_cast<BYTE>(byte);
+        if (kGuidForm[i] != '0' && text[i] != kGuidForm[i]) return 0;
+    BYTE* bytes = reinterpret_cast<BYTE*>(guid);
+    for (int i = 0; i < 16; ++i) {
+        int high = HexDigit(text[kGuidDigits[i]]), low = HexDigit(text[kGuidDigits[i] + 1]);
+        if (high < 0 || low < 0) return 0;
+        bytes[i] = static_cast<BYTE>(high * 16 + low);
     }
     return 1;
 }
@@ -208,7 +201,9 @@ int SaveInstallLog(const char* path)
     writer.used = 0;
     writer.ok = 1;
     PutLog(&writer);
-    if (!FlushFileBuffers(writer.file)) writer.ok = 0;
+    // Not flushed to the disk: a log lost with the power right after the installation leaves a
+    // record without it, and the uninstaller then removes the records and says which folder to
+    // delete.
     CloseHandle(writer.file);
     return writer.ok;
 }

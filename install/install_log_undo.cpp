@@ -23,6 +23,13 @@ static int EntryPath(char* path, LogFolder folder, const LogEntry* entry)
     return EntryText(entry)[0] == '\0' || AppendPath(path, EntryText(entry));
 }
 
+static void ClearReadOnly(const char* path, DWORD attributes)
+{
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
+    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
 int TakeBackFile(const char* path)
 {
     DWORD attributes = GetFileAttributesA(path);
@@ -30,10 +37,8 @@ int TakeBackFile(const char* path)
         if (Gone(GetLastError())) return 1;
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         return 1;
-    } else if (attributes & FILE_ATTRIBUTE_READONLY) {
-        attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-        SetFileAttributesA(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
     }
+    ClearReadOnly(path, attributes);
     if (DeleteFileA(path) || Gone(GetLastError())) return 1;
     NoteUndoFailure(path);
     return 0;
@@ -135,6 +140,16 @@ static int UndoEntry(const LogEntry* entry, LogUndo part)
     case kLogRegistryKeyMade: return DeleteKeyIfEmpty(EntryRoot(entry), EntryText(entry));
     case kLogRegistryValue: return RestoreValue(entry);
     default: return 1;
+    }
+}
+
+void ClearLoggedReadOnly(int from)
+{
+    char path[MAX_PATH];
+    for (int i = from; i < LogEntryCount; ++i) {
+        const LogEntry* entry = &LogEntries[i];
+        if ((entry->kind == kLogFileMade || entry->kind == kLogFileOverwritten) && EntryPath(path, kLogInstallDir, entry))
+            ClearReadOnly(path, GetFileAttributesA(path));
     }
 }
 

@@ -201,6 +201,7 @@ static int InstallItem(HWND dialog, int item)
         SetCopyFailure(name);
         return 0;
     }
+    int itemFiles = LogEntriesNoted();
     if (!LogItemFiles(source, destination, directoryItem)) {
         AutoMode = 0;
         SetLogFailure(name);
@@ -209,6 +210,9 @@ static int InstallItem(HWND dialog, int item)
     ShowDialogNow(dialog);  // its copy line, for as long as the copy takes
     int result = CopyInstallItem(dialog, source, destination, directoryItem);
     if (result == 1) SetCopyFailure(name);
+    // A disc's files are read-only, and so are their copies: those of a folder item too, which
+    // the log names (and no other file the destination may hold).
+    if (result == 0) ClearLoggedReadOnly(itemFiles);
     return result == 0;
 }
 
@@ -226,7 +230,7 @@ static int CopyInstallFiles(HWND dialog)
     return 1;
 }
 
-// ---- what a copy will make, and read-only copies of a folder item's files
+// ---- what a copy will make
 
 static int JoinPath(char* path, const char* folder, const char* name)
 {
@@ -313,42 +317,6 @@ static int LogItemFiles(const char* source, const char* destination, int directo
            LogCopiedFile(destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES, FoundSize(&found));
 }
 
-static void ClearReadOnly(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
-    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    SetFileAttributesA(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-}
-
-// Walks the source folder from and clears read-only on the copy in to of each of its files:
-// the files this copy wrote, and no others that the destination may hold.
-static void ClearReadOnlyTree(const char* from, const char* to)
-{
-    char pattern[MAX_PATH];
-    if (!JoinPath(pattern, from, "*")) return;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(pattern, &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        if (IsDotEntry(found.cFileName)) continue;
-        char source[MAX_PATH], copy[MAX_PATH];
-        if (!JoinPath(source, from, found.cFileName) || !JoinPath(copy, to, found.cFileName)) continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ClearReadOnlyTree(source, copy);
-        else
-            ClearReadOnly(copy);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-}
-
-// A disc's files are read-only, and so are their copies.
-static void ClearCopiedReadOnly(const char* source, const char* destination)
-{
-    char copy[MAX_PATH];
-    if (FolderItemCopy(copy, source, destination)) ClearReadOnlyTree(source, copy);
-}
-
 // ---- the later stages and the rollback
 
 // An update file goes into the log before the update stage writes it.
@@ -428,7 +396,6 @@ int CopyInstallItem(HWND owner, const char* source, const char* destination, int
         AutoMode = 0;
         return 1;
     }
-    if (directoryItem) ClearCopiedReadOnly(source, destination);
     SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
     return 0;
 }

@@ -13,8 +13,9 @@
 static const char kUninstallKeyFormat[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s";
 
 // The values of the install record, the only ones the uninstaller takes out of its key, in the
-// order it does: InstPath, which names the installation, last.
-static const char* const kInstallRecordValues[] = {"GUIDGameExplorerInstall", "DataPath", "InstMode", "InstPath"};
+// order it does: InstPath, which names the installation, last. One text of names, each ended by
+// a NUL, the last by two.
+static const char kInstallRecordValues[] = "GUIDGameExplorerInstall\0DataPath\0InstMode\0InstPath\0";
 
 int BuildUninstallKey(char* key, size_t size) { return FormatText(key, size, kUninstallKeyFormat, SetupConfig.GameDir); }
 
@@ -199,8 +200,8 @@ int RemoveInstallRecord(const char* keyName)
     // Up to the first that cannot go: the record then still names the installation, and a second
     // run of the uninstaller knows it for its own.
     int removed = 1;
-    for (int i = 0; removed && i < static_cast<int>(sizeof kInstallRecordValues / sizeof kInstallRecordValues[0]); ++i) {
-        LONG result = RegDeleteValueA(key, kInstallRecordValues[i]);
+    for (const char* name = kInstallRecordValues; removed && *name != '\0'; name += strlen(name) + 1) {
+        LONG result = RegDeleteValueA(key, name);
         removed = result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
     }
     RegCloseKey(key);
