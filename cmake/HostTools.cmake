@@ -30,10 +30,15 @@ else()
   set(build_tools ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${HOST_TOOLS})
 endif()
 # The host build is configured without the toolchain file: the build machine's own compiler.
+# HOST_TOOLS_NAMED is not read there: it is in the cache arguments so that a tool added to the
+# list configures the host-tools build again, since make knows only the targets it was
+# configured with and would stop at the new one.
+string(REPLACE ";" "," tools_named "${HOST_TOOLS}")
 ExternalProject_Add(host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${HOST_TOOLS_BUILD_DIR}
   CMAKE_CACHE_ARGS -DCMAKE_BUILD_TYPE:STRING=Release -DGAME_TITLE:STRING=${GAME_TITLE}
+                   -DHOST_TOOLS_NAMED:STRING=${tools_named}
   BUILD_COMMAND ${build_tools}
   # Always asked, so that a changed source of a tool is built; when nothing changed, the tools
   # keep their time and nothing that they made is made again.
