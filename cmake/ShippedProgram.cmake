@@ -3,7 +3,9 @@
 # run-time type information, nothing from the C++ library. So it is compiled for size, without
 # unwind tables (nothing unwinds through it), each function in a section of its own,
 # and the link drops every section that nothing uses. The program is stripped (release builds)
-# and links the compiler's run-time statically, so that it needs no DLL beside it.
+# and links the compiler's run-time statically, so that it needs no DLL beside it. It starts at
+# an entry point of its own (platform/program_entry.cpp) instead of MinGW's start-up code, which
+# readies the C library the program does not use (some 10 KB of code, tables and imports).
 #
 # shipped_code(<target> [SPEED]): compile a library or program that becomes part of a shipped
 # program this way (add_layer does it for every layer); SPEED keeps the build type's
@@ -29,9 +31,13 @@ function(shipped_code target)
     $<$<COMPILE_LANGUAGE:C>:-fno-asynchronous-unwind-tables -ffunction-sections>)
 endfunction()
 
+# No auto-import either: a variable taken from a DLL without dllimport would need the start-up
+# code's runtime pseudo-relocations, so with it off such a reference fails the link.
 function(shipped_program target)
   shipped_code(${target})
-  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
+  target_link_libraries(${target} PRIVATE platform_entry)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections
+    -nostartfiles -Wl,--entry=_ProgramEntry -Wl,--disable-auto-import)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
             -DBUDGET=${SHIPPED_PROGRAM_BUDGET} -P ${PROJECT_SOURCE_DIR}/cmake/section-sizes.cmake

@@ -1,0 +1,40 @@
+// The entry point of the shipped programs (setup.exe, the uninstaller), in place of MinGW's
+// start-up code. That code prepares what a C program may use before main: static constructors,
+// the C library's heap, stdio, atexit, argv, thread-local storage, signal handling. These
+// programs are plain procedures over the Win32 API and use none of it (no object with a
+// constructor or destructor at file scope, no C++ library), so Windows can
+// start WinMain directly. The link fails if that ever changes in a way it can see: the programs
+// are linked without the start-up files and without runtime pseudo-relocations, so a static
+// constructor, an atexit or a variable imported from a DLL finds nothing to run it.
+#include "platform/win32.h"
+
+// The command line after the program's name, as WinMain receives it: the name is the first
+// word, and a blank inside double quotes belongs to it ("C:\Program Files\x\setup.exe" /a);
+// the blanks after it go too. (Neither '"' nor a blank is ever the trail byte of a Shift-JIS
+// character, so a byte-wise walk is right.)
+static LPSTR ArgumentsOf(LPSTR commandLine)
+{
+    bool quoted = false;
+    while (*commandLine != '\0' && (quoted || (*commandLine != ' ' && *commandLine != '\t'))) {
+        if (*commandLine == '"') quoted = !quoted;
+        ++commandLine;
+    }
+    while (*commandLine == ' ' || *commandLine == '\t') ++commandLine;
+    return commandLine;
+}
+
+// How the program's first window is to be shown, as the program's starter asked.
+static int ShowCommand()
+{
+    STARTUPINFOA startup;
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+}
+
+// Windows passes it nothing the program reads; it never returns, since ExitProcess ends the
+// process with WinMain's result as the exit code.
+extern "C" void ProgramEntry()
+{
+    ExitProcess(WinMain(GetModuleHandleA(NULL), NULL, ArgumentsOf(GetCommandLineA()), ShowCommand()));
+}
