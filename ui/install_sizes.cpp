@@ -104,22 +104,25 @@ int MeasureInstallSizes()
     return allThere;
 }
 
+// Units are powers of 1024, so the whole part and the fraction come from shifts and a mask:
+// the same figures as division for the sizes that reach them (1000 bytes and more), without
+// pulling the compiler's 64-bit division routines into the program.
 struct SizeStep {
     long long below;   // first size that no longer uses this row
-    long long unit;
+    int unitShift;     // the unit is 1 << unitShift bytes
     int decimals;      // 0, 1 or 2
     const char* format;
 };
 
-static const long long KB = 1024, MB = KB * 1024, GB = MB * 1024, TB = GB * 1024;
+static const int KB = 10, MB = 20, GB = 30, TB = 40;  // as shifts: a KB is 1 << KB bytes
 
 static const SizeStep kSizeSteps[] = {
     {10240, KB, 2, "%1i.%02i KB"},          {102400, KB, 1, "%2i.%01i KB"},
-    {1048576, KB, 0, "%3i KB"},             {10 * MB, MB, 2, "%1i.%02i MB"},
-    {100 * MB, MB, 1, "%2i.%01i MB"},       {GB, MB, 0, "%3i MB"},
-    {10 * GB, GB, 2, "%1i.%02i GB"},        {100 * GB, GB, 1, "%2i.%01i GB"},
-    {TB, GB, 0, "%3i GB"},                  {10 * TB, TB, 2, "%1i.%02i TB"},
-    {100 * TB, TB, 1, "%2i.%01i TB"},
+    {1048576, KB, 0, "%3i KB"},             {10LL << MB, MB, 2, "%1i.%02i MB"},
+    {100LL << MB, MB, 1, "%2i.%01i MB"},    {1LL << GB, MB, 0, "%3i MB"},
+    {10LL << GB, GB, 2, "%1i.%02i GB"},     {100LL << GB, GB, 1, "%2i.%01i GB"},
+    {1LL << TB, GB, 0, "%3i GB"},           {10LL << TB, TB, 2, "%1i.%02i TB"},
+    {100LL << TB, TB, 1, "%2i.%01i TB"},
 };
 
 char* FormatSize(long long size, char* buffer, size_t capacity)
@@ -135,11 +138,12 @@ char* FormatSize(long long size, char* buffer, size_t capacity)
                 break;
             }
         if (step == NULL) {
-            wsprintfA(text, "%i TB", static_cast<int>(size / TB));
+            wsprintfA(text, "%i TB", static_cast<int>(size >> TB));
         } else {
-            int scale = step->decimals == 2 ? 100 : 10;
-            int whole = static_cast<int>(size / step->unit);
-            int fraction = static_cast<int>((size % step->unit) * scale / step->unit);
+            long long scale = step->decimals == 2 ? 100 : 10;
+            long long rest = size & ((1LL << step->unitShift) - 1);
+            int whole = static_cast<int>(size >> step->unitShift);
+            int fraction = static_cast<int>((rest * scale) >> step->unitShift);
             if (step->decimals == 0) wsprintfA(text, step->format, whole);
             else wsprintfA(text, step->format, whole, fraction);
         }
