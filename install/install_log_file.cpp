@@ -201,9 +201,9 @@ int SaveInstallLog(const char* path)
     writer.used = 0;
     writer.ok = 1;
     PutLog(&writer);
-    // Not flushed to the disk: a log lost with the power right after the installation leaves a
-    // record without it, and the uninstaller then removes the records and says which folder to
-    // delete.
+    // On the disk before the run reports success: the uninstaller needs the log, and a power cut
+    // right after the installation would otherwise lose what the system still held in memory.
+    if (!FlushFileBuffers(writer.file)) writer.ok = 0;
     CloseHandle(writer.file);
     return writer.ok;
 }

@@ -186,11 +186,27 @@ TEST_F(InstallLogTest, RollbackOverAFolderThatStoodBeforeKeepsItsFilesAndTakesTh
     EXPECT_TRUE(Exists(kPrograms));
 }
 
-TEST_F(InstallLogTest, ALogThatCannotBeWrittenRollsTheRunBack)
-{
+// The log's write fails, or its flush to the disk: either way the uninstaller could not count on it.
+struct LogFaultRow {
+    const char* name;
+    const char* call;
+    int nth;
+};
+
+void PrintTo(const LogFaultRow& row, std::ostream* out) { *out << row.name; }
+
+const LogFaultRow kLogFaults[] = {
     // The run's writes: UPDATE.INI, its copy that the list is read from, the update's file, then
     // the log.
-    BeforeRun = [] { winsim::FailCall("WriteFile", 4, ERROR_DISK_FULL); };
+    {"WriteFails", "WriteFile", 4},
+    {"FlushFails", "FlushFileBuffers", 1},
+};
+
+class LogFaultTest : public InstallLogTest, public ::testing::WithParamInterface<LogFaultRow> {};
+
+TEST_P(LogFaultTest, ALogThatCannotBeWrittenRollsTheRunBack)
+{
+    BeforeRun = [] { winsim::FailCall(GetParam().call, GetParam().nth, ERROR_DISK_FULL); };
     EXPECT_EQ(InstallRolledBack(1), -1);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
                               u8"" BUILTIN_TITLE_TEXT " 修正セットアップ|アンインストール情報ファイルの書き込みに失敗しました",
@@ -201,5 +217,7 @@ TEST_F(InstallLogTest, ALogThatCannotBeWrittenRollsTheRunBack)
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, LogFaultTest, ::testing::ValuesIn(kLogFaults), RowName());
 
 }  // namespace

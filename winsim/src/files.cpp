@@ -349,7 +349,11 @@ BOOL WINAPI SetEndOfFile(HANDLE handle)
     return ftruncate(file->fd, Position(*file)) == 0 ? TRUE : Fail(ERROR_WRITE_FAULT, FALSE);
 }
 
-BOOL WINAPI FlushFileBuffers(HANDLE handle) { return File(handle) ? TRUE : FALSE; }
+BOOL WINAPI FlushFileBuffers(HANDLE handle)
+{
+    if (auto error = Faulted("FlushFileBuffers")) return Fail(*error, FALSE);
+    return File(handle) ? TRUE : FALSE;
+}
 
 DWORD WINAPI GetFileSize(HANDLE handle, LPDWORD fileSizeHigh)
 {
