@@ -24,8 +24,8 @@ function(add_setup_program target folder archive)
   configure_file(${PROJECT_SOURCE_DIR}/res/program.rc.in ${dir}/program.rc @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/res/version.rc.in ${dir}/version.rc @ONLY)
 
-  # The entry point lies in the executable itself: MinGW's start-up code asks for WinMain only
-  # after the program's libraries have been searched.
+  # WinMain lies in the executable itself, as the entry point that calls it does
+  # (platform/program_entry.cpp, added by shipped_program).
   add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/app/main.cpp
     ${PROJECT_SOURCE_DIR}/res/setup.rc ${dir}/program.rc ${dir}/version.rc)
   target_link_libraries(${target} PRIVATE setup_app

@@ -31,13 +31,16 @@ function(shipped_code target)
     $<$<COMPILE_LANGUAGE:C>:-fno-asynchronous-unwind-tables -ffunction-sections>)
 endfunction()
 
-# No auto-import either: a variable taken from a DLL without dllimport would need the start-up
-# code's runtime pseudo-relocations, so with it off such a reference fails the link.
+# What that start-up code would have run fails the link instead: a static constructor
+# (cmake/shipped-program.ld checks that their list is empty), and a variable taken from a DLL
+# without dllimport, which needs runtime pseudo-relocations (no auto-import).
 function(shipped_program target)
   shipped_code(${target})
   target_link_libraries(${target} PRIVATE platform_entry)
+  set(checks ${PROJECT_SOURCE_DIR}/cmake/shipped-program.ld)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--gc-sections
-    -nostartfiles -Wl,--entry=_ProgramEntry -Wl,--disable-auto-import)
+    -nostartfiles -Wl,--entry=_ProgramEntry -Wl,--disable-auto-import ${checks})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${checks})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
             -DBUDGET=${SHIPPED_PROGRAM_BUDGET} -P ${PROJECT_SOURCE_DIR}/cmake/section-sizes.cmake

@@ -2,10 +2,9 @@
 // start-up code. That code prepares what a C program may use before main: static constructors,
 // the C library's heap, stdio, atexit, argv, thread-local storage, signal handling. These
 // programs are plain procedures over the Win32 API and use none of it (no object with a
-// constructor or destructor at file scope, no C++ library), so Windows can
-// start WinMain directly. The link fails if that ever changes in a way it can see: the programs
-// are linked without the start-up files and without runtime pseudo-relocations, so a static
-// constructor, an atexit or a variable imported from a DLL finds nothing to run it.
+// constructor or destructor at file scope, no C++ library), so Windows can start WinMain
+// directly. Should that change, the link says so (cmake/ShippedProgram.cmake): it fails on a
+// static constructor and on a DLL's variable that would need patching at start-up.
 #include "platform/win32.h"
 
 // The command line after the program's name, as WinMain receives it: the name is the first
