@@ -9,8 +9,8 @@ extern int DirectXResult;
 void ResetFinishState();
 
 // The end of a run whose dialog did not finish (Cancel, a dialog that could not start, an
-// installation rolled back): "インストールが中断されました", the installation folder deleted
-// when this run created it, the common exit with 0.
+// installation rolled back): "インストールが中断されました", the files and folders the
+// installation log holds of the installation folder taken back, the common exit with 0.
 int RunAbortCleanup();
 
 // The end of a finished installation: the DirectX setup when the user ticked it, the follow-up

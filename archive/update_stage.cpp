@@ -137,7 +137,7 @@ static int WriteInPlace(const char* entryName, const char* destination)
 // Under OverwriteOnly a file goes only where one exists already. A path that would lead out of
 // InstallDir ("..", a drive, a share) is refused as a write that failed; a leading backslash
 // stays inside.
-static int ApplyUpdateFile(int item, int overwriteOnly)
+static int ApplyUpdateFile(int item, int overwriteOnly, UpdateFileHook beforeWrite)
 {
     char destination[MAX_PATH];
     if (!PathStaysBelow(UpdateList[item]) || !BuildInstallPath(destination, UpdateList[item]))
@@ -146,12 +146,13 @@ static int ApplyUpdateFile(int item, int overwriteOnly)
         DWORD attributes = GetFileAttributesA(destination);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
     }
-    if (!WriteInPlace(UpdateList[item] + UpdateEntryName[item], destination))
+    if ((beforeWrite != NULL && !beforeWrite(destination)) ||
+        !WriteInPlace(UpdateList[item] + UpdateEntryName[item], destination))
         return UpdateFailure(UpdateWriteFailureText);
     return 1;
 }
 
-int ApplyUpdatePackage()
+int ApplyUpdatePackage(UpdateFileHook beforeWrite)
 {
     char list[MAX_PATH];
     if (!LoadUpdateArchive() || !ExtractUpdateIni() || !ExtractListCopy(list)) return 0;
@@ -159,7 +160,7 @@ int ApplyUpdatePackage()
     ReadUpdateList(list);
     DeleteFileA(list);
     for (int item = 0; item < UpdateListCount; ++item)
-        if (!ApplyUpdateFile(item, overwriteOnly)) return 0;
+        if (!ApplyUpdateFile(item, overwriteOnly, beforeWrite)) return 0;
     return 1;
 }
 

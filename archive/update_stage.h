@@ -9,6 +9,10 @@ enum { kUpdateFileSlots = 16 };  // UpdateFile00 to UpdateFile15
 // The temporary folder's UPDATE.INI, as the last run of the stage wrote it.
 extern char UpdateIniPath[MAX_PATH];
 
+// Called with each update file's destination before the stage writes it; 0 stops the stage as a
+// failed write would.
+typedef int (*UpdateFileHook)(const char* destination);
+
 // The files the package lists for InstallType: their paths below InstallDir, and where in each
 // path the archive entry's name begins. ReadUpdateList fills them from list, an UPDATE.INI.
 extern char UpdateList[kUpdateFileSlots][MAX_PATH];
@@ -24,8 +28,9 @@ int ReadOverwriteOnly(const char* list);
 extern const char UpdateWriteFailureText[];
 
 // 1 when every listed file was written (or skipped under OverwriteOnly); 0 after the stage has
-// shown its failure message. The files written before a failure stay.
-int ApplyUpdatePackage();
+// shown its failure message. The files written before a failure stay. beforeWrite (may be null)
+// hears of each file before it is written: the installation notes it in its log.
+int ApplyUpdatePackage(UpdateFileHook beforeWrite = NULL);
 
 // The end of a successful installation: the completion text, "完了" on Next, only Next enabled.
 void ShowCompletionPage(HWND dialog);

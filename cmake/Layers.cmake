@@ -1,7 +1,8 @@
 # The program's layers: each folder is a static library that links only to the layers below it
 #   common < config < archive < install < ui < app
-# and sees only their headers. Sources include headers by folder ("config/ini.h"), so the
-# source tree's root is on no layer's include path. Instead each layer gets a folder of its own
+# (the uninstaller's layer, uninst, stands on install beside ui) and sees only their headers.
+# Sources include headers by folder ("config/ini.h"), so the source tree's root is on no
+# layer's include path. Instead each layer gets a folder of its own
 # under the build tree holding one link, named like the folder, to the folder itself; a layer's
 # include path is its own such folder and those of the layers it links. An include that points
 # upward therefore finds no file and the build stops there.

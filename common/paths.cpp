@@ -43,3 +43,20 @@ int PathStaysBelow(const char* relative)
     }
     return 1;
 }
+
+const char* LastPathComponent(const char* path)
+{
+    const char* start = path;
+    for (const char* p = path; *p != '\0'; p = CharNextA(p))
+        if (*p == '\\' && p[1] != '\0') start = p + 1;
+    return start;
+}
+
+int CutLastPathComponent(char* path)
+{
+    char* last = const_cast<char*>(LastPathComponent(path));
+    // The separator before the component; the drive's "X:\" stays out of reach.
+    if (last <= path + 3) return 0;
+    last[-1] = '\0';
+    return 1;
+}

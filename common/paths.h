@@ -17,3 +17,11 @@ int AppendPath(char* dst, const char* component);
 // double-byte character separates nothing. A single leading separator stays below the folder
 // (AppendPath's join gives a doubled backslash, which Windows reads as one).
 int PathStaysBelow(const char* relative);
+
+// Where the last component of path begins: after its last backslash that is a character of its
+// own and not at the very end (so "C:\A\B\" gives "B\").
+const char* LastPathComponent(const char* path);
+
+// Cuts path to its folder: "C:\A\B" becomes "C:\A". 1, or 0 with path unchanged when that would
+// leave no folder below a drive's root ("C:\A", "C:\").
+int CutLastPathComponent(char* path);

@@ -6,21 +6,16 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/game_lookup.h"
+#include "install/install_log.h"
 #include "install/play_task.h"
 
 int GameExplorerAvailable;
 GUID GameInstanceGuid;
 
-// 1 when this run's AddGame made the registration in GameInstanceGuid: only such a one is the
-// rollback's to remove.
-static int GameRegisteredByRun;
-
 void ResetGameExplorerState()
 {
     GameExplorerAvailable = 0;
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
-    GameRegisteredByRun = 0;
-    ResetPlayTaskState();
 }
 
 int GuidIsNull(const GUID* guid)
@@ -104,13 +99,18 @@ HRESULT UnregisterGame(GUID guid)
 
 const char GameExplorerSkipText[] = "ゲームエクスプローラへの登録に失敗したので処理をスキップします";
 
+// A registration this run's AddGame made goes into the installation log: only such a one is the
+// rollback's and the uninstaller's to remove (one the lookup found is an earlier installation's).
+// One the log cannot take is taken back at once, as though AddGame had refused.
 void RegisterWithGameExplorer(HWND dialog)
 {
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
-    GameRegisteredByRun = 0;
     if (!GameExplorerAvailable) return;
     if (SUCCEEDED(RegisterGame(&GameInstanceGuid))) {
-        GameRegisteredByRun = 1;
+        if (!LogGameRegistered(&GameInstanceGuid)) {
+            UnregisterGame(GameInstanceGuid);
+            memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
+        }
     } else {
         // A failed AddGame may still have written a GUID (Wine's does): it names no registration.
         memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
@@ -121,9 +121,3 @@ void RegisterWithGameExplorer(HWND dialog)
     if (!GuidIsNull(&GameInstanceGuid)) CreatePlayTask(dialog, &GameInstanceGuid);
 }
 
-void UndoGameExplorerStage()
-{
-    if (GameRegisteredByRun) UnregisterGame(GameInstanceGuid);
-    GameRegisteredByRun = 0;
-    RemovePlayTask();
-}

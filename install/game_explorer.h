@@ -28,14 +28,12 @@ HRESULT RegisterGame(GUID* guid);
 HRESULT UnregisterGame(GUID guid);
 
 // The Game Explorer stage of the installation: registers the game (or finds its earlier
-// registration) into GameInstanceGuid and creates its play task. Never fails the installation.
+// registration) into GameInstanceGuid and creates its play task. A registration this run's
+// AddGame made, the play task's folders and its link go into the installation log, for the
+// rollback and the uninstaller. Never fails the installation.
 void RegisterWithGameExplorer(HWND dialog);
 // The box it shows when the game could be neither registered nor found registered.
 extern const char GameExplorerSkipText[];
-
-// The rollback's part: removes the registration only when this run's AddGame made it (one found
-// by the lookup belongs to an earlier installation), then undoes the play task.
-void UndoGameExplorerStage();
 
 // The stage's state as at start-up: Game Explorer not probed, no GUID, no registration made.
 void ResetGameExplorerState();

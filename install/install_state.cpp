@@ -1,6 +1,7 @@
 #include "install/install_state.h"
 
 #include "install/game_explorer.h"
+#include "install/install_log.h"
 #include "install/installation.h"
 #include "install/registry_records.h"
 #include "install/shortcuts.h"
@@ -10,5 +11,5 @@ void ResetInstallState()
     ResetInstallationState();
     ResetShortcutState();
     ResetGameExplorerState();
-    ResetRegistryRecordState();
+    ResetInstallLog();
 }

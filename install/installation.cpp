@@ -13,26 +13,25 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/game_explorer.h"
+#include "install/install_log.h"
 #include "install/registry_records.h"
 #include "install/shortcuts.h"
 #include "res/resource.h"
 
-int InstallDirCreated;
-int CompanyDirCreated;
-
 // The message a failing stage leaves for the rollback to show as its last step.
 static char PendingMessage[kTextSize];
 
-void ResetInstallationState()
-{
-    InstallDirCreated = 0;
-    CompanyDirCreated = 0;
-    PendingMessage[0] = '\0';
-}
+void ResetInstallationState() { PendingMessage[0] = '\0'; }
 
 static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeof PendingMessage, text); }
 
 // ---- page set-up and destination checks
+
+static int FolderExists(const char* path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 static void ShowCursorOf(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
 
@@ -100,20 +99,35 @@ static const char* ReadDestination(HWND dialog)
 
 // ---- the copy loop
 
+// Notes the folders on the way to the installation folder that are not there yet, outermost
+// first: those above it by their level (1 is the company folder), then the folder itself.
+static int LogMissingInstallFolders(const char* installDir)
+{
+    char path[MAX_PATH];
+    CopyText(path, sizeof path, installDir);
+    int missing = 0;
+    while (!FolderExists(path)) {
+        ++missing;
+        if (!CutLastPathComponent(path)) break;
+    }
+    for (int level = missing - 1; level >= 1; --level)
+        if (!LogOuterFolderMade(level)) return 0;
+    return missing == 0 || LogFolderMade(installDir);
+}
+
 // The installation folder made before the first item, so that a folder item always goes inside
 // it by its own name (the shell would make a missing destination the copy of the folder
-// itself). Whether it was there, and whether the company folder above it was, decides what the
-// cleanup after an interruption may delete. 0 when there is no such folder afterwards: the
-// first item then counts as not copied.
+// itself). What of it this run made goes into the log: the cleanup after an interruption takes
+// back only that. 0 when there is no such folder afterwards: the first item then counts as not
+// copied.
 static int PrepareInstallDir(HWND dialog)
 {
-    char companyDir[MAX_PATH], installDir[MAX_PATH];
-    if (!BuildCompanyDir(companyDir) || !BuildInstallDir(installDir)) return 0;
-    CompanyDirCreated = GetFileAttributesA(companyDir) == INVALID_FILE_ATTRIBUTES;
-    InstallDirCreated = GetFileAttributesA(installDir) == INVALID_FILE_ATTRIBUTES;
-    if (InstallDirCreated) CreateDirectoryChain(dialog, installDir);
-    DWORD attributes = GetFileAttributesA(installDir);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    char installDir[MAX_PATH];
+    if (!BuildInstallDir(installDir) || !SetLogFolder(kLogInstallDir, installDir) ||
+        !LogMissingInstallFolders(installDir))
+        return 0;
+    if (!FolderExists(installDir)) CreateDirectoryChain(dialog, installDir);
+    return FolderExists(installDir);
 }
 
 // Waits for the disc that holds an item: 1 when its check file is found (or the disc has
@@ -149,6 +163,21 @@ static void SetCopyFailure(const char* item)
     SetPendingMessage(text);
 }
 
+// The log could not take an item's files: too many of them for the run to take back, or a path
+// that does not fit, which the copy could not write either.
+static void SetLogFailure(const char* item)
+{
+    if (LogHasRoomForCopy()) {
+        SetCopyFailure(item);
+        return;
+    }
+    char text[kTextSize];
+    FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" のファイルが多すぎます", InstallType, item);
+    SetPendingMessage(text);
+}
+
+static int LogItemFiles(const char* source, const char* destination, int directoryItem);
+
 // Copies one item once its disc is in the drive: only then do its attributes tell a file from
 // a folder (a source that is not there yet reads as a folder). 1 copied, 0 for the rollback
 // (the pending message set for a failure, none for a cancel). An item that would lead out of
@@ -172,9 +201,18 @@ static int InstallItem(HWND dialog, int item)
         SetCopyFailure(name);
         return 0;
     }
+    int itemFiles = LogEntriesNoted();
+    if (!LogItemFiles(source, destination, directoryItem)) {
+        AutoMode = 0;
+        SetLogFailure(name);
+        return 0;
+    }
     ShowDialogNow(dialog);  // its copy line, for as long as the copy takes
     int result = CopyInstallItem(dialog, source, destination, directoryItem);
     if (result == 1) SetCopyFailure(name);
+    // A disc's files are read-only, and so are their copies: those of a folder item too, which
+    // the log names (and no other file the destination may hold).
+    if (result == 0) ClearLoggedReadOnly(itemFiles);
     return result == 0;
 }
 
@@ -192,59 +230,112 @@ static int CopyInstallFiles(HWND dialog)
     return 1;
 }
 
-// ---- read-only copies of a folder item's files
-
-static void ClearReadOnly(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
-    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    SetFileAttributesA(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-}
+// ---- what a copy will make
 
 static int JoinPath(char* path, const char* folder, const char* name)
 {
     return CopyText(path, MAX_PATH, folder) && AppendPath(path, name);
 }
 
-// Walks the source folder from and clears read-only on the copy in to of each of its files:
-// the files this copy wrote, and no others that the destination may hold.
-static void ClearReadOnlyTree(const char* from, const char* to)
+static int IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
+
+static unsigned long long FoundSize(const WIN32_FIND_DATAA* found)
 {
-    char pattern[MAX_PATH];
-    if (!JoinPath(pattern, from, "*")) return;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(pattern, &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
-        char source[MAX_PATH], copy[MAX_PATH];
-        if (!JoinPath(source, from, found.cFileName) || !JoinPath(copy, to, found.cFileName)) continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ClearReadOnlyTree(source, copy);
-        else
-            ClearReadOnly(copy);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    return (static_cast<unsigned long long>(found->nFileSizeHigh) << 32) | found->nFileSizeLow;
 }
 
-// A disc's files are read-only, and so are their copies. The shell copies a folder into an
-// existing destination under the folder's own name (the last component of source).
-static void ClearCopiedReadOnly(const char* source, const char* destination)
+// A folder item is copied into an existing destination under the folder's own name (the last
+// component of source, without a final backslash): into copy, the destination's folder of that
+// name. 0 when it does not fit.
+static int FolderItemCopy(char* copy, const char* source, const char* destination)
 {
-    const char* name = source;
-    for (const char* p = source; *p != '\0'; p = CharNextA(p))
-        if (*p == '\\' && p[1] != '\0') name = p + 1;
-    char folderName[MAX_PATH], copy[MAX_PATH];
-    CopyText(folderName, sizeof folderName, name);
+    char folderName[MAX_PATH];
+    CopyText(folderName, sizeof folderName, LastPathComponent(source));
     size_t length = strlen(folderName);
     if (length > 0 && folderName[length - 1] == '\\' && CharBoundary(folderName, length - 1) == length - 1)
         folderName[length - 1] = '\0';
-    if (!JoinPath(copy, destination, folderName)) return;
-    ClearReadOnlyTree(source, copy);
+    return JoinPath(copy, destination, folderName);
+}
+
+static int LogFolderUnlessThere(const char* path) { return FolderExists(path) || LogCopiedFolder(path); }
+
+// Notes every folder and file below the source folder from as its copy below to will be: made,
+// or there already (a file the copy writes over). 0 when the log has no room, a path does not
+// fit, or the folder cannot be read (the copy could not know it either).
+static int LogTree(const char* from, const char* to)
+{
+    char pattern[MAX_PATH];
+    if (!JoinPath(pattern, from, "*")) return 0;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    int logged = 1;
+    do {
+        if (IsDotEntry(found.cFileName)) continue;
+        char source[MAX_PATH], copy[MAX_PATH];
+        if (!JoinPath(source, from, found.cFileName) || !JoinPath(copy, to, found.cFileName)) logged = 0;
+        else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            logged = LogFolderUnlessThere(copy) && LogTree(source, copy);
+        else
+            logged = LogCopiedFile(copy, GetFileAttributesA(copy) != INVALID_FILE_ATTRIBUTES, FoundSize(&found));
+    } while (logged && FindNextFileA(find, &found));
+    FindClose(find);
+    return logged;
+}
+
+// The folders between the installation folder and a file item's copy that the shell will make.
+static int LogFoldersOnTheWay(const char* copy)
+{
+    const char* installDir = LogFolderPath(kLogInstallDir);
+    size_t base = strlen(installDir);
+    const char* p = copy + base;
+    if (*p == '\\') ++p;
+    for (; *p != '\0'; p = CharNextA(p)) {
+        if (*p != '\\') continue;
+        char folder[MAX_PATH];
+        size_t length = static_cast<size_t>(p - copy);
+        memcpy(folder, copy, length);
+        folder[length] = '\0';
+        if (!LogFolderUnlessThere(folder)) return 0;
+    }
+    return 1;
+}
+
+// Looks at the destination of every file of an item before the shell copies it: the log then
+// knows which files this run creates and which stood before and are written over.
+static int LogItemFiles(const char* source, const char* destination, int directoryItem)
+{
+    if (directoryItem) {
+        char copy[MAX_PATH];
+        return FolderItemCopy(copy, source, destination) && LogFolderUnlessThere(copy) && LogTree(source, copy);
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(source, &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    FindClose(find);
+    return LogFoldersOnTheWay(destination) &&
+           LogCopiedFile(destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES, FoundSize(&found));
 }
 
 // ---- the later stages and the rollback
+
+// An update file goes into the log before the update stage writes it.
+static int LogUpdateFile(const char* destination)
+{
+    return LogWrittenFile(destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES);
+}
+
+// The log, once everything else is done, beside the uninstaller: that reads it back. The file
+// itself is in the log too, so that a rollback after it takes it back. An uninstaller that
+// would lie outside the installation folder is none of this run's: no file then.
+static int SaveLogBesideUninstaller()
+{
+    if (!PathStaysBelow(SetupConfig.UninstExe)) return 1;
+    char uninstaller[MAX_PATH], path[MAX_PATH];
+    if (!BuildInstallPath(uninstaller, SetupConfig.UninstExe) || !InstallLogPathFor(path, uninstaller)) return 0;
+    return LogWrittenFile(path, GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) && SaveInstallLog(path);
+}
+
 
 // The per-user install record comes last: it is what tells a later run that the game is
 // installed (and makes it start the game instead of the wizard), so it is written only once
@@ -262,7 +353,11 @@ static int RunLaterStages(HWND dialog)
         SetPendingMessage("レジストリに対するアンインストール情報の書き込みに失敗しました");
         return 0;
     }
-    if (!ApplyUpdatePackage()) return 0;
+    if (!ApplyUpdatePackage(LogUpdateFile)) return 0;
+    if (!SaveLogBesideUninstaller()) {
+        SetPendingMessage("アンインストール情報ファイルの書き込みに失敗しました");
+        return 0;
+    }
     if (!WriteInstallRecord()) {
         SetPendingMessage("レジストリに対するインストール情報の書き込みに失敗しました");
         return 0;
@@ -270,15 +365,13 @@ static int RunLaterStages(HWND dialog)
     return 1;
 }
 
-// Undoes what the run registered (the copied files go with the caller's cleanup): the Game
-// Explorer entry this run made with its play task, the shortcuts and the records, then shows
-// the pending message, the last box of a failed installation. The play task's link points at
-// the game that the cleanup deletes.
+// Undoes what the run registered (the copied files go with the caller's cleanup): what the log
+// holds outside the installation folder, newest first (the records, the Game Explorer entry this
+// run made with its play task, the shortcuts); then shows the pending message, the last box of a
+// failed installation. The play task's link points at the game that the cleanup deletes.
 static void RollBackInstallation(HWND dialog)
 {
-    UndoGameExplorerStage();
-    RemoveStartMenuEntries();
-    DeleteRegistryRecords();
+    UndoInstallLog(kUndoRegistrations);
     AutoMode = 0;
     if (PendingMessage[0] != '\0') ShowSetupError(PendingMessage);
     EndDialog(dialog, -1);
@@ -303,7 +396,6 @@ int CopyInstallItem(HWND owner, const char* source, const char* destination, int
         AutoMode = 0;
         return 1;
     }
-    if (directoryItem) ClearCopiedReadOnly(source, destination);
     SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
     return 0;
 }
@@ -311,6 +403,7 @@ int CopyInstallItem(HWND owner, const char* source, const char* destination, int
 void RunInstallation(HWND dialog)
 {
     PendingMessage[0] = '\0';
+    ResetInstallLog();
     SetUpInstallPage(dialog);
     if (const char* problem = ReadDestination(dialog)) {
         SetInfoText(dialog, "%s", problem);

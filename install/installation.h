@@ -6,13 +6,6 @@
 
 #include "platform/win32.h"
 
-// 1 when this run created InstallDir (it did not exist when the copying began): only then may
-// the cleanup after an interrupted installation delete it.
-extern int InstallDirCreated;
-// 1 when this run created the company folder (DestinationBase\CompanyName) on the way to
-// InstallDir: the cleanup may then remove it too, if it is left empty.
-extern int CompanyDirCreated;
-
 // The run's values as at start-up.
 void ResetInstallationState();
 
@@ -23,8 +16,10 @@ void ResetInstallationState();
 void RunInstallation(HWND dialog);
 
 // One shell copy of an item to destination (both lists ending in two NULs). A directory item
-// goes into destination, an existing folder, by its own name. Returns 0 copied (the copy's
-// read-only attribute cleared), 1 failed, 2 cancelled by the user; 1 and 2 clear AutoMode.
+// goes into destination, an existing folder, by its own name. Returns 0 copied (the read-only
+// attribute of destination cleared: the copied file, or the folder a directory item went into,
+// whose files the run clears from its log), 1 failed, 2 cancelled by the user; 1 and 2 clear
+// AutoMode.
 int CopyInstallItem(HWND owner, const char* source, const char* destination, int directoryItem);
 
 // The texts of the run's boxes, into text (size bytes): the prompt for a disc of the set ("「%s」

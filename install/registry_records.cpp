@@ -8,173 +8,209 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/game_explorer.h"
+#include "install/install_log.h"
 
-enum {
-    kRecordValues = 4,        // the most values one record writes
-    kSavedValueSize = 1024,   // an earlier value up to this size can be given back
-};
+static const char kUninstallKeyFormat[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s";
 
-// A value as it stood before this run wrote over it.
-struct SavedValue {
-    const char* name;
-    int existed;
-    DWORD type;
-    DWORD size;
-    BYTE data[kSavedValueSize];
-};
+// The values of the install record, the only ones the uninstaller takes out of its key, in the
+// order it does: InstPath, which names the installation, last. One text of names, each ended by
+// a NUL, the last by two.
+static const char kInstallRecordValues[] = "GUIDGameExplorerInstall\0DataPath\0InstMode\0InstPath\0";
 
-// One record's key and what this run did to it, for the rollback.
-struct RecordChanges {
-    HKEY root;
-    char key[kTextSize];
-    int opened;    // the key was created or opened by this run
-    int created;   // ... and did not exist before
-    int valueCount;
-    SavedValue values[kRecordValues];
-};
+int BuildUninstallKey(char* key, size_t size) { return FormatText(key, size, kUninstallKeyFormat, SetupConfig.GameDir); }
 
-static RecordChanges InstallRecord;
-static RecordChanges UninstallRecord;
-
-void ResetRegistryRecordState()
+static int KeyExists(HKEY root, const char* key)
 {
-    memset(&InstallRecord, 0, sizeof InstallRecord);
-    memset(&UninstallRecord, 0, sizeof UninstallRecord);
-}
-
-// Creates or opens the record's key (name formatted into record->key) and notes whether it
-// was there. 0 when the name does not fit or the key cannot be had.
-static int OpenRecordKey(RecordChanges* record, HKEY root, HKEY* key)
-{
-    record->root = root;
-    DWORD disposition = 0;
-    if (RegCreateKeyExA(root, record->key, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, key,
-                        &disposition) != ERROR_SUCCESS)
-        return 0;
-    record->opened = 1;
-    record->created = disposition == REG_CREATED_NEW_KEY;
+    HKEY handle;
+    if (RegOpenKeyExA(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return 0;
+    RegCloseKey(handle);
     return 1;
 }
 
-// Keeps the value's earlier data before this run writes over it. A value too large to keep is
-// not overwritten: the write fails rather than lose what the rollback could not give back.
-static int SaveEarlierValue(RecordChanges* record, HKEY key, const char* name)
+// Notes the keys on the way to key that are not there yet, outermost first: RegCreateKeyExA makes
+// every one of them but tells only whether it made the last. A key name is ASCII below the
+// company's and the game's names, and a trail byte 0x5C splits nothing: the walk goes by
+// characters.
+static int LogMissingKeys(HKEY root, const char* key)
 {
-    if (record->valueCount >= kRecordValues) return 0;
-    SavedValue* saved = &record->values[record->valueCount];
-    saved->name = name;
-    saved->existed = 0;
-    if (!record->created) {
-        saved->size = kSavedValueSize;
-        LONG result = RegQueryValueExA(key, name, NULL, &saved->type, saved->data, &saved->size);
-        if (result == ERROR_SUCCESS) saved->existed = 1;
-        else if (result != ERROR_FILE_NOT_FOUND) return 0;
+    char prefix[kTextSize];
+    if (!CopyText(prefix, sizeof prefix, key)) return 0;
+    for (char* p = prefix;; p = CharNextA(p)) {
+        if (*p != '\\' && *p != '\0') continue;
+        char ending = *p;
+        *p = '\0';
+        int logged = KeyExists(root, prefix) || LogRegistryKeyMade(root, prefix);
+        *p = ending;
+        if (!logged) return 0;
+        if (ending == '\0') return 1;
     }
-    ++record->valueCount;
-    return 1;
 }
 
-static int SetValue(RecordChanges* record, HKEY key, const char* name, DWORD type, const void* data, DWORD size)
+static int OpenRecordKey(HKEY root, const char* key, HKEY* handle)
 {
-    return SaveEarlierValue(record, key, name) &&
-           RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    if (!LogMissingKeys(root, key)) return 0;
+    return RegCreateKeyExA(root, key, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, handle, NULL) ==
+           ERROR_SUCCESS;
+}
+
+// Notes the value's earlier data in the log before this run writes over it. A value too large for
+// the log to keep is not overwritten: the write fails rather than lose what the rollback could not
+// give back.
+static int SetValue(HKEY root, const char* keyName, HKEY key, const char* name, DWORD type, const void* data,
+                    DWORD size)
+{
+    BYTE earlier[kLogSavedValueSize];
+    DWORD earlierType = 0, earlierSize = sizeof earlier;
+    LONG found = RegQueryValueExA(key, name, NULL, &earlierType, earlier, &earlierSize);
+    if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND) return 0;
+    if (!LogRegistryValue(root, keyName, name, found == ERROR_SUCCESS, earlierType, earlier, earlierSize)) return 0;
+    return RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
 // A text value with its terminating NUL stored.
-static int SetText(RecordChanges* record, HKEY key, const char* name, const char* text)
+static int SetText(HKEY root, const char* keyName, HKEY key, const char* name, const char* text)
 {
-    return SetValue(record, key, name, REG_SZ, text, static_cast<DWORD>(lstrlenA(text) + 1));
+    return SetValue(root, keyName, key, name, REG_SZ, text, static_cast<DWORD>(lstrlenA(text) + 1));
+}
+
+static int SetNumber(HKEY root, const char* keyName, HKEY key, const char* name, DWORD number)
+{
+    BYTE bytes[4] = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8), static_cast<BYTE>(number >> 16),
+                     static_cast<BYTE>(number >> 24)};
+    return SetValue(root, keyName, key, name, REG_DWORD, bytes, sizeof bytes);
 }
 
 // InstMode, InstPath, DataPath and the Game Explorer GUID, in this order.
-static int WriteInstallValues(HKEY key)
+static int WriteInstallValues(const char* keyName, HKEY key)
 {
-    RecordChanges* record = &InstallRecord;
+    HKEY root = HKEY_CURRENT_USER;
     DWORD type = static_cast<DWORD>(InstallType);
     BYTE mode[4] = {static_cast<BYTE>(type), static_cast<BYTE>(type >> 8), static_cast<BYTE>(type >> 16),
                     static_cast<BYTE>(type >> 24)};
     char path[MAX_PATH];
-    if (!SetValue(record, key, "InstMode", REG_BINARY, mode, sizeof mode) || !BuildInstallDir(path) ||
-        !SetText(record, key, "InstPath", path))
+    if (!SetValue(root, keyName, key, "InstMode", REG_BINARY, mode, sizeof mode) || !BuildInstallDir(path) ||
+        !SetText(root, keyName, key, "InstPath", path))
         return 0;
     // The data folder is the local application-data folder, or else InstallDir, always with a
     // final backslash.
     if (LocalAppDataPath[0] != '\0' && !CopyText(path, MAX_PATH, LocalAppDataPath)) return 0;
-    if (!AppendPath(path, "") || !SetText(record, key, "DataPath", path)) return 0;
-    if (!GuidIsNull(&GameInstanceGuid) &&
-        !SetValue(record, key, "GUIDGameExplorerInstall", REG_BINARY, &GameInstanceGuid, sizeof GameInstanceGuid))
+    if (!AppendPath(path, "") || !SetText(root, keyName, key, "DataPath", path)) return 0;
+    if (!GuidIsNull(&GameInstanceGuid) && !SetValue(root, keyName, key, "GUIDGameExplorerInstall", REG_BINARY,
+                                                    &GameInstanceGuid, sizeof GameInstanceGuid))
         return 0;
     return RegFlushKey(key) == ERROR_SUCCESS;
 }
 
 int WriteInstallRecord()
 {
-    memset(&InstallRecord, 0, sizeof InstallRecord);
+    char keyName[kTextSize];
     HKEY key;
-    if (!BuildInstallRecordKey(InstallRecord.key, sizeof InstallRecord.key) ||
-        !OpenRecordKey(&InstallRecord, HKEY_CURRENT_USER, &key))
-        return 0;
-    int written = WriteInstallValues(key);
+    if (!BuildInstallRecordKey(keyName, sizeof keyName) || !OpenRecordKey(HKEY_CURRENT_USER, keyName, &key)) return 0;
+    int written = WriteInstallValues(keyName, key);
     RegCloseKey(key);
     return written;
 }
 
-// DisplayName, and UninstallString in double quotes: Windows runs the value as a command line,
-// where an unquoted "C:\Program Files\..." would start "C:\Program.exe" if there is one.
-static int WriteUninstallValues(HKEY key)
+// What the Programs list shows beside the name, in KB of what the run wrote.
+static DWORD EstimatedSizeInKb()
 {
-    RecordChanges* record = &UninstallRecord;
-    char uninstaller[MAX_PATH], command[MAX_PATH + 2];
-    return SetText(record, key, "DisplayName", SetupConfig.GameTitle) &&
-           BuildInstallPath(uninstaller, SetupConfig.UninstExe) &&
-           FormatText(command, sizeof command, "\"%s\"", uninstaller) &&
-           SetText(record, key, "UninstallString", command) && RegFlushKey(key) == ERROR_SUCCESS;
+    unsigned long long kb = (LoggedFileBytes() + 1023) / 1024;
+    return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
+}
+
+// DisplayName, and UninstallString in double quotes: Windows runs the value as a command line,
+// where an unquoted "C:\Program Files\..." would start "C:\Program.exe" if there is one. Then what
+// the Programs list shows and package tools read: the game's program as icon, the publisher,
+// the folder, the size, no change or repair offered, and the command that removes the game
+// without a question.
+static int WriteUninstallValues(const char* keyName, HKEY key)
+{
+    char uninstaller[MAX_PATH], command[MAX_PATH + 2], quiet[MAX_PATH + 5], icon[MAX_PATH], folder[MAX_PATH];
+    if (!BuildInstallPath(uninstaller, SetupConfig.UninstExe) || !BuildInstallPath(icon, SetupConfig.GameExe) ||
+        !BuildInstallDir(folder) || !FormatText(command, sizeof command, "\"%s\"", uninstaller) ||
+        !FormatText(quiet, sizeof quiet, "%s /a", command))
+        return 0;
+    // A text, or else a number (REG_DWORD).
+    struct EntryValue {
+        const char* name;
+        const char* text;
+        DWORD number;
+    };
+    const EntryValue values[] = {
+        {"DisplayName", SetupConfig.GameTitle, 0},   {"UninstallString", command, 0},
+        {"DisplayIcon", icon, 0},                    {"Publisher", SetupConfig.CompanyName, 0},
+        {"InstallLocation", folder, 0},              {"EstimatedSize", NULL, EstimatedSizeInKb()},
+        {"NoModify", NULL, 1},                       {"NoRepair", NULL, 1},
+        {"QuietUninstallString", quiet, 0},
+    };
+    for (const EntryValue& value : values) {
+        int written = value.text != NULL ? SetText(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.text)
+                                         : SetNumber(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.number);
+        if (!written) return 0;
+    }
+    return RegFlushKey(key) == ERROR_SUCCESS;
 }
 
 int WriteUninstallRecord()
 {
-    memset(&UninstallRecord, 0, sizeof UninstallRecord);
+    char keyName[kTextSize];
     HKEY key;
-    if (!FormatText(UninstallRecord.key, sizeof UninstallRecord.key,
-                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s", SetupConfig.GameDir) ||
-        !OpenRecordKey(&UninstallRecord, HKEY_LOCAL_MACHINE, &key))
-        return 0;
-    int written = WriteUninstallValues(key);
+    if (!BuildUninstallKey(keyName, sizeof keyName) || !OpenRecordKey(HKEY_LOCAL_MACHINE, keyName, &key)) return 0;
+    int written = WriteUninstallValues(keyName, key);
     RegCloseKey(key);
     return written;
 }
 
-// Gives every value this run wrote into a key that stood before its earlier data back.
-static void RestoreValues(const RecordChanges* record)
+// Cuts a key name to its parent's; 0 when it has none.
+static int CutKeyName(char* key)
 {
+    char* last = NULL;
+    for (char* p = key; *p != '\0'; p = CharNextA(p))
+        if (*p == '\\') last = p;
+    if (last == NULL) return 0;
+    *last = '\0';
+    return 1;
+}
+
+int DeleteKeyIfEmpty(HKEY root, const char* key)
+{
+    HKEY handle;
+    LONG opened = RegOpenKeyExA(root, key, 0, KEY_READ, &handle);
+    if (opened != ERROR_SUCCESS) return opened == ERROR_FILE_NOT_FOUND;
+    char name[256];
+    DWORD size = sizeof name;
+    int empty = RegEnumKeyExA(handle, 0, name, &size, NULL, NULL, NULL, NULL) == ERROR_NO_MORE_ITEMS;
+    size = sizeof name;
+    empty = empty && RegEnumValueA(handle, 0, name, &size, NULL, NULL, NULL, NULL) == ERROR_NO_MORE_ITEMS;
+    RegCloseKey(handle);
+    if (!empty) return 1;
+    LONG deleted = RegDeleteKeyA(root, key);
+    RegFlushKey(root);
+    return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+}
+
+int RemoveInstallRecord(const char* keyName)
+{
+    char company[kTextSize];
+    if (!CopyText(company, sizeof company, keyName) || !CutKeyName(company)) return 0;
     HKEY key;
-    if (RegOpenKeyExA(record->root, record->key, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    for (int i = record->valueCount - 1; i >= 0; --i) {
-        const SavedValue* saved = &record->values[i];
-        if (saved->existed) RegSetValueExA(key, saved->name, 0, saved->type, saved->data, saved->size);
-        else RegDeleteValueA(key, saved->name);
+    LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, keyName, 0, KEY_SET_VALUE, &key);
+    if (opened == ERROR_FILE_NOT_FOUND) return 1;
+    if (opened != ERROR_SUCCESS) return 0;
+    // Up to the first that cannot go: the record then still names the installation, and a second
+    // run of the uninstaller knows it for its own.
+    int removed = 1;
+    for (const char* name = kInstallRecordValues; removed && *name != '\0'; name += strlen(name) + 1) {
+        LONG result = RegDeleteValueA(key, name);
+        removed = result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
     }
     RegCloseKey(key);
+    return removed && DeleteKeyIfEmpty(HKEY_CURRENT_USER, keyName) && DeleteKeyIfEmpty(HKEY_CURRENT_USER, company);
 }
 
-// A key this run created goes (RegDeleteKeyA removes one key only, so a subkey first).
-static void UndoRecord(const RecordChanges* record, const char* subkey)
+int RemoveUninstallEntry(const char* keyName)
 {
-    if (!record->opened) return;
-    if (!record->created) {
-        RestoreValues(record);
-    } else {
-        char name[kTextSize];
-        if (subkey != NULL && FormatText(name, sizeof name, "%s\\%s", record->key, subkey))
-            RegDeleteKeyA(record->root, name);
-        RegDeleteKeyA(record->root, record->key);
-    }
-    RegFlushKey(record->root);
-}
-
-void DeleteRegistryRecords()
-{
-    UndoRecord(&InstallRecord, "System");
-    UndoRecord(&UninstallRecord, NULL);
-    ResetRegistryRecordState();
+    LONG deleted = RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyName);
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+    return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
 }

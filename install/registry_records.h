@@ -1,7 +1,11 @@
 // The registry records of an installed game: the per-user install record under HKCU (read back
 // at start-up to tell that the game is installed) and the uninstall entry under HKLM that lists
-// the game among the installed programs.
+// the game among the installed programs. What the installation writes goes into the
+// installation log, with every value's earlier data, so that its rollback takes back exactly that.
 #pragma once
+#include <stddef.h>
+
+#include "platform/win32.h"
 
 // Writes the install record "Software\<CompanyName>\<GameDir>": InstMode, InstPath, DataPath and,
 // when the game is registered with Game Explorer, GUIDGameExplorerInstall; then flushes it.
@@ -9,14 +13,25 @@
 int WriteInstallRecord();
 
 // Writes the uninstall entry "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\<GameDir>":
-// DisplayName and UninstallString (the uninstaller's path in double quotes); then flushes it.
-// 1 when everything was written, 0 at the first failure.
+// DisplayName and UninstallString (the uninstaller's path in double quotes), then what the
+// Programs list shows: DisplayIcon, Publisher, InstallLocation, EstimatedSize (KB of the files
+// the log holds), NoModify, NoRepair and QuietUninstallString (UninstallString and " /a"); then
+// flushes it. 1 when everything was written, 0 at the first failure.
 int WriteUninstallRecord();
 
-// The rollback's part: takes back what this run wrote. A key this run created is deleted (the
-// install record's System subkey first); in a key that stood before, every value this run wrote
-// gets its earlier data back, or is deleted when it was not there. Failures are not reported.
-void DeleteRegistryRecords();
+// The uninstall entry's key name below HKLM, into key (size bytes); 0 when it does not fit.
+int BuildUninstallKey(char* key, size_t size);
 
-// The records' state as at start-up: nothing written by this run.
-void ResetRegistryRecordState();
+// Deletes the key when it holds neither values nor subkeys. 1 when it is gone or kept because it
+// holds something, 0 when it could not be read or deleted.
+int DeleteKeyIfEmpty(HKEY root, const char* key);
+
+// The uninstaller's part: the install record's values go from the key (below HKCU), then the key
+// and the company's key above it when they are left empty (what the game keeps there itself,
+// such as its System subkey, stays). 1 when done, or nothing was there; 0 when something could
+// not be removed.
+int RemoveInstallRecord(const char* key);
+
+// The uninstaller's part: the uninstall entry (a key below HKLM) goes. 1 when gone, 0 when it
+// could not be deleted.
+int RemoveUninstallEntry(const char* key);

@@ -8,21 +8,15 @@
 #include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
+#include "install/install_log.h"
 
 char ProgramsFolder[MAX_PATH];
 char StartMenuFolder[MAX_PATH];
-
-// What this run added to the Start menu, so that a rollback can take exactly that away.
-static int StartMenuFolderCreated;
-static char CreatedLinks[kShortcutSlots][MAX_PATH];
-static int CreatedLinkCount;
 
 void ResetShortcutState()
 {
     ProgramsFolder[0] = '\0';
     StartMenuFolder[0] = '\0';
-    StartMenuFolderCreated = 0;
-    CreatedLinkCount = 0;
 }
 
 int GetProgramsFolder()
@@ -113,11 +107,12 @@ static int ShortcutFile(char* link, const char* name, const char* extension)
     return CopyText(link + length, MAX_PATH - length, extension);
 }
 
-// Remembers a link file that this run wrote where none stood before.
-static void NoteCreatedLink(const char* link, int existed, HRESULT saved)
+// A link file this run saved goes into the installation log, marked when one stood there
+// before. One the log cannot take is not left behind, unless it overwrote an earlier one.
+static void NoteShortcut(const char* link, int existed, HRESULT saved)
 {
-    if (existed || FAILED(saved) || CreatedLinkCount >= kShortcutSlots) return;
-    CopyText(CreatedLinks[CreatedLinkCount++], MAX_PATH, link);
+    if (FAILED(saved) || LogShortcut(link, existed)) return;
+    if (!existed) DeleteFileA(link);
 }
 
 static int FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
@@ -130,14 +125,14 @@ static void CreateShortcutEntry(const char* target, const char* name, const char
     if (BytesEqual(target, "http://", 7)) {
         if (!ShortcutFile(link, name, ".url")) return;
         int existed = FileExists(link);
-        NoteCreatedLink(link, existed, CreateInternetShortcut(link, target));
+        NoteShortcut(link, existed, CreateInternetShortcut(link, target));
         return;
     }
     char targetPath[MAX_PATH], iconPath[MAX_PATH];
     if (!ShortcutFile(link, name, ".lnk") || !BuildInstallPath(targetPath, target)) return;
     if (icon[0] != '\0' && !BuildInstallPath(iconPath, icon)) return;
     int existed = FileExists(link);
-    NoteCreatedLink(link, existed, CreateShellLink(link, name, targetPath, icon[0] != '\0' ? iconPath : NULL));
+    NoteShortcut(link, existed, CreateShellLink(link, name, targetPath, icon[0] != '\0' ? iconPath : NULL));
 }
 
 int CreateStartMenuEntries()
@@ -150,21 +145,12 @@ int CreateStartMenuEntries()
         StartMenuFolder[0] = '\0';
         return 0;
     }
+    SetLogFolder(kLogStartMenu, StartMenuFolder);
     // Fails when the folder is there already (it is reused) or its parent is missing (then the
     // shortcuts cannot be saved, and the installation goes on without them).
-    if (CreateDirectoryA(StartMenuFolder, NULL)) StartMenuFolderCreated = 1;
+    if (CreateDirectoryA(StartMenuFolder, NULL) && !LogStartMenuFolderMade()) RemoveDirectoryA(StartMenuFolder);
     OpenFolderWindow(StartMenuFolder);
     for (int s = 0; s < SetupConfig.Shortcuts && s < kShortcutSlots; ++s)
         CreateShortcutEntry(SetupConfig.Shortcut[s][0], SetupConfig.Shortcut[s][1], SetupConfig.Shortcut[s][2]);
     return 1;
-}
-
-void RemoveStartMenuEntries()
-{
-    for (int i = 0; i < CreatedLinkCount; ++i) DeleteFileA(CreatedLinks[i]);
-    CreatedLinkCount = 0;
-    // Fails, leaving it, while anything else is in it (a shortcut the user or another program
-    // put there meanwhile).
-    if (StartMenuFolderCreated) RemoveDirectoryA(StartMenuFolder);
-    StartMenuFolderCreated = 0;
 }

@@ -9,7 +9,8 @@ extern char ProgramsFolder[MAX_PATH];
 extern char StartMenuFolder[MAX_PATH];
 
 // The Start-menu stage of the installation: 0 when the Programs folder cannot be had (nothing
-// else done), otherwise 1, whatever became of the folder and the single shortcuts.
+// else done), otherwise 1, whatever became of the folder and the single shortcuts. The folder,
+// when this run made it, and every shortcut it saved go into the installation log.
 int CreateStartMenuEntries();
 
 // Fills ProgramsFolder from the registry: 1, or 0 when it cannot be read whole.
@@ -25,10 +26,6 @@ HRESULT CreateInternetShortcut(const char* linkPath, const char* url);
 // null, that icon file (index 0).
 HRESULT CreateShellLink(const char* linkPath, const char* description, const char* target,
                         const char* iconOrNull);
-
-// The rollback's part: deletes the shortcuts this run created, then StartMenuFolder when this
-// run created it and it is left empty. Shortcuts that stood before and were overwritten stay.
-void RemoveStartMenuEntries();
 
 // The stage's state as at start-up.
 void ResetShortcutState();

@@ -18,8 +18,9 @@
 # At the end this prints the transcript, each screenshot with what it shows, where the run
 # stopped and the program's exit code, and then what the installation left: the install record
 # and the uninstall entry as `wine reg query` shows them, the installed files (each compared
-# with the disc that holds it), the Start-menu shortcuts read back with Wine's own objects and
-# UPDATE.INI. A robot that fails or dies fails the command (after the whole report).
+# with the disc that holds it), the Start-menu shortcuts read back with Wine's own objects,
+# UPDATE.INI and Wine's programs list; last the commands that uninstall the game again from the
+# prefix it left. A robot that fails or dies fails the command (after the whole report).
 #
 # Usage: scripts/run-sample.sh [--no-build] [SETUP ARGUMENTS...]
 #        scripts/run-sample.sh --insert 1|2
@@ -108,7 +109,7 @@ reg_value() { # key, value name
   wine reg query "$1" /v "$2" 2>/dev/null | iconv -f CP932 -t UTF-8 | tr -d '\r' |
     sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
-company=$(ini_value CompanyName) gamedir=$(ini_value GameDir)
+company=$(ini_value CompanyName) gamedir=$(ini_value GameDir) uninstaller=$(ini_value UninstExe)
 record="HKCU\\Software\\$company\\$gamedir"
 installed=$(reg_value "$record" InstPath)
 install_mode=$(reg_value "$record" InstMode)  # the type, a DWORD as bytes: 02000000
@@ -128,6 +129,7 @@ programs=$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Sh
     done
   fi
   echo 'show-file "%TEMP%\UPDATE.INI"'
+  echo 'programs-list'
 } >"$out/installed-script.txt"
 ROBOT_TIME_LIMIT=60 wine_run_robot "$robot" "$out/installed-script.txt" "$out/installed.txt" \
   "$out/requests" "$out" >>"$out/robot.log" 2>&1
@@ -206,6 +208,11 @@ awk -v dir="$out" '/^screenshot [0-9]+$/ { print "screenshot: " dir "/" $2 ".png
 echo "--- what the installation left ($out/installed.txt)"
 [ -n "$installed" ] || echo "no install record: the game is not installed"
 [ ! -f "$out/installed.txt" ] || with_discs <"$out/installed.txt"
+if [ -n "$installed" ]; then
+  echo "--- to uninstall it (Wine's programs list runs the uninstall entry's UninstallString, UNINST.EXE):"
+  echo "  WINEPREFIX=$prefix LANG=ja_JP.UTF-8 wine uninstaller --remove $gamedir"
+  echo "  WINEPREFIX=$prefix LANG=ja_JP.UTF-8 wine \"$installed\\$uninstaller\" /a   (the entry's QuietUninstallString: no question, no box)"
+fi
 status=0
 if [ "$robot_rc" -ne 0 ]; then
   echo "run-sample: FAILED: the robot that played the run failed (exit code $robot_rc)"; status=1

@@ -21,6 +21,7 @@
 #   wine_stop PREFIX              end the prefix's wineserver and everything running in it
 #   wine_winpath PATH             the Windows path of a Linux file, through drive Z:
 #   wine_reg_query KEY            the key with its values and subkeys, as `wine reg query` shows them
+#   wine_programs_list            Wine's programs list, as `wine uninstaller --list` prints it
 #   wine_debug_output LOG         the debugger output (OutputDebugString) found in a run's stderr
 #   wine_run_robot ROBOT SCRIPT TRANSCRIPT REQUESTS SHOTS
 #                                 run the robot in WINEPREFIX and answer its requests until it
@@ -233,6 +234,7 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
             answer="failed: $(head -c 300 "$req.log")"
           fi ;;
         reg-query) wine_reg_query "$arg" >"${req%.req}.out" ;;
+        programs-list) wine_programs_list >"${req%.req}.out" ;;
         debug-output) wine_debug_output "$requests/stderr.log" >"${req%.req}.out" ;;
         *) answer="unknown request $verb" ;;
       esac
@@ -252,6 +254,15 @@ wine_reg_query() { # key
   out=$(LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine reg query "$1" /s 2>&1); rc=$?
   printf '%s\n' "$out" | iconv -f CP932 -t UTF-8 | tr -d '\r'
   [ "$rc" -eq 0 ] || echo "reg query: exit code $rc"
+}
+
+# Wine's own programs list, as `wine uninstaller --list` prints it: a line "KEY|||DisplayName" for
+# each uninstall entry that has an UninstallString (in UTF-8; it writes the ANSI code page), or
+# "(none)" when it lists nothing.
+wine_programs_list() {
+  local out
+  out=$(wine uninstaller --list 2>/dev/null | iconv -f CP932 -t UTF-8 | tr -d '\r')
+  printf '%s\n' "${out:-(none)}"
 }
 
 # The lines that the programs wrote to the debugger so far (OutputDebugString), each as

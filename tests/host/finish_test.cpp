@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "common/state.h"
 #include "config/setup_config.h"
+#include "install/install_log.h"
 #include "install/installation.h"
 #include "machine_fixture.h"
 #include "ui/dialog_bitmap.h"
@@ -309,59 +310,69 @@ INSTANTIATE_TEST_SUITE_P(
         FollowUpRow{"ATrailByte", "DATA\\表", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\DATA\\表\""}),
     [](const ::testing::TestParamInfo<FollowUpRow>& info) { return std::string(info.param.name); });
 
-const char kCompany[] = "C:\\Program Files\\Sanposoft";
-const char kGame[] = "C:\\Program Files\\Sanposoft\\Hoshi";
-
-struct CleanupRow {
+// What stood before an interrupted installation, and what the log says the run made of it.
+struct AbortCase {
     const char* name;
-    int created;         // InstallDirCreated
-    int companyCreated;  // CompanyDirCreated
-    const char* base;
-    bool otherGame;      // another game of the company stands beside this one
-    bool deleted;        // the game folder goes
-    bool companyGone;
+    bool companyStood;  // the company folder stood before the run
+    bool gameStood;     // the game folder stood before, with the player's save in it
+    bool otherGame;     // another game of the company stands beside this one
+    bool companyAfter, gameAfter;
 };
 
-void PrintTo(const CleanupRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const AbortCase& row, std::ostream* out) { *out << row.name; }
 
-const CleanupRow kCleanups[] = {
-    {"FirstInstallationLeavesNothing", 1, 1, "C:\\Program Files", false, true, true},
-    {"CompanyFolderStoodBefore", 1, 0, "C:\\Program Files", false, true, false},
-    {"CompanyFolderHoldsAnotherGame", 1, 1, "C:\\Program Files", true, true, false},  // RemoveDirectoryA refuses
-    {"GameFolderStoodBefore", 0, 0, "C:\\Program Files", false, false, false},  // an earlier installation or the user's own files
-    {"NoDestinationChosen", 1, 1, "", false, false, false},
-};
+class AbortCleanupTest : public FinishTest, public ::testing::WithParamInterface<AbortCase> {};
 
-class AbortCleanupTest : public FinishTest, public ::testing::WithParamInterface<CleanupRow> {};
-
-TEST_P(AbortCleanupTest, DeletesOnlyTheFoldersThisRunCreated)
+TEST_P(AbortCleanupTest, TakesBackWhatTheRunMadeAndNothingElse)
 {
-    const CleanupRow& c = GetParam();
-    WriteFile(winsim::HostPathOf(std::string(kGame) + "\\SAVE\\SLOT1.DAT"), "mine");
-    if (c.otherGame) WriteFile(winsim::HostPathOf(std::string(kCompany) + "\\Other\\OTHER.EXE"), "other");
-    InstallDirCreated = c.created;
-    CompanyDirCreated = c.companyCreated;
-    strcpy(DestinationBase, c.base);
+    const AbortCase& c = GetParam();
+    const std::string company = "C:\\Program Files\\Sanposoft", game = company + "\\Hoshi";
+    CreateDirectoryA("C:\\Program Files", NULL);
+    if (c.companyStood) CreateDirectoryA(company.c_str(), NULL);
+    if (c.gameStood) WriteFile(winsim::HostPathOf(game + "\\SAVE\\SLOT1.DAT"), "mine");
+    if (c.otherGame) WriteFile(winsim::HostPathOf(company + "\\Other\\OTHER.EXE"), "other");
+    // The run's notes, as the copy makes them: the folders on the way, then a folder and its file.
+    SetLogFolder(kLogInstallDir, game.c_str());
+    if (!c.companyStood) LogOuterFolderMade(1);
+    if (!c.gameStood) LogFolderMade(game.c_str());
+    CreateDirectoryA(company.c_str(), NULL);
+    CreateDirectoryA(game.c_str(), NULL);
+    LogCopiedFolder((game + "\\DATA").c_str());
+    LogCopiedFile((game + "\\DATA\\A.DAT").c_str(), 0, 1);
+    WriteFile(winsim::HostPathOf(game + "\\DATA\\A.DAT"), "a");
+    SetFileAttributesA((game + "\\DATA\\A.DAT").c_str(), FILE_ATTRIBUTE_READONLY);  // a copy cut short
+
     winsim::ScriptUser({winsim::Answer(IDOK)});
     EXPECT_EQ(RunAbortCleanup(), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{u8"SETUP|インストールが中断されました"});
     EXPECT_EQ(winsim::MessageBoxes()[0].owner, nullptr);
     EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(GetFileAttributesA(kGame) == INVALID_FILE_ATTRIBUTES, c.deleted);
-    EXPECT_EQ(GetFileAttributesA(kCompany) == INVALID_FILE_ATTRIBUTES, c.companyGone);
+    EXPECT_FALSE(fs::exists(winsim::HostPathOf(game + "\\DATA"))) << "the run's folder and file";
+    EXPECT_EQ(fs::exists(winsim::HostPathOf(game)), c.gameAfter);
+    EXPECT_EQ(fs::exists(winsim::HostPathOf(company)), c.companyAfter);
+    if (c.gameStood) {
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(game + "\\SAVE\\SLOT1.DAT")), "mine");
+    }
     if (c.otherGame) {
-        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(std::string(kCompany) + "\\Other\\OTHER.EXE")), "other");
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(company + "\\Other\\OTHER.EXE")), "other");
     }
-    ASSERT_EQ(winsim::ShellOperations().size(), c.deleted ? 1u : 0u);
-    if (c.deleted) {
-        const winsim::ShellOperationRecord& op = winsim::ShellOperations()[0];
-        EXPECT_EQ(op.function, static_cast<UINT>(FO_DELETE));
-        EXPECT_EQ(op.from, std::vector<std::string>{kGame});
-        EXPECT_EQ(op.flags, 0x0414) << "silent, no confirmation, no error window, no recycle bin";
-        EXPECT_EQ(op.owner, nullptr);
-    }
+    EXPECT_TRUE(winsim::ShellOperations().empty()) << "nothing deleted as a whole tree";
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, AbortCleanupTest, ::testing::ValuesIn(kCleanups), RowName());
+INSTANTIATE_TEST_SUITE_P(, AbortCleanupTest,
+    ::testing::Values(AbortCase{"FirstInstallation", false, false, false, false, false},
+                      AbortCase{"CompanyFolderStoodBefore", true, false, false, true, false},
+                      AbortCase{"BesideAnotherGame", false, false, true, true, false},
+                      AbortCase{"IntoAFolderThatStoodBefore", true, true, false, true, true}),
+    RowName());
+
+TEST_F(FinishTest, AbortCleanupWithoutAnInstallationTouchesNothing)
+{
+    // Cancel before the destination page: nothing in the log, whatever DestinationBase says.
+    WriteFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\Hoshi\\SAVE.DAT"), "mine");
+    winsim::ScriptUser({winsim::Answer(IDOK)});
+    EXPECT_EQ(RunAbortCleanup(), 0);
+    EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\Hoshi\\SAVE.DAT")), "mine");
+}
 
 }  // namespace

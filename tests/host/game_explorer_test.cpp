@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install/game_lookup.h"
+#include "install/install_log.h"
 #include "install/play_task.h"
 #include "stage_fixture.h"
 
@@ -256,14 +257,14 @@ TEST_P(PlayTaskRollbackTest, RemovesThePlayTaskThisRunMadeAndNothingElse)
     RegisterWithGameExplorer(NULL);
     ASSERT_EQ(GameInstanceGuid, kFresh);
     c.during();
-    RemovePlayTask();
+    UndoInstallLog(kUndoRegistrations);
     for (int pass = 0; pass < 2; ++pass) {  // a second rollback has nothing left to do
         const char* what = pass ? "again" : "once";
         EXPECT_EQ(Exists(PlayTask(kFreshText)), c.linkAfter) << what;
         for (size_t level = 0; level < kLevels.size(); ++level)
             EXPECT_EQ(Exists(kLevels[level]), level < c.levelsAfter) << what << ": " << kLevels[level];
         EXPECT_TRUE(Exists(kLocalAppData)) << what << ": the shell's folder stays";
-        RemovePlayTask();
+        UndoInstallLog(kUndoRegistrations);
     }
     if (c.levelsAfter == 3) {
         EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(PlayTask(kGuidText))), "the other game's");
@@ -302,7 +303,7 @@ TEST_P(GameExplorerUndoTest, RollbackTakesBackOnlyWhatThisRunMade)
     ASSERT_EQ(GameInstanceGuid, guid);
     ASSERT_TRUE(winsim::ReadShellLink(link).has_value()) << "the play task written";
 
-    UndoGameExplorerStage();
+    UndoInstallLog(kUndoRegistrations);
     int removals = 0;
     for (const winsim::GameExplorerCall& call : winsim::GameExplorerCalls())
         if (call.method == "RemoveGame") {

@@ -86,6 +86,7 @@ const char kCopyFailed[] = u8"SETUP.INI : InstallFiles0 : \"%s\" のコピーに
 const char kShortcutsFailed[] = u8"ショートカットの登録に失敗しました";
 const char kInstallRecordFailed[] = u8"レジストリに対するインストール情報の書き込みに失敗しました";
 const char kUninstallRecordFailed[] = u8"レジストリに対するアンインストール情報の書き込みに失敗しました";
+const char kLogFailed[] = u8"アンインストール情報ファイルの書き込みに失敗しました";
 const char kGameExplorerSkipped[] = u8"ゲームエクスプローラへの登録に失敗したので処理をスキップします";
 
 std::string CopyFailed(const char* item)
@@ -228,10 +229,15 @@ const FaultRow kFaults[] = {
     {"WmiGameProperty", "IWbemClassObject::Get", 1, 1, kCompleted, true, kGameExplorerSkipped, true},
     {"AddGamesPathFoundThroughWmi", "SysAllocString", 1, 1, kCompleted, true, nullptr},
     {"WmisFirstString", "SysAllocString", 3, 1, kCompleted, true, kGameExplorerSkipped, true},
-    // The uninstall entry: its create, values and flush.
+    // The uninstall entry: its create, values (DisplayName, UninstallString, DisplayIcon,
+    // Publisher, InstallLocation, EstimatedSize, NoModify, NoRepair, QuietUninstallString) and
+    // flush.
     {"UninstallKey", "RegCreateKeyExA", 1, 1, kRolledBack, true, kUninstallRecordFailed},
     {"DisplayName", "RegSetValueExA", 1, 1, kRolledBack, true, kUninstallRecordFailed},
     {"UninstallString", "RegSetValueExA", 2, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"DisplayIcon", "RegSetValueExA", 3, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"EstimatedSize", "RegSetValueExA", 6, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"QuietUninstallString", "RegSetValueExA", 9, 1, kRolledBack, true, kUninstallRecordFailed},
     {"UninstallFlush", "RegFlushKey", 1, 1, kRolledBack, true, kUninstallRecordFailed},
     // The update: the resource, the temporary folder, UPDATE.INI there and its copy in the
     // installation folder, the update file under a temporary name and its move into place.
@@ -244,12 +250,14 @@ const FaultRow kFaults[] = {
     {"UpdateFilesTemporaryName", "GetTempFileNameA", 2, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
     {"UpdateFileWrite", "WriteFile", 3, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
     {"UpdateFileMove", "MoveFileExA", 1, 1, kRolledBack, true, u8"ファイルの書き込みに失敗しました"},
+    // The installation log beside the uninstaller.
+    {"InstallationLogWrite", "WriteFile", 4, 1, kRolledBack, true, kLogFailed},
     // The install record, last: its create, each value and the flush.
     {"InstallRecordKey", "RegCreateKeyExA", 2, 1, kRolledBack, true, kInstallRecordFailed},
-    {"InstMode", "RegSetValueExA", 3, 1, kRolledBack, true, kInstallRecordFailed},
-    {"InstPath", "RegSetValueExA", 4, 1, kRolledBack, true, kInstallRecordFailed},
-    {"DataPath", "RegSetValueExA", 5, 1, kRolledBack, true, kInstallRecordFailed},
-    {"GameExplorerGuid", "RegSetValueExA", 6, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstMode", "RegSetValueExA", 10, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstPath", "RegSetValueExA", 11, 1, kRolledBack, true, kInstallRecordFailed},
+    {"DataPath", "RegSetValueExA", 12, 1, kRolledBack, true, kInstallRecordFailed},
+    {"GameExplorerGuid", "RegSetValueExA", 13, 1, kRolledBack, true, kInstallRecordFailed},
     {"InstallRecordFlush", "RegFlushKey", 2, 1, kRolledBack, true, kInstallRecordFailed},
     // A registration found through WMI (AddGame refused) is an earlier installation's: a
     // rollback leaves it registered.

@@ -3,6 +3,7 @@
 // and the rollback of every failure, with a table that fails each fallible platform call of a
 // whole run in turn.
 #include "install/installation.h"
+#include "install/install_log.h"
 
 #include <map>
 #include <set>
@@ -130,8 +131,8 @@ TEST_F(InstallationTest, TwoDiscsInstallWithThePromptAndEndOnTheCompletionPage)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(AutoMode, 1) << "a success leaves AutoMode alone";
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kPrompt}) << "one prompt, for disc 2 (number 1)";
-    EXPECT_EQ(InstallDirCreated, 1);
-    EXPECT_EQ(CompanyDirCreated, 1) << "Sanposoft was made on the way";
+    EXPECT_TRUE(LogMadeFolder("")) << "the installation folder was made";
+    EXPECT_EQ(LogOuterFoldersMade(), 1) << "Sanposoft was made on the way";
 
     // The folder item listed first went inside InstallDir; DATA2\X.DAT, on the disc that was
     // not in the drive yet, is a file and kept its folder.
@@ -175,8 +176,8 @@ TEST_F(InstallationTest, AFileFirstInstallsAsBeforeAndAnExistingFolderIsNotTheRu
     LoadSample({"InstallFiles0=HOSHI.EXE,DATA"});
     CreateDirectoryChain(NULL, kInstallDir);
     EXPECT_EQ(Install("C:\\Program Files", {winsim::Click(IDOK)}), 0);
-    EXPECT_EQ(InstallDirCreated, 0) << "the folder was there before the run";
-    EXPECT_EQ(CompanyDirCreated, 0);
+    EXPECT_FALSE(LogMadeFolder("")) << "the folder was there before the run";
+    EXPECT_EQ(LogOuterFoldersMade(), 0);
     EXPECT_TRUE(Exists(Installed("HOSHI.EXE")));
     EXPECT_TRUE(Exists(Installed("DATA\\BGM\\TITLE.DAT")));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "install/game_explorer.h"
+#include "install/install_log.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -98,12 +99,23 @@ TEST_P(InstallRecordTest, HoldsTypeFoldersAndGuid)
 
 INSTANTIATE_TEST_SUITE_P(Records, InstallRecordTest, ::testing::ValuesIn(kInstallRecords), RowName());
 
-TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstaller)
+TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstallerAndTellsTheProgramsList)
 {
+    // What the run copied: 1,500,000 bytes in two files, which the Programs list shows as 1465 KB.
+    SetLogFolder(kLogInstallDir, "C:\\Program Files\\Sanposoft\\Hoshi");
+    LogCopiedFile("C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE", 0, 1000000);
+    LogCopiedFile("C:\\Program Files\\Sanposoft\\Hoshi\\DATA\\A.DAT", 1, 500000);
     ASSERT_EQ(WriteUninstallRecord(), 1);
     EXPECT_EQ(Snapshot(HKEY_LOCAL_MACHINE, kUninstallKey),
               "DisplayName=sz:ほしかげさんぽみち！;"
-              "UninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\";");
+              "UninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\";"
+              "DisplayIcon=sz:C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE;"
+              "Publisher=sz:Sanposoft;"
+              "InstallLocation=sz:C:\\Program Files\\Sanposoft\\Hoshi;"
+              "EstimatedSize=4:B9050000;"
+              "NoModify=4:01000000;"
+              "NoRepair=4:01000000;"
+              "QuietUninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\" /a;");
     EXPECT_EQ(winsim::CallCount("RegFlushKey"), 1);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
 }
@@ -155,7 +167,7 @@ TEST_P(WriteFailureTest, EndsTheWriteWithZeroAndTheRollbackLeavesNoRecord)
     GetParam().fault();
     EXPECT_EQ(GetParam().write(), 0);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
-    DeleteRegistryRecords();
+    UndoInstallLog(kUndoRegistrations);
     // The keys as this row's GameDir names them.
     const std::string game = std::string("Software\\Sanposoft\\") + SetupConfig.GameDir;
     const std::string uninstall = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SetupConfig.GameDir;
@@ -170,11 +182,21 @@ TEST_F(RegistryRecordsTest, RollbackDeletesTheRecordsThisRunCreated)
     GameInstanceGuid = kGuid;
     ASSERT_EQ(WriteInstallRecord(), 1);
     ASSERT_EQ(WriteUninstallRecord(), 1);
-    DeleteRegistryRecords();
+    UndoInstallLog(kUndoRegistrations);
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kGameKey));
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Sanposoft")) << "the company's key stays";
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Sanposoft")) << "the company's key, made by the run";
+    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software")) << "what stood before stays";
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
+}
+
+TEST_F(RegistryRecordsTest, RollbackKeepsACompanyKeyHoldingAnotherGame)
+{
+    winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\Sanposoft\\Other", "InstPath", "D:\\Other");
+    ASSERT_EQ(WriteInstallRecord(), 1);
+    UndoInstallLog(kUndoRegistrations);
+    EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kGameKey));
+    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Sanposoft\\Other"));
 }
 
 // Another user's installation of the game is listed in HKLM; this user's game key holds the
@@ -221,7 +243,7 @@ TEST_P(RecordsStoodBeforeTest, RollbackLeavesThem)
     GetParam().fault();
     GameInstanceGuid = kGuid;
     if (GetParam().write) GetParam().write();
-    DeleteRegistryRecords();
+    UndoInstallLog(kUndoRegistrations);
     EXPECT_EQ(Snapshot(HKEY_LOCAL_MACHINE, kUninstallKey), uninstallBefore);
     EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, kGameKey), gameBefore);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
@@ -235,7 +257,7 @@ TEST_F(RegistryRecordsTest, AnEarlierValueTooLargeToKeepIsNotOverwritten)
     winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName", big);
     EXPECT_EQ(WriteUninstallRecord(), 0);
     EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "sz:" + big);
-    DeleteRegistryRecords();
+    UndoInstallLog(kUndoRegistrations);
     EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName"), "sz:" + big);
 }
 

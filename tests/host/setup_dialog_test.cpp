@@ -615,8 +615,6 @@ TEST_P(InterruptedCopyTest, TakesAwayOnlyTheFoldersThisRunMade)
     winsim::FailCall(winsim::Fault("SHFileOperationA", ERROR_CANCELLED));
     EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), winsim::Answer(IDOK)}), 0);
     EXPECT_EQ(BoxTexts(), Lines{kInterrupted});
-    EXPECT_EQ(InstallDirCreated, c.gameStands ? 0 : 1);
-    EXPECT_EQ(CompanyDirCreated, c.companyStands ? 0 : 1);
     EXPECT_EQ(Exists(kInstallDir), c.gameStands) << "only a folder that stood before stays";
     EXPECT_EQ(Exists(kCompanyFolder), c.companyStands) << "only a company folder that stood before stays";
     EXPECT_TRUE(Exists("C:\\Program Files"));

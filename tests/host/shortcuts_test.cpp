@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/install_log.h"
 #include "stage_fixture.h"
 
 namespace {
@@ -185,7 +186,7 @@ TEST_P(StartMenuRollbackTest, RemovesWhatThisRunMadeAndNothingElse)
     }
     ASSERT_EQ(CreateStartMenuEntries(), 1);
     if (c.othersFileLater) winsim::WriteHostFile(winsim::HostPathOf(Folder() + "\\Other.lnk"), "x");
-    RemoveStartMenuEntries();
+    UndoInstallLog(kUndoRegistrations);
     EXPECT_FALSE(Exists(Folder() + "\\Hoshi.lnk")) << "the link this run made";
     EXPECT_EQ(Exists(Folder()), c.folderAfter);
     if (c.filesBefore) {
@@ -194,7 +195,7 @@ TEST_P(StartMenuRollbackTest, RemovesWhatThisRunMadeAndNothingElse)
     } else {
         EXPECT_FALSE(Exists(Folder() + "\\Site.url"));
     }
-    RemoveStartMenuEntries();  // a second rollback has nothing left to do
+    UndoInstallLog(kUndoRegistrations);  // a second rollback has nothing left to do
     EXPECT_EQ(Exists(Folder()), c.folderAfter);
 }
 

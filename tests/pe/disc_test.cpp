@@ -288,6 +288,8 @@ TEST_F(SampleDisc, GameProgramsAreWin32Images)
 
     EXPECT_EQ(ReadFile(root_ / "SETUP.EXE"), ReadFile(Win32BuildDir() / "setup.exe"))
         << "the disc carries a stale setup.exe";
+    EXPECT_EQ(ReadFile(root_ / "UNINST.EXE"), ReadFile(Win32BuildDir() / "UNINST.EXE"))
+        << "the disc's uninstaller is the one the build ships";
 }
 
 }  // namespace

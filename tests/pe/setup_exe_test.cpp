@@ -36,14 +36,6 @@ protected:
     std::optional<pe::Image> image_;
 };
 
-TEST_F(SetupExe, IsA32BitGuiProgram)
-{
-    EXPECT_EQ(image_->Machine(), 0x14C);        // i386
-    EXPECT_EQ(image_->OptionalMagic(), 0x10B);  // PE32
-    EXPECT_EQ(image_->Subsystem(), 2);          // Windows GUI
-    EXPECT_EQ(image_->Characteristics() & 0x2000, 0) << "an executable, not a DLL";
-}
-
 struct ExpectedControl {
     uint16_t id;
     const char* className;
@@ -112,18 +104,53 @@ std::string Attribute(const std::string& xml, const std::string& element, const 
     return m[1];
 }
 
-TEST_F(SetupExe, ManifestAsksForAdministratorRights)
+// The programs the win32 build ships, each as the disc carries it: a 32-bit GUI image whose one
+// manifest asks for administrator rights (both change what only an administrator may: the
+// installation folder below Program Files, the uninstall entry below HKLM).
+struct ShippedProgram {
+    const char* name;
+    const char* file;      // in the win32 build's folder
+    const char* identity;  // the manifest's assembly name
+};
+
+class ShippedPrograms : public ::testing::TestWithParam<ShippedProgram> {
+protected:
+    void SetUp() override
+    {
+        path_ = Win32BuildDir() / GetParam().file;
+        if (!std::filesystem::exists(path_)) GTEST_SKIP() << path_ << " not built (run scripts/build.sh win32)";
+        image_.emplace(pe::Image::Load(path_));
+    }
+    std::filesystem::path path_;
+    std::optional<pe::Image> image_;
+};
+
+TEST_P(ShippedPrograms, IsA32BitGuiProgram)
 {
-    const pe::Resource& manifest = Single(ResourceId::Of(pe::kRtManifest), ResourceId::Of(1));
-    std::string xml(manifest.data.begin(), manifest.data.end());
+    EXPECT_EQ(image_->Machine(), 0x14C);        // i386
+    EXPECT_EQ(image_->OptionalMagic(), 0x10B);  // PE32
+    EXPECT_EQ(image_->Subsystem(), 2);          // Windows GUI
+    EXPECT_EQ(image_->Characteristics() & 0x2000, 0) << "an executable, not a DLL";
+}
+
+TEST_P(ShippedPrograms, ManifestAsksForAdministratorRights)
+{
+    auto manifests = image_->Find(ResourceId::Of(pe::kRtManifest), ResourceId::Of(1));
+    ASSERT_EQ(manifests.size(), 1u);
+    std::string xml(manifests[0]->data.begin(), manifests[0]->data.end());
     EXPECT_EQ(image_->Find(ResourceId::Of(pe::kRtManifest), ResourceId::Of(2)).size(), 0u);
-    EXPECT_EQ(Attribute(xml, "assemblyIdentity", "name"), "MEADOW.Installer.SETUP");
+    EXPECT_EQ(Attribute(xml, "assemblyIdentity", "name"), GetParam().identity);
     EXPECT_EQ(Attribute(xml, "assemblyIdentity", "version"), "1.0.0.0");
     EXPECT_EQ(Attribute(xml, "assemblyIdentity", "processorArchitecture"), "x86");
     EXPECT_EQ(Attribute(xml, "assemblyIdentity", "type"), "win32");
     EXPECT_EQ(Attribute(xml, "requestedExecutionLevel", "level"), "requireAdministrator");
     EXPECT_EQ(Attribute(xml, "requestedExecutionLevel", "uiAccess"), "false");
 }
+
+INSTANTIATE_TEST_SUITE_P(, ShippedPrograms,
+                         ::testing::Values(ShippedProgram{"Setup", "setup.exe", "MEADOW.Installer.SETUP"},
+                                           ShippedProgram{"Uninstaller", "UNINST.EXE", "MEADOW.Installer.UNINST"}),
+                         [](const ::testing::TestParamInfo<ShippedProgram>& info) { return std::string(info.param.name); });
 
 // The title built into the program is the product name of its version information: what the
 // publisher's disc check compares a disc's GameTitle with.

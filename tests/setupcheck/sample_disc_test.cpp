@@ -234,6 +234,8 @@ Installation FromDryRun(const std::string& output, int type)
         } else if (inRegistry && line.rfind("        ", 0) == 0) {
             std::string value = line.substr(8);
             if (value.rfind("GUIDGameExplorerInstall ", 0) == 0) value = "GUIDGameExplorerInstall    REG_BINARY    %GUID%";
+            // The programs' bytes change with every build: the Wine cases read the size as %SIZE%.
+            if (value.rfind("EstimatedSize ", 0) == 0) value = "EstimatedSize    REG_DWORD    %SIZE%";
             dry.registry[key].insert(value);
         } else if (inStartMenu && line.rfind("    link ", 0) == 0) {
             dry.links[line.substr(9, line.find(": target ") - 9)] = line.substr(line.find(": target ") + 2);

@@ -13,6 +13,7 @@
 #include "common/state.h"
 #include "config/install_dir.h"
 #include "install/game_explorer.h"
+#include "install/install_log.h"
 #include "install/installation.h"
 #include "res/resource.h"
 #include "sjis.h"
@@ -261,12 +262,18 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     std::vector<FileLine> files;
     ListFolder(installDir, "", files);
     std::sort(files.begin(), files.end(), [](const FileLine& a, const FileLine& b) { return Upper(a.path) < Upper(b.path); });
-    unsigned long long bytes = 0;
+    // The uninstaller's log, which the run writes beside the uninstaller last, is no part of the
+    // game that InstallSize measures: a few dozen bytes for each file, on top of it.
+    char log[MAX_PATH];
+    if (!InstallLogPathFor(log, SetupConfig.UninstExe)) log[0] = '\0';
+    unsigned long long bytes = 0, logBytes = 0;
     out << "  installation folder " << Display(installDir) << (files.empty() ? ": nothing there" : ":") << "\n";
     for (const FileLine& file : files) {
         if (file.folder) out << "    folder " << Display(file.path) << "\n";
         else out << "    file " << Display(file.path) << " " << file.size << "\n";
-        if (!file.folder) bytes += file.size;
+        if (file.folder) continue;
+        if (Upper(file.path) == Upper(log)) logBytes = file.size;
+        else bytes += file.size;
     }
 
     RegistryLines after = Registry();
@@ -338,7 +345,8 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     auto figure = [](unsigned long long n, const char* text) {
         return Bytes(n) + (n >= 1000 ? std::string(" (") + text + ")" : "");
     };
-    out << "  size: " << figure(bytes, text) << " below the installation folder; InstallSize" << t << " "
+    out << "  size: " << figure(bytes, text) << " below the installation folder"
+        << (logBytes ? " (and the uninstaller's log, " + Bytes(logBytes) + ")" : "") << "; InstallSize" << t << " "
         << figure(size, sizeText) << (size >= bytes ? ": enough" : ": short by " + Bytes(bytes - size)) << "\n";
     out << "  " << (completed ? "completed" : "not completed") << ", exit code " << exitCode << "\n";
 

@@ -353,6 +353,9 @@ private:
 
     bool Request(const std::string& text);
     bool Run(const std::string& rest, bool tracked);
+    bool Start(std::wstring commandLine, bool tracked);
+    bool RunValue(const std::string& path, const std::string& name);
+    bool RegNumber(const std::string& variable, const std::string& path, const std::string& name);
     bool WaitExit(DWORD seconds);
     bool Box(const std::string& answer, DWORD seconds);
     bool WaitWindow(const std::wstring& cls, const std::wstring& title, DWORD seconds);
@@ -453,15 +456,19 @@ bool Robot::Run(const std::string& rest, bool tracked)
     size_t end = rest[start] == '"' ? rest.find('"', start + 1) : rest.find_first_of(" \t", start);
     if (end != std::string::npos && rest[start] == '"') ++end;   // past the closing quote
     if (end != std::string::npos && end < rest.size()) args = rest.substr(end);
-    std::wstring commandLine = L"\"" + Wide(words[0]) + L"\"" + Wide(args);
+    return Start(L"\"" + Wide(words[0]) + L"\"" + Wide(args), tracked);
+}
 
+// Starts a command line as it stands.
+bool Robot::Start(std::wstring commandLine, bool tracked)
+{
     for (HWND window : TopLevelWindows()) seen_.insert(window);   // only new ones are news
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info))
-        return Fail("cannot start " + words[0] + " (error " + std::to_string(GetLastError()) + ")");
+        return Fail("cannot start " + Utf8(commandLine) + " (error " + std::to_string(GetLastError()) + ")");
     CloseHandle(info.hThread);
     if (!tracked) {
         CloseHandle(info.hProcess);
@@ -808,10 +815,39 @@ bool Robot::RegSet(const std::string& path, const std::string& name, const std::
     return true;
 }
 
-// A GUID kept as its 16 bytes (REG_BINARY), as the install record keeps the one Game Explorer
-// gave the game: variable gets its braced text, as Game Explorer names its keys and folders,
-// and variable_BYTES its bytes as `reg query` shows them. From then on the transcript writes
-// either as the variable, since the GUID is a new one in every run.
+// Starts the command line a REG_SZ value holds, as a program that reads it runs it (a package
+// tool runs an uninstall entry's QuietUninstallString so).
+bool Robot::RunValue(const std::string& path, const std::string& name)
+{
+    std::wstring sub;
+    HKEY root = RootOf(path, &sub);
+    if (!root) return Fail("run-value: unknown key " + path);
+    wchar_t value[2048] = L"";
+    DWORD size = sizeof value;
+    if (RegGetValueW(root, sub.c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return Fail("run-value: no text value " + path + " " + name);
+    Write("run-value " + path + " " + name);
+    return Start(value, true);
+}
+
+// A REG_DWORD value that changes from build to build (the size of what was installed, the
+// programs among it): the variable gets its text as reg shows it (0x97), and the transcript
+// writes it %NAME% from then on.
+bool Robot::RegNumber(const std::string& variable, const std::string& path, const std::string& name)
+{
+    std::wstring sub;
+    HKEY root = RootOf(path, &sub);
+    if (!root || variable.empty()) return Fail("reg-number: unknown key " + path);
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(root, sub.c_str(), Wide(name).c_str(), RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return Fail("reg-number: no REG_DWORD value " + path + " " + name);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(value));
+    Learn(variable, text);
+    Write("reg-number " + variable + " " + path + " " + name);
+    return true;
+}
+
 // The name of the only subkey of a key (Wine lists a registered game below its GUID), learnt as
 // the variable.
 bool Robot::RegSubkey(const std::string& variable, const std::string& path)
@@ -832,6 +868,10 @@ bool Robot::RegSubkey(const std::string& variable, const std::string& path)
     return true;
 }
 
+// A GUID kept as its 16 bytes (REG_BINARY), as the install record keeps the one Game Explorer
+// gave the game: variable gets its braced text, as Game Explorer names its keys and folders,
+// and variable_BYTES its bytes as `reg query` shows them. From then on the transcript writes
+// either as the variable, since the GUID is a new one in every run.
 bool Robot::RegGuid(const std::string& variable, const std::string& path, const std::string& name)
 {
     std::wstring sub;
@@ -1153,7 +1193,7 @@ bool Robot::Execute(const std::string& raw)
         return true;
     }
     if (verb == "insert" || verb == "eject" || verb == "screenshot" || verb == "reg-query" ||
-        verb == "debug-output") {
+        verb == "debug-output" || verb == "programs-list") {
         Write(line);
         return Request(line);
     }
@@ -1166,6 +1206,8 @@ bool Robot::Execute(const std::string& raw)
     }
     if (verb == "reg-set") return RegSet(arg(1), arg(2), arg(3));
     if (verb == "reg-guid") return RegGuid(arg(1), arg(2), arg(3));
+    if (verb == "run-value") return RunValue(arg(1), arg(2));
+    if (verb == "reg-number") return RegNumber(arg(1), arg(2), arg(3));
     if (verb == "reg-subkey") return RegSubkey(arg(1), arg(2));
     if (verb == "copy") {
         std::wstring to = Wide(arg(2));

@@ -1,0 +1,16 @@
+// Removing a program's own file once it has ended: the setup program's self-removal (/d), and the
+// uninstaller's, which takes the folders it leaves empty with it.
+#pragma once
+#include "platform/win32.h"
+
+// Writes the script scriptName into the Windows folder and starts it hidden, to run once this
+// program has ended: it deletes program until it is gone (trying for some three minutes), then
+// each of files, then removes each of folders in the order given when it is left empty (rd takes
+// no folder that holds anything), and last itself. Reports nothing; 1 when the script was
+// started, else 0.
+int StartSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
+                     const char* const* folders, int folderCount);
+
+// The full path of the running program into path (MAX_PATH bytes); 0 when it cannot be had
+// whole. A cut name would make the script delete some other file.
+int ProgramPath(HINSTANCE module, char* path);
