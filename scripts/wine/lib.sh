@@ -4,11 +4,14 @@
 #   wine_env                      the environment every Wine run needs (32-bit, Japanese, quiet)
 #   wine_require                  fail with a clear message when wine is not installed
 #   wine_start_xvfb               start a private X server when DISPLAY is not set
-#   wine_make_prefix DIR          a new 32-bit prefix with drive Q: reported as a CD-ROM (and P:
-#                                 too when WINE_SECOND_CDROM=p is set)
+#   wine_make_prefix DIR [LOCALE] a new 32-bit prefix with drive Q: reported as a CD-ROM (and P:
+#                                 too when WINE_SECOND_CDROM=p is set), made in the Japanese
+#                                 locale or in LOCALE (en_US.UTF-8: a system set to English)
 #   wine_copy_prefix FROM TO      a fresh copy of a template prefix (its programs and libraries
 #                                 hard-linked, the rest copied)
 #   wine_template_changed DIR     the files of a template prefix written since it was made
+#   wine_japanese_fonts PREFIX    the faces of the Japanese fonts of Windows (ＭＳ Ｐゴシック ...)
+#                                 substituted by the IPA fonts, as on a system that has them
 #   wine_mshtml_for PREFIX PROGRAM
 #                                 mshtml on for that program of the prefix alone (SETUP.EXE),
 #                                 for Game Explorer's res: protocol; the caller then runs with
@@ -81,9 +84,14 @@ wine_stop_xvfb() {
 
 # The registry tells Wine's mount manager the drive type; it reads it when the prefix's
 # services start, so the value is written while making the template and then kept by copies.
-wine_make_prefix() {
+# Wine writes what follows the locale when it makes the prefix (the code pages, the charset of
+# the fonts of captions, menus and message boxes, the substitute of MS Shell Dlg) and rewrites
+# part of it when a program runs under another locale; the fonts of message boxes stay as made.
+# So a prefix that stands for a system set to another language is made in that locale.
+wine_make_prefix() { # dir, locale
   local prefix=$1
   wine_env
+  local -x LANG=${2:-$LANG} LC_ALL=${2:-$LC_ALL}
   rm -rf "$prefix"; mkdir -p "$prefix"
   WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1 || { echo "wineboot failed for $prefix" >&2; return 1; }
   local letter
@@ -124,6 +132,35 @@ wine_template_changed() {
   local template=$1
   [ -f "$template/.template-made" ] || { echo "$template/.template-made (the stamp is missing)"; return; }
   find "$template" -type f -newer "$template/.template-made" -print | head -n 10
+}
+
+# A system that has the Japanese fonts of Windows: Japanese Windows, or Windows in another
+# language with its Japanese fonts installed. Wine has none of them; for a face it lacks it takes
+# a font of the system that has the characters asked for, and which one follows the locale: in
+# the Japanese one the IPA font, in an English one Droid Sans Fallback where that is installed,
+# which has no Latin letters, so that a dialog in ＭＳ Ｐゴシック measures its units on the
+# missing letters and comes out nearly twice as wide. Windows' own substitution table
+# (FontSubstitutes) names the IPA fonts for those faces, in their Japanese and English names; a
+# .reg file of regedit's Unicode form holds the Japanese names whatever the code page.
+WINE_JAPANESE_FONTS='ＭＳ ゴシック=IPAGothic
+MS Gothic=IPAGothic
+ＭＳ Ｐゴシック=IPAPGothic
+MS PGothic=IPAPGothic
+MS UI Gothic=IPAPGothic
+ＭＳ 明朝=IPAMincho
+MS Mincho=IPAMincho
+ＭＳ Ｐ明朝=IPAPMincho
+MS PMincho=IPAPMincho'
+wine_japanese_fonts() { # prefix; in the locale the prefix stands for
+  local prefix=$1 reg=$1/japanese-fonts.reg face font
+  {
+    printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
+    while IFS== read -r face font; do printf '"%s"="%s"\r\n' "$face" "$font"; done <<<"$WINE_JAPANESE_FONTS"
+  } | iconv -f UTF-8 -t UTF-16LE >"$reg" || return 1
+  WINEPREFIX=$prefix wine reg import "$(wine_winpath "$reg")" >/dev/null 2>&1 ||
+    { echo "cannot write the Japanese fonts' substitutes"; return 1; }
+  rm -f "$reg"
 }
 
 # Game Explorer reads a game's definition through the res: protocol, which mshtml provides

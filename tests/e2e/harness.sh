@@ -2,7 +2,7 @@
 # Runs the end-to-end cases: the real setup.exe in a Wine prefix under Xvfb, the disc on a drive
 # that Wine reports as a CD-ROM, and the robot playing the user.
 #
-#   harness.sh prefix         make the template prefix that every case copies (once per run)
+#   harness.sh prefix         make the template prefixes that the cases copy (once per run)
 #   harness.sh case FILE      run one case file: its robot script, then "--- expect" and the
 #                             transcript the robot must write
 #
@@ -27,13 +27,25 @@ need_wine() {
   wine_env
 }
 
+# The template of the cases in the Japanese locale, and for each other locale that a case asks
+# for (with lang) one made in that locale, $template-LOCALE: a player's system set to another
+# language was set up in it. They are made side by side.
 make_template() {
   need_wine
-  echo "making the template prefix in $template"
-  local started=$SECONDS
-  WINE_SECOND_CDROM=p wine_make_prefix "$template.new" || exit 1
-  rm -rf "$template" && mv "$template.new" "$template"
-  echo "template prefix ready in $((SECONDS - started)) s"
+  local started=$SECONDS locale dir pids=() failed=0
+  for locale in "" $(sed -n 's/^with lang \([A-Za-z_.0-9-]*\)$/\1/p' "$here"/cases/*.case "$here"/parts/*.part | sort -u); do
+    if [ -n "$locale" ] && ! locale_generated "$locale"; then
+      echo "no template in $locale: the locale is not generated (its cases will be skipped)"
+      continue
+    fi
+    dir=$template${locale:+-$locale}
+    echo "making the template prefix in $dir"
+    (WINE_SECOND_CDROM=p wine_make_prefix "$dir.new" "$locale" && rm -rf "$dir" && mv "$dir.new" "$dir") &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  [ "$failed" = 0 ] || exit 1
+  echo "template prefixes ready in $((SECONDS - started)) s"
 }
 
 # The robot's insert and eject requests: "NAME [LETTER] [-PATH...]" or "[LETTER]"; without a
@@ -98,8 +110,8 @@ wine_insert_disc() { # "disc name, drive letter, paths left off"
 # One half of a case file: its robot script, or ("expect") the transcript after "--- expect". A
 # line "include NAME" in either half stands for the same half of parts/NAME.part, checks that
 # several cases make alike (a part has a script, "--- expect" and its transcript too). The lines
-# "with mshtml" and "with lang LOCALE" in the script are the harness's, not the robot's: they
-# set case_mshtml and case_lang.
+# "with mshtml", "with lang LOCALE" and "with japanese-fonts" in the script are the harness's,
+# not the robot's: they set case_mshtml, case_lang and case_fonts.
 case_half() { # file, script or expect
   local file=$1 half=$2 line part=script
   while IFS= read -r line || [ -n "$line" ]; do
@@ -107,6 +119,8 @@ case_half() { # file, script or expect
     [ "$part" = "$half" ] || continue
     if [ "$half" = script ] && [ "$line" = "with mshtml" ]; then
       case_mshtml=1
+    elif [ "$half" = script ] && [ "$line" = "with japanese-fonts" ]; then
+      case_fonts=1
     elif [ "$half" = script ] && [[ $line =~ ^with\ lang\ ([A-Za-z_.0-9-]+)$ ]]; then
       case_lang=${BASH_REMATCH[1]}
     elif [[ $line =~ ^include\ ([A-Za-z0-9_-]+)$ ]]; then
@@ -131,31 +145,38 @@ run_case() {
   for f in "$build/setup.exe" "$build/e2e/robot.exe" "$build/e2e/mark.exe"; do
     [ -f "$f" ] || { echo "FAILED: $f is missing: build the win32 build (scripts/build.sh win32)"; exit 1; }
   done
-  [ -d "$template/drive_c" ] || { echo "FAILED: no template prefix: run the case e2e.prefix first"; exit 1; }
 
   local dir=$work/cases/$name
   case_dir=$dir
   rm -rf "$dir"; mkdir -p "$dir/requests" "$dir/shots"
-  wine_copy_prefix "$template" "$dir/prefix"
-  wine_set_cdrom "$dir/prefix" "$dir/cdrom-p" p
-  wine_set_cdrom "$dir/prefix" "$dir/cdrom-q" q
-  mkdir -p "$dir/prefix/drive_c/setup"
-  cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
-  case_mshtml=0 case_lang=
+  case_mshtml=0 case_lang= case_fonts=0
   case_half "$file" script >"$dir/script.txt" && case_half "$file" expect >"$dir/expected.txt" || exit 1
   # Without the locale generated, Wine would name files in plain ASCII: not a player's system.
   if [ -n "$case_lang" ] && ! locale_generated "$case_lang"; then
     echo "SKIPPED: the locale $case_lang is not generated (scripts/setup-machine.sh makes it)"
     exit 77
   fi
+  local from=$template${case_lang:+-$case_lang}
+  [ -d "$from/drive_c" ] || { echo "FAILED: no template prefix $from: run the case e2e.prefix first"; exit 1; }
+  wine_copy_prefix "$from" "$dir/prefix"
+  wine_set_cdrom "$dir/prefix" "$dir/cdrom-p" p
+  wine_set_cdrom "$dir/prefix" "$dir/cdrom-q" q
+  mkdir -p "$dir/prefix/drive_c/setup"
+  cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
 
   unset DISPLAY   # each case has its own X server, so screenshots show that case alone
   wine_start_xvfb || exit 1
   # Game Explorer as it works with mshtml on: for the setup program alone (SETUP.EXE, whichever
   # folder it runs from).
   if [ "$case_mshtml" = 1 ]; then
-    wine_mshtml_for "$dir/prefix" SETUP.EXE || { echo "FAILED: $name"; wine_stop "$dir/prefix"; wine_stop_xvfb; exit 1; }
+    LANG=${case_lang:-$LANG} LC_ALL=${case_lang:-$LC_ALL} wine_mshtml_for "$dir/prefix" SETUP.EXE || { echo "FAILED: $name"; wine_stop "$dir/prefix"; wine_stop_xvfb; exit 1; }
     export WINEDLLOVERRIDES=$WINE_MSHTML_OVERRIDES
+  fi
+  # A system that has the Japanese fonts (in the case's locale, so as not to switch the prefix
+  # to another one before the robot starts).
+  if [ "$case_fonts" = 1 ]; then
+    LANG=${case_lang:-$LANG} LC_ALL=${case_lang:-$LC_ALL} wine_japanese_fonts "$dir/prefix" ||
+      { echo "FAILED: $name"; wine_stop "$dir/prefix"; wine_stop_xvfb; exit 1; }
   fi
   export WINEPREFIX=$dir/prefix SETUP='C:\setup\SETUP.EXE' E2E
   E2E=$(wine_winpath "$build/e2e")
@@ -171,7 +192,7 @@ run_case() {
   wine_stop_xvfb
   # The copy shares the template's programs and libraries: a case that wrote into one would
   # change every later case.
-  local changed; changed=$(wine_template_changed "$template")
+  local changed; changed=$(wine_template_changed "$from")
   if [ -n "$changed" ]; then
     echo "FAILED: $name wrote into the template prefix's files (the copy links them):"
     echo "$changed"

@@ -365,6 +365,7 @@ private:
     HWND Control(const std::string& id);
     void RecordControl(HWND control, const std::string& id);
     void RecordPage();
+    void RecordOnScreen();
     bool PressKey(const std::string& name);
     void PostCommand(int id);
     HWND ProgramDialog();
@@ -693,6 +694,34 @@ void Robot::RecordPage()
     for (HWND child : Children(current_))
         if (GetParent(child) == current_ && (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
             RecordControl(child, std::to_string(GetDlgCtrlID(child)));
+}
+
+// Whether a user sees the window and every control it shows, each whole within the screen: a
+// dialog laid out in a font with other metrics than its own can reach past the screen, with
+// its buttons out of reach, while every text still reads right.
+void Robot::RecordOnScreen()
+{
+    RECT screen = {}, r = {};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    auto inside = [&](HWND window) {
+        GetWindowRect(window, &r);
+        return r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom;
+    };
+    std::vector<std::string> beyond;
+    if (!inside(current_)) beyond.push_back("the window");
+    for (HWND child : Children(current_))
+        if (GetParent(child) == current_ && (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) && !inside(child))
+            beyond.push_back("control " + std::to_string(GetDlgCtrlID(child)) + " " + Quote(WindowText(child)));
+    if (beyond.empty()) {
+        Write("on-screen: yes");
+        return;
+    }
+    GetWindowRect(current_, &r);
+    std::string line = "on-screen: no, the window " + std::to_string(r.right - r.left) + "x" +
+                       std::to_string(r.bottom - r.top) + " on a screen of " + std::to_string(screen.right - screen.left) +
+                       "x" + std::to_string(screen.bottom - screen.top) + "; beyond it: ";
+    for (size_t i = 0; i < beyond.size(); ++i) line += (i ? ", " : "") + beyond[i];
+    Write(line);
 }
 
 // A key pressed and released as a user presses it: real keyboard input, with the window made
@@ -1054,6 +1083,11 @@ bool Robot::Execute(const std::string& raw)
     if (verb == "page") {
         if (!current_) return Fail("page: no window");
         RecordPage();
+        return true;
+    }
+    if (verb == "on-screen") {
+        if (!current_) return Fail("on-screen: no window");
+        RecordOnScreen();
         return true;
     }
     if (verb == "key") {
