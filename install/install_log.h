@@ -131,7 +131,7 @@ int InstallLogPathFor(char* path, const char* uninstaller);
 
 // Writes the log to its file: a version line, the game's names from SetupConfig and the
 // destination base, AdditionalUninstallFiles, then one line for each entry that the uninstaller
-// uses, and a last line with their count. 1 when written whole, else 0.
+// uses, and a last line with their count. 1 when written whole and flushed to the disk, else 0.
 int SaveInstallLog(const char* path);
 
 // What reading a log file came to.
