@@ -1,5 +1,5 @@
-# Size settings of the programs that ship on the disc (win32 build): setup.exe now, the
-# uninstaller later. Their code is plain procedures over the Win32 API: no C++ exception, no
+# Size settings of the programs that ship on the disc (win32 build): setup.exe and the
+# uninstaller. Their code is plain procedures over the Win32 API: no C++ exception, no
 # run-time type information, nothing from the C++ library. So it is compiled for size, without
 # unwind tables (nothing unwinds through it), each function in a section of its own,
 # and the link drops every section that nothing uses. The program is stripped (release builds)
