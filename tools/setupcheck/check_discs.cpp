@@ -78,24 +78,9 @@ void DiscCheck::CheckDiscs()
 
 void DiscCheck::WalkFolder(const std::string& discPath, const std::string& installed, int item, TypeContents& type) const
 {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((discPath + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    std::vector<WIN32_FIND_DATAA> entries;
-    do {
-        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) entries.push_back(found);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    for (const WIN32_FIND_DATAA& entry : entries) {
-        std::string path = installed + "\\" + entry.cFileName;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            type.entries.push_back(InstalledEntry{path, true, 0, item});
-            WalkFolder(discPath + "\\" + entry.cFileName, path, item, type);
-        } else {
-            uint64_t size = (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-            type.entries.push_back(InstalledEntry{path, false, size, item});
-            type.bytes += size;
-        }
+    for (const TreeEntry& entry : TreeBelow(discPath)) {
+        type.entries.push_back(InstalledEntry{installed + "\\" + entry.path, entry.folder, entry.size, item});
+        type.bytes += entry.size;
     }
 }
 

@@ -93,30 +93,6 @@ RegistryLines Registry()
     return lines;
 }
 
-struct FileLine {
-    std::string path;  // relative, Shift-JIS
-    bool folder;
-    unsigned long long size;
-};
-
-void ListFolder(const std::string& folder, const std::string& relative, std::vector<FileLine>& files)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    std::vector<WIN32_FIND_DATAA> entries;
-    do {
-        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) entries.push_back(found);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    for (const WIN32_FIND_DATAA& entry : entries) {
-        std::string path = relative.empty() ? entry.cFileName : relative + "\\" + entry.cFileName;
-        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        files.push_back(FileLine{path, isFolder, (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow});
-        if (isFolder) ListFolder(folder + "\\" + entry.cFileName, path, files);
-    }
-}
-
 std::string Upper(std::string text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -259,16 +235,15 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
 
     char installDir[MAX_PATH];
     if (!BuildInstallDir(installDir)) strcpy(installDir, "?");
-    std::vector<FileLine> files;
-    ListFolder(installDir, "", files);
-    std::sort(files.begin(), files.end(), [](const FileLine& a, const FileLine& b) { return Upper(a.path) < Upper(b.path); });
+    std::vector<TreeEntry> files = TreeBelow(installDir);
+    std::sort(files.begin(), files.end(), [](const TreeEntry& a, const TreeEntry& b) { return Upper(a.path) < Upper(b.path); });
     // The uninstaller's log, which the run writes beside the uninstaller last, is no part of the
     // game that InstallSize measures: a few dozen bytes for each file, on top of it.
     char log[MAX_PATH];
     if (!InstallLogPathFor(log, SetupConfig.UninstExe)) log[0] = '\0';
     unsigned long long bytes = 0, logBytes = 0;
     out << "  installation folder " << Display(installDir) << (files.empty() ? ": nothing there" : ":") << "\n";
-    for (const FileLine& file : files) {
+    for (const TreeEntry& file : files) {
         if (file.folder) out << "    folder " << Display(file.path) << "\n";
         else out << "    file " << Display(file.path) << " " << file.size << "\n";
         if (file.folder) continue;
@@ -288,10 +263,9 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     }
 
     std::string startMenu = std::string(kPrograms) + "\\" + config_.GameDir;
-    std::vector<FileLine> links;
-    ListFolder(startMenu, "", links);
+    std::vector<TreeEntry> links = TreeBelow(startMenu);
     out << "  start menu " << Display(startMenu) << (links.empty() ? ": nothing there" : ":") << "\n";
-    for (const FileLine& link : links) {
+    for (const TreeEntry& link : links) {
         std::string path = startMenu + "\\" + link.path;
         if (auto shellLink = winsim::ReadShellLink(path))
             out << "    link " << Display(link.path) << ": target " << Quote(shellLink->path) << " icon "

@@ -1,7 +1,10 @@
 #include "names.h"
 
+#include <cstring>
+
 #include "check.h"
 #include "ini_lines.h"
+#include "platform/win32.h"
 
 namespace setupcheck {
 
@@ -84,6 +87,35 @@ std::string Types(const std::vector<int>& types)
     std::vector<std::string> numbers;
     for (int t : types) numbers.push_back(std::to_string(t));
     return (types.size() == 1 ? "type " : "types ") + Joined(numbers);
+}
+
+namespace {
+
+void AddTree(const std::string& folder, const std::string& relative, std::vector<TreeEntry>& tree)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<WIN32_FIND_DATAA> entries;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0) entries.push_back(found);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    for (const WIN32_FIND_DATAA& entry : entries) {
+        std::string path = relative.empty() ? entry.cFileName : relative + "\\" + entry.cFileName;
+        bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        tree.push_back(TreeEntry{path, isFolder, isFolder ? 0 : (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow});
+        if (isFolder) AddTree(folder + "\\" + entry.cFileName, path, tree);
+    }
+}
+
+}  // namespace
+
+std::vector<TreeEntry> TreeBelow(const std::string& folder)
+{
+    std::vector<TreeEntry> tree;
+    AddTree(folder, "", tree);
+    return tree;
 }
 
 std::string Bytes(unsigned long long count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }

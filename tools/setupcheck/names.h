@@ -32,6 +32,16 @@ std::string Joined(const std::vector<std::string>& names);
 // "type 1", "types 0 and 2".
 std::string Types(const std::vector<int>& types);
 
+// A folder or file below a folder of the simulated machine: its path relative to that folder,
+// and a file's size.
+struct TreeEntry {
+    std::string path;
+    bool folder;
+    unsigned long long size;
+};
+// Every folder and file below folder, each folder before what it holds.
+std::vector<TreeEntry> TreeBelow(const std::string& folder);
+
 // "1 byte", "123 bytes".
 std::string Bytes(unsigned long long count);
 
