@@ -32,8 +32,10 @@ static int ShowCommand()
 }
 
 // Windows passes it nothing the program reads; it never returns, since ExitProcess ends the
-// process with WinMain's result as the exit code.
-extern "C" void ProgramEntry()
+// process with WinMain's result as the exit code. Windows enters it with the stack aligned to 4
+// bytes only; the compiler's code may assume 16 (for SSE, should a build ask for it), so the
+// entry aligns it.
+extern "C" __attribute__((force_align_arg_pointer)) void ProgramEntry()
 {
     ExitProcess(WinMain(GetModuleHandleA(NULL), NULL, ArgumentsOf(GetCommandLineA()), ShowCommand()));
 }
