@@ -88,8 +88,7 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG message)
 {
     const Window* window = WindowOf(dialog);
     if (window == nullptr || message == nullptr) return FALSE;
-    const Window* target = WindowOf(message->hwnd);
-    if (target == nullptr || (message->hwnd != dialog && target->parent != dialog)) return FALSE;
+    if (!InDialog(dialog, message->hwnd)) return FALSE;
     if (message->message == WM_KEYDOWN) {
         switch (message->wParam) {
         case VK_TAB:
@@ -115,9 +114,8 @@ bool Key(HWND dialog, int virtualKey)
     // The key goes to the window with the focus; with none it goes to the active window as a
     // system key, which the dialog manager passes over.
     HWND focus = GetFocus();
-    const detail::Window* focused = detail::WindowOf(focus);
-    bool inside = focused != nullptr && (focus == dialog || focused->parent == dialog);
-    if (inside && virtualKey == VK_SPACE && detail::IsClass(*focused, "Edit"))
+    bool inside = detail::InDialog(dialog, focus);
+    if (inside && virtualKey == VK_SPACE && detail::IsClass(*detail::WindowOf(focus), "Edit"))
         throw std::invalid_argument("winsim: a space typed into an edit: use Type");
     MSG message = {};
     message.hwnd = inside ? focus : dialog;

@@ -187,6 +187,12 @@ HWND ChildById(HWND dialog, int id)
     return nullptr;
 }
 
+bool InDialog(HWND dialog, HWND window)
+{
+    const Window* found = WindowOf(window);
+    return found != nullptr && (window == dialog || found->parent == dialog);
+}
+
 void Notify(HWND control, WORD code)
 {
     const Window* window = WindowOf(control);
@@ -381,7 +387,8 @@ bool AnswersWithTheProcedureResult(UINT message)
     }
 }
 
-HWND FirstTabStop(HWND dialog);
+// The control the dialog gives the focus to first: its first tab stop that is shown and enabled.
+HWND FirstTabStop(HWND dialog) { return NextTabStop(dialog, nullptr); }
 
 // What the dialog manager does with a message the dialog procedure left alone (returned 0).
 LRESULT DefaultDialogMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -467,20 +474,7 @@ bool Ended(HWND dialog)
     return window == nullptr || M().ui.dialogs[window->dialogRecord].ended;
 }
 
-HWND FirstTabStop(HWND dialog)
-{
-    for (HWND child : ChildrenOf(dialog)) {
-        const Window* control = WindowOf(child);
-        if ((control->style & WS_TABSTOP) && control->visible && control->enabled) return child;
-    }
-    return nullptr;
-}
-
-bool FocusInside(HWND dialog)
-{
-    const Window* focus = WindowOf(M().ui.focus);
-    return focus != nullptr && (M().ui.focus == dialog || focus->parent == dialog);
-}
+bool FocusInside(HWND dialog) { return InDialog(dialog, M().ui.focus); }
 
 std::string Describe(HWND dialog)
 {

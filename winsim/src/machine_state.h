@@ -247,6 +247,8 @@ bool IsClass(const Window& window, const char* name);
 int ButtonType(const Window& window);
 std::vector<HWND> ChildrenOf(HWND dialog);  // in template (tab) order
 HWND ChildById(HWND dialog, int id);
+// Whether the window is the dialog itself or one of its controls.
+bool InDialog(HWND dialog, HWND window);
 // Sends the message to the window: a dialog's procedure first, then the dialog manager's
 // default handling; a control's own handling.
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
