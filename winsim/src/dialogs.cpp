@@ -848,7 +848,7 @@ std::optional<UserStep> RunNestedLoop(UserStep::Kind wanted)
         if (wanted == UserStep::kAnswer) return kind == UserStep::kAnswer;
         return kind == UserStep::kPickFolder || kind == UserStep::kCancelBrowser;
     };
-    // The box's own loop paints the windows under it too.
+    // The box's own loop paints the windows under it first, whether or not the script answers it.
     PaintWaitingWindows();
     TakeAnswerRules();
     std::deque<UserStep>& script = M().ui.script;

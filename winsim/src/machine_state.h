@@ -277,10 +277,11 @@ void PaintWaitingWindows();
 // at its message queue.
 void PutOnScreen();
 
-// Dialogs (dialogs.cpp): the nested modal loop of a message box or of the folder browser. When
-// the script holds a step of the wanted kind after nothing but dialog steps, the posted messages
-// are delivered, the dialog steps run on the open dialog while the box is up, and the wanted step
-// is taken from the script and returned. Otherwise nothing happens.
+// Dialogs (dialogs.cpp): the nested modal loop of a message box or of the folder browser. In any
+// case the windows that wait paint, and the AnswerEveryBox steps at the script's front take
+// effect. When the script then holds a step of the wanted kind after nothing but dialog steps,
+// the posted messages are delivered, the dialog steps run on the open dialog while the box is up,
+// and the wanted step is taken from the script and returned; otherwise nothing more happens.
 std::optional<winsim::UserStep> RunNestedLoop(winsim::UserStep::Kind wanted);
 // The open dialog and its visible controls, for the messages of a failed script.
 std::string DescribeOpenDialog();

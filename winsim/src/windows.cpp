@@ -69,14 +69,13 @@ std::vector<int> Buttons(UINT style)
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     if (auto error = Faulted("MessageBoxA")) return Fail(*error, 0);
-    // The box's loop paints the windows that wait, whoever answers it.
-    PaintWaitingWindows();
     Machine& m = M();
     std::vector<int> buttons = Buttons(type);
     winsim::MessageBoxRecord box{owner, caption ? caption : "Error", text ? text : "", type, 0};
     size_t index = m.boxes.size();
     m.boxes.push_back(box);
     int answer = 0;
+    // The box's loop (which paints the windows that wait) runs whoever answers it.
     if (auto step = RunNestedLoop(winsim::UserStep::kAnswer)) {
         answer = step->answer;
     } else if (M().ui.answerRule) {
