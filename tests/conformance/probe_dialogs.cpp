@@ -140,6 +140,8 @@ INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 // ---- what a case shows
 
+HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+
 std::string CursorName(HCURSOR cursor)
 {
     if (cursor == NULL) return "none";
@@ -175,6 +177,12 @@ std::string Selection(HWND dialog)
     return " selection=" + std::to_string(start) + "-" + std::to_string(end);
 }
 
+// The dialog manager's own focus move to a control: WM_NEXTDLGCTL with the control's handle.
+void NextDlgCtl(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(dialog, id)), TRUE);
+}
+
 // Every control shown and enabled, the edit holding "abc" with the caret after "a", the focus
 // on Next by the dialog manager's own call, and the procedure leaving the cursor alone.
 void Restore(HWND dialog)
@@ -184,7 +192,7 @@ void Restore(HWND dialog)
         EnableWindow(GetDlgItem(dialog, id), TRUE);
     }
     SetDlgItemTextA(dialog, kEdit, "abc");
-    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kNext)), TRUE);
+    NextDlgCtl(dialog, kNext);
     SendDlgItemMessageA(dialog, kEdit, EM_SETSEL, 1, 1);
     Answer = kLeave;
     Seen.clear();
@@ -234,6 +242,24 @@ void CursorCases(HWND dialog)
 
 // ---- focus
 
+// What the focus and key cases do before they look: the focus given by SetFocus or by the
+// dialog manager, a button disabled first.
+void FocusEdit(HWND dialog) { SetFocus(Item(dialog, kEdit)); }
+void FocusBack(HWND dialog) { SetFocus(Item(dialog, kBack)); }
+void NextDlgCtlBack(HWND dialog) { NextDlgCtl(dialog, kBack); }
+// Back has taken the default look from Next; then the edit gets the focus by SetFocus.
+void NextDlgCtlBackThenFocusEdit(HWND dialog)
+{
+    NextDlgCtlBack(dialog);
+    FocusEdit(dialog);
+}
+template <int kDisabled>
+void DisableThenFocusEdit(HWND dialog)
+{
+    EnableWindow(Item(dialog, kDisabled), FALSE);
+    FocusEdit(dialog);
+}
+
 void FocusCase(HWND dialog, const std::string& name, void (*act)(HWND dialog))
 {
     Restore(dialog);
@@ -241,8 +267,6 @@ void FocusCase(HWND dialog, const std::string& name, void (*act)(HWND dialog))
     Line("dialog.focus." + name,
          Focus(dialog) + Defaults(dialog) + " procedure saw" + (Seen.empty() ? " nothing" : Seen));
 }
-
-HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
 void FocusCases(HWND dialog)
 {
@@ -253,32 +277,26 @@ void FocusCases(HWND dialog)
     });
     FocusCase(dialog, "disable-focused-next", [](HWND d) { EnableWindow(Item(d, kNext), FALSE); });
     FocusCase(dialog, "hide-focused-edit", [](HWND d) {
-        SetFocus(Item(d, kEdit));
+        FocusEdit(d);
         ShowWindow(Item(d, kEdit), SW_HIDE);
     });
     FocusCase(dialog, "hide-focused-edit-next-off", [](HWND d) {
-        EnableWindow(Item(d, kNext), FALSE);
-        SetFocus(Item(d, kEdit));
+        DisableThenFocusEdit<kNext>(d);
         ShowWindow(Item(d, kEdit), SW_HIDE);
     });
     FocusCase(dialog, "hide-focused-browse", [](HWND d) {
         SetFocus(Item(d, kBrowse));
         ShowWindow(Item(d, kBrowse), SW_HIDE);
     });
-    FocusCase(dialog, "setfocus-back", [](HWND d) { SetFocus(Item(d, kBack)); });
-    FocusCase(dialog, "nextdlgctl-back", [](HWND d) {
-        SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(d, kBack)), TRUE);
-    });
+    FocusCase(dialog, "setfocus-back", FocusBack);
+    FocusCase(dialog, "nextdlgctl-back", NextDlgCtlBack);
     FocusCase(dialog, "bmclick-back", [](HWND d) { SendMessageA(Item(d, kBack), BM_CLICK, 0, 0); });
-    FocusCase(dialog, "nextdlgctl-back-then-setfocus-edit", [](HWND d) {
-        SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(d, kBack)), TRUE);
-        SetFocus(Item(d, kEdit));
-    });
+    FocusCase(dialog, "nextdlgctl-back-then-setfocus-edit", NextDlgCtlBackThenFocusEdit);
     Restore(dialog);
-    SetFocus(Item(dialog, kEdit));
+    FocusEdit(dialog);
     Line("dialog.focus.setfocus-edit", Focus(dialog) + Selection(dialog) + " procedure saw" + Seen);
     Restore(dialog);
-    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(dialog, kEdit)), TRUE);
+    NextDlgCtl(dialog, kEdit);
     Line("dialog.focus.nextdlgctl-edit", Focus(dialog) + Selection(dialog) + Defaults(dialog));
 }
 
@@ -333,35 +351,18 @@ void KeyCases(HWND dialog)
     KeyCase(dialog, "tab-skips-hidden", [](HWND d) { ShowWindow(Item(d, kCancel), SW_HIDE); }, {VK_TAB});
     KeyCase(dialog, "tab-wraps", [](HWND d) { SetFocus(Item(d, kBrowse)); }, {VK_TAB});
     KeyCase(dialog, "enter-on-next", nullptr, {VK_RETURN});
-    KeyCase(dialog, "enter-on-back-setfocus", [](HWND d) { SetFocus(Item(d, kBack)); }, {VK_RETURN});
-    KeyCase(dialog, "enter-on-back-nextdlgctl",
-            [](HWND d) { SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(d, kBack)), TRUE); },
-            {VK_RETURN});
+    KeyCase(dialog, "enter-on-back-setfocus", FocusBack, {VK_RETURN});
+    KeyCase(dialog, "enter-on-back-nextdlgctl", NextDlgCtlBack, {VK_RETURN});
     KeyCase(dialog, "tab-tab-enter", nullptr, {VK_TAB, VK_TAB, VK_RETURN});
-    KeyCase(dialog, "enter-in-edit", [](HWND d) { SetFocus(Item(d, kEdit)); }, {VK_RETURN});
-    KeyCase(dialog, "enter-in-edit-next-off",
-            [](HWND d) {
-                EnableWindow(Item(d, kNext), FALSE);
-                SetFocus(Item(d, kEdit));
-            },
-            {VK_RETURN});
-    KeyCase(dialog, "escape-in-edit", [](HWND d) { SetFocus(Item(d, kEdit)); }, {VK_ESCAPE});
-    KeyCase(dialog, "escape-cancel-off",
-            [](HWND d) {
-                EnableWindow(Item(d, kCancel), FALSE);
-                SetFocus(Item(d, kEdit));
-            },
-            {VK_ESCAPE});
-    KeyCase(dialog, "space-on-back-setfocus", [](HWND d) { SetFocus(Item(d, kBack)); }, {VK_SPACE});
+    KeyCase(dialog, "enter-in-edit", FocusEdit, {VK_RETURN});
+    KeyCase(dialog, "enter-in-edit-next-off", DisableThenFocusEdit<kNext>, {VK_RETURN});
+    KeyCase(dialog, "escape-in-edit", FocusEdit, {VK_ESCAPE});
+    KeyCase(dialog, "escape-cancel-off", DisableThenFocusEdit<kCancel>, {VK_ESCAPE});
+    KeyCase(dialog, "space-on-back-setfocus", FocusBack, {VK_SPACE});
     KeyCase(dialog, "space-on-next", nullptr, {VK_SPACE});
-    KeyCase(dialog, "tab-from-edit", [](HWND d) { SetFocus(Item(d, kEdit)); }, {VK_TAB});
-    KeyCase(dialog, "enter-in-edit-after-back-took-the-default",
-            [](HWND d) {
-                SendMessageA(d, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(d, kBack)), TRUE);
-                SetFocus(Item(d, kEdit));
-            },
-            {VK_RETURN});
-    KeyCase(dialog, "tab-to-edit", [](HWND d) { SetFocus(Item(d, kBack)); }, {VK_TAB});
+    KeyCase(dialog, "tab-from-edit", FocusEdit, {VK_TAB});
+    KeyCase(dialog, "enter-in-edit-after-back-took-the-default", NextDlgCtlBackThenFocusEdit, {VK_RETURN});
+    KeyCase(dialog, "tab-to-edit", FocusBack, {VK_TAB});
     Line("dialog.key.tab-to-edit.selection", Selection(dialog));
     for (WPARAM key : {VK_TAB, VK_RETURN, VK_SPACE, VK_ESCAPE})
         KeyCase(dialog, std::string("no-focus.") + KeyName(key), [](HWND) { SetFocus(NULL); }, {key});
