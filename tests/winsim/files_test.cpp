@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"JustAboveTheTopBit", 0x8000000000000001ull, TimeOutcome::Refused},
                       TimeCase{"MinusTwo", 0xFFFFFFFFFFFFFFFEull, TimeOutcome::Refused},
                       TimeCase{"AllBitsKeepTheTime", 0xFFFFFFFFFFFFFFFFull, TimeOutcome::Kept}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(FilesTest, FullPathNamesFromTheTextAndTheCurrentFolder)
 {

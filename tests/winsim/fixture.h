@@ -17,18 +17,13 @@ using winsim::WriteHostFile;
 class WinsimTest : public ::testing::Test {
 protected:
     void SetUp() override { winsim::Reset(); }
-    // Every test gives back what it took from the machine, unless it keeps it on purpose.
-    void TearDown() override { ExpectNothingOpenExcept(kept_); }
-    // This object stays open when the test ends, on purpose.
-    void KeepOpen(const void* handle) { kept_.push_back(handle); }
+    // Every test gives back what it took from the machine.
+    void TearDown() override { ExpectNothingOpenExcept({}); }
 
     // A host folder below the machine's temporary folder, for a drive's medium.
     static fs::path Folder(const std::string& name) { return winsim::HostFolder(name); }
     // The host file behind a Windows path, written with these bytes.
     static void Put(const std::string& windowsPath, const std::string& bytes);
-
-private:
-    std::vector<const void*> kept_;
 };
 
 // Error of the last call, for messages: "ok" or the number.
