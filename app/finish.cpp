@@ -23,9 +23,7 @@ void ResetFinishState() { DirectXResult = 0; }
 void StartSelfRemoval(HINSTANCE module)
 {
     char program[MAX_PATH], pif[MAX_PATH];
-    UINT length = GetWindowsDirectoryA(pif, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || !AppendPath(pif, "DELSUP.PIF")) return;
-    if (!ProgramPath(module, program)) return;
+    if (!WindowsFilePath(pif, "DELSUP.PIF") || !ProgramPath(module, program)) return;
     const char* const files[] = {pif};
     StartSelfRemoval(program, "DELSUP.BAT", files, 1, NULL, 0);
 }
