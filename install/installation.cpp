@@ -232,13 +232,6 @@ static int CopyInstallFiles(HWND dialog)
 
 // ---- what a copy will make
 
-static int JoinPath(char* path, const char* folder, const char* name)
-{
-    return CopyText(path, MAX_PATH, folder) && AppendPath(path, name);
-}
-
-static int IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
-
 static unsigned long long FoundSize(const WIN32_FIND_DATAA* found)
 {
     return (static_cast<unsigned long long>(found->nFileSizeHigh) << 32) | found->nFileSizeLow;

@@ -242,14 +242,7 @@ static void FindByScanning()
 
 // ---- removing
 
-static int JoinPath(char* path, const char* folder, const char* name)
-{
-    return CopyText(path, MAX_PATH, folder) && AppendPath(path, name);
-}
-
 static int HasWildcard(const char* name) { return strchr(name, '*') != NULL || strchr(name, '?') != NULL; }
-
-static int IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
 // The files a wildcard pattern matches in its folder.
 static int RemoveMatches(const char* pattern)
