@@ -116,30 +116,22 @@ static int CommandProgram(const char* command, char* program)
     return 1;
 }
 
-static int RecordNamesThisFolder(const char* key)
+// What a record says of this installation: nothing (no such value to read), that it is this
+// one's, or that it is another's.
+enum Naming { kNamesNothing, kNamesThis, kNamesAnother };
+
+static Naming RecordNaming(const char* key)
 {
     char path[MAX_PATH];
-    return ReadText(HKEY_CURRENT_USER, key, "InstPath", path, sizeof path) && SamePath(path, InstallFolder);
+    if (!ReadText(HKEY_CURRENT_USER, key, "InstPath", path, sizeof path)) return kNamesNothing;
+    return SamePath(path, InstallFolder) ? kNamesThis : kNamesAnother;
 }
 
-static int EntryNamesThisProgram(const char* key)
+static Naming EntryNaming(const char* key)
 {
     char command[kTextSize], program[MAX_PATH];
-    return ReadText(HKEY_LOCAL_MACHINE, key, "UninstallString", command, sizeof command) &&
-           CommandProgram(command, program) && SamePath(program, UninstallerPath);
-}
-
-static int RecordNamesAnotherFolder(const char* key)
-{
-    char path[MAX_PATH];
-    return ReadText(HKEY_CURRENT_USER, key, "InstPath", path, sizeof path) && !SamePath(path, InstallFolder);
-}
-
-static int EntryNamesAnotherProgram(const char* key)
-{
-    char command[kTextSize], program[MAX_PATH];
-    return ReadText(HKEY_LOCAL_MACHINE, key, "UninstallString", command, sizeof command) &&
-           (!CommandProgram(command, program) || !SamePath(program, UninstallerPath));
+    if (!ReadText(HKEY_LOCAL_MACHINE, key, "UninstallString", command, sizeof command)) return kNamesNothing;
+    return CommandProgram(command, program) && SamePath(program, UninstallerPath) ? kNamesThis : kNamesAnother;
 }
 
 // The records of the game the log names: this installation's when they name it, another's when
@@ -147,14 +139,12 @@ static int EntryNamesAnotherProgram(const char* key)
 static void FindRecordsOfLog()
 {
     char key[kTextSize];
-    if (BuildInstallRecordKey(key, sizeof key)) {
-        if (RecordNamesThisFolder(key)) CopyText(RecordKey, sizeof RecordKey, key);
-        else if (RecordNamesAnotherFolder(key)) OtherInstallation = 1;
-    }
-    if (BuildUninstallKey(key, sizeof key)) {
-        if (EntryNamesThisProgram(key)) CopyText(EntryKey, sizeof EntryKey, key);
-        else if (EntryNamesAnotherProgram(key)) OtherInstallation = 1;
-    }
+    Naming naming = BuildInstallRecordKey(key, sizeof key) ? RecordNaming(key) : kNamesNothing;
+    if (naming == kNamesThis) CopyText(RecordKey, sizeof RecordKey, key);
+    if (naming == kNamesAnother) OtherInstallation = 1;
+    naming = BuildUninstallKey(key, sizeof key) ? EntryNaming(key) : kNamesNothing;
+    if (naming == kNamesThis) CopyText(EntryKey, sizeof EntryKey, key);
+    if (naming == kNamesAnother) OtherInstallation = 1;
 }
 
 // The log beside this program, when it says that this program is its uninstaller: a log in a
@@ -187,7 +177,7 @@ static void ScanUninstallEntries()
     for (DWORD i = 0;; ++i) {
         DWORD size = sizeof name;
         if (RegEnumKeyExA(keys, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        if (!FormatText(key, sizeof key, "%s\\%s", kUninstallKeys, name) || !EntryNamesThisProgram(key)) continue;
+        if (!FormatText(key, sizeof key, "%s\\%s", kUninstallKeys, name) || EntryNaming(key) != kNamesThis) continue;
         CopyText(EntryKey, sizeof EntryKey, key);
         CopyText(SetupConfig.GameDir, kSlotSize, name);
         ReadText(HKEY_LOCAL_MACHINE, key, "DisplayName", SetupConfig.GameTitle, kSlotSize);
@@ -207,7 +197,7 @@ static int ScanCompany(const char* company)
     for (DWORD i = 0; !found; ++i) {
         DWORD size = sizeof name;
         if (RegEnumKeyExA(games, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        if (!FormatText(key, sizeof key, "%s\\%s", companyKey, name) || !RecordNamesThisFolder(key)) continue;
+        if (!FormatText(key, sizeof key, "%s\\%s", companyKey, name) || RecordNaming(key) != kNamesThis) continue;
         CopyText(RecordKey, sizeof RecordKey, key);
         CopyText(SetupConfig.CompanyName, kSlotSize, company);
         if (SetupConfig.GameDir[0] == '\0') CopyText(SetupConfig.GameDir, kSlotSize, name);
