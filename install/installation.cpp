@@ -27,12 +27,6 @@ static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeo
 
 // ---- page set-up and destination checks
 
-static int FolderExists(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 static void ShowCursorOf(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
 
 // The focus goes to Back first: Next is about to be disabled and the edit hidden, and either

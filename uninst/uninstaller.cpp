@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "builtin_title.h"
+#include "common/files.h"
 #include "common/paths.h"
 #include "common/self_removal.h"
 #include "common/state.h"
@@ -274,9 +275,8 @@ static int RemoveAdditionalFiles()
     for (int i = 0; i < SetupConfig.AdditionalUninstallFileCount && i < kUninstallFileSlots; ++i) {
         const char* entry = SetupConfig.AdditionalUninstallFiles[i];
         if (entry[0] == '\0' || !PathStaysBelow(entry) || !JoinPath(path, InstallFolder, entry)) continue;
-        DWORD attributes = GetFileAttributesA(path);
         if (HasWildcard(LastPathComponent(path))) failures += !RemoveMatches(path);
-        else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) folders[folderCount++] = i;
+        else if (FolderExists(path)) folders[folderCount++] = i;
         else failures += !TakeBackFile(path);
     }
     // The deepest folder first: a folder holding another of the list is left empty by it.
