@@ -338,8 +338,7 @@ static int NameLogFolders()
     SetLogFolder(kLogInstallDir, InstallFolder);
     if (SHGetSpecialFolderPathA(NULL, folder, CSIDL_LOCAL_APPDATA, FALSE)) SetLogFolder(kLogLocalAppData, folder);
     if (OtherInstallation) return 1;
-    if (!GetProgramsFolder() || !JoinPath(folder, ProgramsFolder, SetupConfig.GameDir) ||
-        !PathStaysBelow(SetupConfig.GameDir)) {
+    if (!BuildStartMenuFolder(folder)) {
         NoteUndoFailure("スタートメニュー");
         return 0;
     }
@@ -447,7 +446,7 @@ static int RemoveStartMenuFolder()
 {
     char folder[MAX_PATH], pattern[MAX_PATH];
     if (SetupConfig.GameDir[0] == '\0' || !PathStaysBelow(SetupConfig.GameDir)) return 0;
-    if (!GetProgramsFolder() || !JoinPath(folder, ProgramsFolder, SetupConfig.GameDir)) {
+    if (!BuildStartMenuFolder(folder)) {
         NoteUndoFailure("スタートメニュー");
         return 1;
     }
