@@ -18,8 +18,6 @@
 
 enum { kScriptFolders = 64 };  // more folders than a path of MAX_PATH bytes has
 
-static const char kUninstallKeys[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
 // What this program found of the installation it belongs to.
 static char UninstallerPath[MAX_PATH];  // its own file
 static char UninstallLog[MAX_PATH];     // the installation log beside it
@@ -173,12 +171,12 @@ static LogLoad FindThroughLog()
 static void ScanUninstallEntries()
 {
     HKEY keys;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeys, 0, KEY_READ, &keys) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeys, 0, KEY_READ, &keys) != ERROR_SUCCESS) return;
     char name[MAX_PATH], key[kTextSize];
     for (DWORD i = 0;; ++i) {
         DWORD size = sizeof name;
         if (RegEnumKeyExA(keys, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        if (!FormatText(key, sizeof key, "%s\\%s", kUninstallKeys, name) || EntryNaming(key) != kNamesThis) continue;
+        if (!FormatText(key, sizeof key, "%s\\%s", UninstallKeys, name) || EntryNaming(key) != kNamesThis) continue;
         CopyText(EntryKey, sizeof EntryKey, key);
         CopyText(SetupConfig.GameDir, kSlotSize, name);
         ReadText(HKEY_LOCAL_MACHINE, key, "DisplayName", SetupConfig.GameTitle, kSlotSize);
