@@ -12,7 +12,6 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/install_log.h"
-#include "install/installation.h"
 #include "ui/dialog_bitmap.h"
 #include "ui/setup_dialog.h"
 
