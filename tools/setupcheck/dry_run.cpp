@@ -96,7 +96,7 @@ RegistryLines Registry()
 std::string Upper(std::string text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(text[i]))) ++i;
+        if (IsDBCSLeadByte(static_cast<BYTE>(text[i]))) ++i;
         else if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
     }
     return text;
