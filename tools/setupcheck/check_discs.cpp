@@ -271,10 +271,7 @@ void DiscCheck::CheckSizes()
         unsigned long long size = config_.InstallSize[t];
         if (size >= type.bytes) continue;
         std::string key = "InstallSize" + std::to_string(t);
-        char text[64];
-        FormatSize(static_cast<long long>(type.bytes), text, sizeof text);
-        std::string copies = TypeName(config_, t) + " copies " + Bytes(type.bytes) +
-                             (type.bytes >= 1000 ? std::string(" (") + text + ")" : "");
+        std::string copies = TypeName(config_, t) + " copies " + SizeFigure(type.bytes);
         int line = LineOf(key);
         if (line != 0)
             report_.Warning(line, key, Bytes(size) + ", but " + copies + ": the free-space check lets an installation "

@@ -5,6 +5,7 @@
 #include "check.h"
 #include "ini_lines.h"
 #include "platform/win32.h"
+#include "ui/install_sizes.h"
 
 namespace setupcheck {
 
@@ -124,5 +125,13 @@ std::vector<TreeEntry> TreeBelow(const std::string& folder)
 }
 
 std::string Bytes(unsigned long long count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+std::string SizeFigure(unsigned long long count)
+{
+    if (count < 1000) return Bytes(count);
+    char text[64] = "";
+    FormatSize(static_cast<long long>(count), text, sizeof text);
+    return Bytes(count) + " (" + text + ")";
+}
 
 }  // namespace setupcheck

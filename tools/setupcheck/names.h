@@ -45,5 +45,7 @@ std::vector<TreeEntry> TreeBelow(const std::string& folder);
 
 // "1 byte", "123 bytes".
 std::string Bytes(unsigned long long count);
+// Bytes, and from 1000 on the size as the type page shows it: "1210 bytes (1.18 KB)".
+std::string SizeFigure(unsigned long long count);
 
 }  // namespace setupcheck
