@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(, DamagedLogTest, ::testing::Values(
     Damage{"WithANulByte", Replacing(u8"HOSHI.EXE\r\n", std::string("HOSHI\0.EXE\r\n", 12))},
     Damage{"WithALineTooLong", Replacing(u8"File\tHOSHI.EXE", u8"File\t" + std::string(2000, 'x'))},
     Damage{"Empty", [](std::string) { return std::string(); }}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(InstallLogTest, RollbackOverAFolderThatStoodBeforeKeepsItsFilesAndTakesThisRunsAway)
 {

@@ -386,6 +386,6 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeRow{"UpdatePathWithALeadingBackslashStaysInside", {}, "\\PATCH.DAT", "C:\\Program Files", nullptr,
                   nullptr, {}, {std::string(kInstallDir) + "\\PATCH.DAT"}},
         EscapeRow{"DestinationOnTheDiscDrive", {}, "", "Q:\\ゲーム", u8"指定されたドライブが無効です。", nullptr, {}, {}}),
-    [](const ::testing::TestParamInfo<EscapeRow>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

@@ -671,7 +671,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorRow{"IdleOverNext", false, IDOK, IDC_ARROW},
                       CursorRow{"IdleOverTheEdit", false, IDC_DESTINATION, IDC_IBEAM},
                       CursorRow{"IdleOverTheDialog", false, 0, IDC_ARROW}),
-    [](const ::testing::TestParamInfo<CursorRow>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(WizardTest, EachItemsCopyLineIsOnTheScreenBeforeItsCopyStarts)
 {
@@ -774,6 +774,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalRow{"MissingDriveThenSpace", "Z:\\Games", false, false, VK_SPACE, u8"指定されたドライブが無効です。"},
                       RefusalRow{"TooLittleSpaceAfterAClickThenEnter", nullptr, true, true, VK_RETURN,
                                  u8"ディスク容量が足りません"}),
-    [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(, UninstallSurroundingsTest, ::testing::Values(
     Surroundings{"AFolderThatStoodBeforeStaysWithItsFile", true, false, false,
                  {"HoshikageSanpomichi\\", "HoshikageSanpomichi\\MEMO.TXT"}, true},
     Surroundings{"AnotherGameOfTheCompanyStaysWhole", false, true, false, {"Other\\", "Other\\OTHER.EXE"}, false}),
-    [](const ::testing::TestParamInfo<Surroundings>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(UninstallerTest, AnUninstallerInAFolderOfTheGameTakesThatFolderWithIt)
 {
@@ -185,7 +185,7 @@ TEST_P(UninstallRegistrationTest, OnlyTheOneThisInstallationMadeGoesWithThePlayT
 INSTANTIATE_TEST_SUITE_P(, UninstallRegistrationTest, ::testing::Values(
     Registration{"MadeByTheInstallation", false, true},
     Registration{"AnEarlierOneFoundByItsTitle", true, false}),
-    [](const ::testing::TestParamInfo<Registration>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(UninstallerTest, NoRemovesNothing)
 {
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(, UninstallWithoutALogTest, ::testing::Values(
                 text.replace(text.find("UninstExe\tUNINST.EXE"), 20, "UninstExe\tREMOVE.EXE");
                 winsim::WriteHostFile(log, text);
             }}),
-    [](const ::testing::TestParamInfo<LostLog>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(UninstallerTest, WithoutALogTheRegistrationTheRecordNamesGoesWithItsPlayTask)
 {
@@ -444,6 +444,6 @@ INSTANTIATE_TEST_SUITE_P(, UninstallFaultTest, ::testing::Values(
                    u8"「" BUILTIN_TITLE_TEXT "」のアンインストールが完了しましたが、アンインストーラを削除できませんでした。\r\n"
                    u8"次のフォルダを削除して下さい。\r\nC:\\Program Files\\Sanposoft\\HoshikageSanpomichi",
                    false}),
-    [](const ::testing::TestParamInfo<UninstallFault>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace
