@@ -30,14 +30,8 @@ void InstalledGameTest::SetUp()
     WriteFile(disc / "DATA" / "BGM" / "TITLE.DAT", "title");
     winsim::AddDrive('Q', DRIVE_CDROM, disc);
     CreateDirectoryA("C:\\Program Files", NULL);
-    winsim::SetRegistryString(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                              "Programs", kPrograms);
-    for (std::string path = kPrograms, made;;) {
-        size_t at = path.find('\\', made.size() + 1);
-        made = path.substr(0, at);
-        CreateDirectoryA(made.c_str(), NULL);
-        if (at == std::string::npos) break;
-    }
+    winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
+    MakeFolders(kPrograms);
     packaged = false;
     LoadDisc();
 }

@@ -12,7 +12,6 @@ class InstalledGameTest : public MachineTest {
 protected:
     static constexpr const char* kInstallDir = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
     static constexpr const char* kCompanyDir = "C:\\Program Files\\Sanposoft";
-    static constexpr const char* kPrograms = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
     static constexpr const char* kStartMenu =
         "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\HoshikageSanpomichi";
     static constexpr const char* kRecordKey = "Software\\Sanposoft\\HoshikageSanpomichi";
@@ -44,7 +43,6 @@ protected:
     void RunRemovalScript();
 
     static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }
-    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     // Every file and folder below a folder, by its path below it, sorted ("DATA\", "DATA\A.DAT").
     static std::vector<std::string> Tree(const std::string& folder);
 

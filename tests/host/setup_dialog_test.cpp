@@ -21,7 +21,6 @@ const char* const kCaption = u8"" BUILTIN_TITLE_TEXT " 修正セットアップ"
 const std::string kInterrupted = std::string(kCaption) + u8"|インストールが中断されました";
 const char* const kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char* const kInstallDir = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
-const char* const kPrograms = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 
 // The stand-in for dsetup.dll's entry point: it asks for the restart.
 INT WINAPI RestartingDirectXSetup(HWND, LPSTR, DWORD) { return 1; }
@@ -51,13 +50,11 @@ public:
         // folder; the update package setup.exe carries.
         winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files");
         fs::create_directories(winsim::HostPathOf("C:\\Program Files"));
-        winsim::SetRegistryString(HKEY_CURRENT_USER, std::string(kCurrentVersion) + "\\Explorer\\Shell Folders",
-                                  "Programs", kPrograms);
+        winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
         fs::create_directories(winsim::HostPathOf(kPrograms));
         std::string package = winsim::ReadHostFile(UPDATE_ARCHIVE_PATH);
         winsim::AddResource("UPDATE", 102, std::vector<uint8_t>(package.begin(), package.end()));
     }
-    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }
 
     // Lays out the disc with these SETUP.INI changes, scripts the user and runs the setup.
