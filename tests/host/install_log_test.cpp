@@ -122,6 +122,8 @@ std::function<std::string(std::string)> Replacing(std::string from, std::string 
     return [=](std::string text) { return Replace(text, from, to); };
 }
 
+void PrintTo(const Damage& row, std::ostream* out) { *out << row.name; }
+
 class DamagedLogTest : public InstallLogTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedLogTest, IsRefusedWhole)

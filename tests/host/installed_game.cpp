@@ -105,10 +105,10 @@ void InstalledGameTest::NewProcess()
     ResetUninstallerState();
 }
 
-int InstalledGameTest::Uninstall(const std::string& arguments, std::vector<int> answers)
+int InstalledGameTest::Uninstall(const std::string& arguments, std::vector<int> answers, const std::string& program)
 {
     NewProcess();
-    winsim::SetModuleFileName(Installed("UNINST.EXE"));
+    winsim::SetModuleFileName(program);
     std::vector<winsim::UserStep> steps;
     for (int answer : answers) steps.push_back(winsim::Answer(answer));
     winsim::ScriptUser(steps);

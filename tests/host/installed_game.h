@@ -35,9 +35,10 @@ protected:
     // The program's state as a new process starts with it, the machine as it is. The setup
     // program's process has ended: the update archive it held until then goes with it.
     static void NewProcess();
-    // Runs the uninstaller as its own process would run, answering its boxes in turn; its exit
-    // code. The boxes it showed are BoxTexts() afterwards.
-    int Uninstall(const std::string& arguments, std::vector<int> answers);
+    // Runs the uninstaller (the installed one, or the program file given) as its own process
+    // would run, answering its boxes in turn; its exit code. The boxes it showed are BoxTexts()
+    // afterwards.
+    int Uninstall(const std::string& arguments, std::vector<int> answers, const std::string& program = Installed("UNINST.EXE"));
     // What the removal script (C:\WINDOWS\DELUNI.BAT) does once the uninstaller has ended: its del
     // and rd lines, carried out.
     void RunRemovalScript();
