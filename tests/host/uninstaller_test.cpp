@@ -19,6 +19,7 @@ const std::string kDoneKeeping = kDone + u8"\r\nインストールの後に作�
                                          u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
 const char kRemovalScript[] = "C:\\WINDOWS\\DELUNI.BAT";
 const char kLog[] = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG";
+const char kFreshText[] = "{6A3E0001-0000-4000-8000-00000000AD00}";  // the GUID winsim's AddGame writes first
 
 using Lines = std::vector<std::string>;
 
@@ -154,7 +155,6 @@ class UninstallRegistrationTest : public UninstallerTest, public ::testing::With
 TEST_P(UninstallRegistrationTest, OnlyTheOneThisInstallationMadeGoesWithThePlayTask)
 {
     const char kLocal[] = "C:\\Users\\User\\AppData\\Local";
-    const char kFreshText[] = "{6A3E0001-0000-4000-8000-00000000AD00}";  // winsim's AddGame's first
     const char kEarlierText[] = "{11223344-5566-7788-99AA-BBCCDDEEFF00}";
     winsim::InstallGameExplorer();
     const std::string guid = GetParam().addGameRefuses ? kEarlierText : kFreshText;
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(, UninstallWithoutALogTest, ::testing::Values(
 TEST_F(UninstallerTest, WithoutALogTheRegistrationTheRecordNamesGoesWithItsPlayTask)
 {
     const std::string explorer = "C:\\Users\\User\\AppData\\Local\\Microsoft\\Windows\\GameExplorer";
-    const std::string game = explorer + "\\{6A3E0001-0000-4000-8000-00000000AD00}";
+    const std::string game = explorer + "\\" + kFreshText;
     winsim::InstallGameExplorer();
     GameExplorerAvailable = 1;
     ASSERT_EQ(Install(), 0);
