@@ -67,6 +67,17 @@ public:
         return exitCode;
     }
 
+    // Disc 2, which holds X.DAT, and the mark of disc 1 on the disc in Q:; with kTwoDiscs the
+    // installation asks for disc 2 (number 1) before it copies X.DAT.
+    static fs::path SecondDisc()
+    {
+        fs::path disc2 = Folder("disc-2");
+        WriteFile(disc2 / "DISC2.ID", "2");
+        WriteFile(disc2 / "X.DAT", "x");
+        WriteFile(Folder("disc-Q") / "DISC1.ID", "1");
+        return disc2;
+    }
+
     // The user looks at the screen and finds what the test expects.
     static winsim::UserStep Sees(const Lines& expected, const char* page)
     {
@@ -80,6 +91,8 @@ public:
         return steps;
     }
 };
+
+const std::vector<std::string> kTwoDiscs = {"InstallFiles0=GAME,1:X.DAT", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID"};
 
 const std::vector<std::string> kTwoTypes = {
     "InstallSelects=2", "InstallTitle1=最小インストール", "InstallFiles1=GAME\\HOSHI.EXE",
@@ -510,10 +523,7 @@ TEST_F(WizardTest, FinishedRunEndsWithDirectXFollowUpProgramAndTheRestartQuestio
 
 TEST_F(WizardTest, WhileTheDiscPromptIsOpenBackAndCancelDoNothingAndTheCursorWaits)
 {
-    fs::path disc2 = Folder("disc-2");
-    WriteFile(disc2 / "DISC2.ID", "2");
-    WriteFile(disc2 / "X.DAT", "x");
-    WriteFile(Folder("disc-Q") / "DISC1.ID", "1");
+    fs::path disc2 = SecondDisc();
     auto pressEverything = winsim::Look([](HWND dialog) {
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);  // Enter: Next is off meanwhile anyway
     });
@@ -525,7 +535,7 @@ TEST_F(WizardTest, WhileTheDiscPromptIsOpenBackAndCancelDoNothingAndTheCursorWai
         EXPECT_EQ(winsim::MouseOver(dialog), LoadCursorA(NULL, IDC_WAIT));
         winsim::SetDriveMedia('Q', disc2);
     });
-    EXPECT_EQ(Run({"InstallFiles0=GAME,1:X.DAT", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID"},
+    EXPECT_EQ(Run(kTwoDiscs,
                   {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), pressEverything,
                    winsim::Click(IDC_BACK), winsim::Click(IDCANCEL), busy, winsim::Answer(IDOK),
                    winsim::Look([](HWND dialog) {
@@ -641,10 +651,7 @@ class WizardCursorTest : public WizardTest, public ::testing::WithParamInterface
 TEST_P(WizardCursorTest, TheCursorOverEachPartOfTheDialog)
 {
     const CursorRow& row = GetParam();
-    fs::path disc2 = Folder("disc-2");
-    WriteFile(disc2 / "DISC2.ID", "2");
-    WriteFile(disc2 / "X.DAT", "x");
-    WriteFile(Folder("disc-Q") / "DISC1.ID", "1");
+    SecondDisc();
     HCURSOR shown = nullptr;
     auto hover = winsim::Look([&](HWND dialog) {
         shown = row.control ? winsim::MouseOver(dialog, row.control) : winsim::MouseOver(dialog);
@@ -654,7 +661,7 @@ TEST_P(WizardCursorTest, TheCursorOverEachPartOfTheDialog)
         steps = Then(steps, {winsim::Click(IDOK), hover, winsim::Answer(IDCANCEL), winsim::Answer(IDOK)});
     else
         steps = Then(Then(steps, {hover}), Cancel());
-    Run({"InstallFiles0=GAME,1:X.DAT", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID"}, steps);
+    Run(kTwoDiscs, steps);
     EXPECT_EQ(shown, LoadCursorA(NULL, row.cursor));
 }
 
