@@ -12,7 +12,6 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/install_log.h"
-#include "install/installation.h"
 #include "ui/dialog_bitmap.h"
 #include "ui/setup_dialog.h"
 
@@ -23,9 +22,7 @@ void ResetFinishState() { DirectXResult = 0; }
 void StartSelfRemoval(HINSTANCE module)
 {
     char program[MAX_PATH], pif[MAX_PATH];
-    UINT length = GetWindowsDirectoryA(pif, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || !AppendPath(pif, "DELSUP.PIF")) return;
-    if (!ProgramPath(module, program)) return;
+    if (!WindowsFilePath(pif, "DELSUP.PIF") || !ProgramPath(module, program)) return;
     const char* const files[] = {pif};
     StartSelfRemoval(program, "DELSUP.BAT", files, 1, NULL, 0);
 }

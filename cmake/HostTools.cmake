@@ -1,11 +1,11 @@
 # The programs that the win32 build runs on the build machine: fa2 packs the update package into
-# setup.exe, mkbmp draws the sample disc's pictures, setupcheck checks the laid-out sample disc. They come from a host build of this source
-# tree that the win32 build makes itself, in ${CMAKE_BINARY_DIR}/host-tools, as a step of its
-# own build (target host_tools): every win32 build first brings these programs up to date, so a
-# changed packer repacks the update package, and no tool older than its sources, nor one from
-# another build, ever packs or draws anything. The host-tools build gets the win32 build's game
-# title, so a tool that runs the program on winsim checks the disc against the title setup.exe
-# holds.
+# setup.exe, mkbmp draws the sample disc's pictures, setupcheck checks the laid-out sample disc.
+# They come from a host build of this source tree that the win32 build makes itself, in
+# ${CMAKE_BINARY_DIR}/host-tools, as a step of its own build (target host_tools): every win32
+# build first brings these programs up to date, so a changed packer repacks the update package,
+# and no tool older than its sources, nor one from another build, ever packs or draws anything.
+# The host-tools build gets the win32 build's game title, so a tool that runs the program on
+# winsim checks the disc against the title setup.exe holds.
 #
 # A tool joins by its name in HOST_TOOLS (a target of the host build). Its path is then
 # HOST_TOOL_<NAME> (upper case); a custom command runs it with COMMAND ${HOST_TOOL_<NAME>} and

@@ -16,11 +16,7 @@ function(add_setup_program target folder archive)
   get_filename_component(dir ${archive} DIRECTORY)
   set(UPDATE_ARCHIVE ${archive})
   set(UPDATE_FOLDER ${folder})
-  set(SETUP_MANIFEST ${PROJECT_SOURCE_DIR}/res/setup.manifest)
-  if(arg_JAPANESE_CODE_PAGE)
-    japanese_code_page_manifest(${SETUP_MANIFEST} ${dir}/setup.manifest)
-    set(SETUP_MANIFEST ${dir}/setup.manifest)
-  endif()
+  program_manifest(SETUP_MANIFEST ${PROJECT_SOURCE_DIR}/res/setup.manifest ${dir} "${arg_JAPANESE_CODE_PAGE}")
   configure_file(${PROJECT_SOURCE_DIR}/res/program.rc.in ${dir}/program.rc @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/res/version.rc.in ${dir}/version.rc @ONLY)
 
@@ -39,8 +35,16 @@ function(add_setup_program target folder archive)
   add_dependencies(${target} ${target}_package)
 endfunction()
 
-# The manifest <from> with the Japanese code page asked for, written to <to> when configuring.
-function(japanese_code_page_manifest from to)
+# program_manifest(<variable> <manifest> <folder> <japanese>): sets <variable> to the manifest a
+# shipped program compiles in: <manifest> itself, or when <japanese> is true a copy of it of the
+# same name in <folder> that asks for the Japanese code page too (written when configuring).
+function(program_manifest variable from folder japanese)
+  if(NOT japanese)
+    set(${variable} ${from} PARENT_SCOPE)
+    return()
+  endif()
+  get_filename_component(name ${from} NAME)
+  set(to ${folder}/${name})
   file(READ ${from} xml)
   set(settings [=[  <application xmlns="urn:schemas-microsoft-com:asm.v3">
     <windowsSettings>
@@ -55,4 +59,5 @@ function(japanese_code_page_manifest from to)
   string(REPLACE "</assembly>" "${settings}" xml "${xml}")
   file(CONFIGURE OUTPUT ${to} CONTENT "${xml}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${from})
+  set(${variable} ${to} PARENT_SCOPE)
 endfunction()

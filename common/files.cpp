@@ -37,3 +37,9 @@ int BytesEqual(const void* a, const void* b, size_t count)
         if (left[i] != right[i]) return 0;
     return 1;
 }
+
+int FolderExists(const char* path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}

@@ -1,5 +1,5 @@
 // Folder and byte helpers of the installation: making a folder with every folder on the way to
-// it, and comparing fixed-length fields.
+// it, telling whether a folder is there, and comparing fixed-length fields.
 #pragma once
 #include <stddef.h>
 
@@ -11,6 +11,9 @@
 // (which no folder call takes whole), and 0 after creating. Whether each folder could be
 // created is not looked at: the caller's next use of the path tells.
 int CreateDirectoryChain(HWND owner, const char* path);
+
+// 1 when path names a folder that is there.
+int FolderExists(const char* path);
 
 // 1 when the first count bytes of a and b are equal, byte for byte (case matters, a NUL does not
 // end the comparison); a count of 0 gives 1.

@@ -1,5 +1,8 @@
 #include "common/paths.h"
 
+#include <string.h>
+
+#include "common/text.h"
 #include "platform/win32.h"
 
 // True when text ends in a backslash that is a character of its own.
@@ -60,3 +63,10 @@ int CutLastPathComponent(char* path)
     last[-1] = '\0';
     return 1;
 }
+
+int JoinPath(char* path, const char* folder, const char* name)
+{
+    return CopyText(path, MAX_PATH, folder) && AppendPath(path, name);
+}
+
+int IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }

@@ -11,6 +11,13 @@ int AppendPathIn(char* dst, size_t capacity, const char* component);
 // AppendPathIn for the program's 260-byte path buffers.
 int AppendPath(char* dst, const char* component);
 
+// folder joined with name into path (MAX_PATH bytes), as AppendPath joins them; 0 when it does
+// not fit whole.
+int JoinPath(char* path, const char* folder, const char* name);
+
+// 1 for the names FindFirstFileA lists for a folder itself and its parent ("." and "..").
+int IsDotEntry(const char* name);
+
 // 1 when relative, joined to a folder with AppendPath, names that folder or something below it:
 // no component is "..", it names no drive ("C:...") and no share ("\\server..."). Both the
 // backslash and the slash separate components, as Windows takes them; a trail byte 0x5C of a

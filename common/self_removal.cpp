@@ -64,8 +64,7 @@ static int ComposeRemovalScript(char* script, size_t* length, const char* progra
     return AppendCommand(script, length, "del", batch);
 }
 
-// The Windows folder with name appended; 0 when it cannot be had whole.
-static int WindowsFilePath(char* path, const char* name)
+int WindowsFilePath(char* path, const char* name)
 {
     UINT length = GetWindowsDirectoryA(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return 0;

@@ -11,6 +11,10 @@
 int StartSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
                      const char* const* folders, int folderCount);
 
+// The Windows folder, where the scripts go, with name appended into path (MAX_PATH bytes); 0
+// when it cannot be had whole.
+int WindowsFilePath(char* path, const char* name);
+
 // The full path of the running program into path (MAX_PATH bytes); 0 when it cannot be had
 // whole. A cut name would make the script delete some other file.
 int ProgramPath(HINSTANCE module, char* path);

@@ -3,6 +3,7 @@
 #include <stdarg.h>
 
 #include "install/game_explorer.h"
+#include "install/install_log.h"
 
 enum {
     kGuidTextLength = 38,   // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
@@ -26,30 +27,16 @@ static int WideEqual(const WCHAR* a, const WCHAR* b)
     return *a == *b;
 }
 
-static int HexValue(WCHAR c)
+// The instance GUID from its braced text, as the log's file reads one. A wide character that is
+// no ASCII is no digit and no brace: such a text, like a longer one, gives nothing (0).
+static int ParseWideGuidText(const WCHAR* text, GUID* guid)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) return (c & 0xDF) - 0x37;
-    return -1;
-}
-
-// The instance GUID from its braced text, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} in either
-// case. The first three groups are stored lowest byte first, the last two in text order: the
-// GUID's memory layout. A text not in that form gives nothing (0), so that a malformed entry
-// cannot become a registration to remove later.
-static int ParseGuidText(const WCHAR* text, GUID* guid)
-{
-    static const int kPositions[16] = {7, 5, 3, 1, 12, 10, 17, 15, 20, 22, 25, 27, 29, 31, 33, 35};
-    static const char kForm[] = "{........-....-....-....-............}";  // '.': a digit
-    for (int i = 0; i < kGuidTextLength; ++i) {
-        if (text[i] == 0) return 0;
-        if (kForm[i] == '.' ? HexValue(text[i]) < 0 : text[i] != static_cast<WCHAR>(kForm[i])) return 0;
+    char narrow[kGuidTextLength + 1];
+    for (int i = 0;; ++i) {
+        if (i > kGuidTextLength || static_cast<unsigned long>(text[i]) > 0x7F) return 0;
+        narrow[i] = static_cast<char>(text[i]);
+        if (text[i] == 0) return ParseGuidText(narrow, guid);
     }
-    if (text[kGuidTextLength] != 0) return 0;
-    BYTE* bytes = reinterpret_cast<BYTE*>(guid);
-    for (int i = 0; i < 16; ++i)
-        bytes[i] = static_cast<BYTE>(HexValue(text[kPositions[i]]) * 16 + HexValue(text[kPositions[i] + 1]));
-    return 1;
 }
 
 // A text property; 0 when it cannot be read or holds no text.
@@ -88,7 +75,7 @@ static void ReadGame(IWbemClassObject* game, const WCHAR* title, GUID* guid)
     } else if (!GetScopeProperty(game, &scope)) {
         DebugLine(L"Failure getting game install scope for this game.\n");
     } else {
-        if (WideEqual(name.bstrVal, title)) ParseGuidText(instance.bstrVal, guid);
+        if (WideEqual(name.bstrVal, title)) ParseWideGuidText(instance.bstrVal, guid);
         DebugLine(L"Game: %s, %s, %u\n", name.bstrVal, instance.bstrVal, scope);
     }
     VariantClear(&instance);

@@ -108,17 +108,14 @@ static int HexDigit(char c)
     return -1;
 }
 
-static int ParseGuid(const char* text, GUID* guid)
+int ParseGuidText(const char* text, GUID* guid)
 {
     if (strlen(text) != kGuidTextLength) return 0;
     for (int i = 0; i < kGuidTextLength; ++i)
-        if (kGuidForm[i] != '0' && text[i] != kGuidForm[i]) return 0;
+        if (kGuidForm[i] == '0' ? HexDigit(text[i]) < 0 : text[i] != kGuidForm[i]) return 0;
     BYTE* bytes = reinterpret_cast<BYTE*>(guid);
-    for (int i = 0; i < 16; ++i) {
-        int high = HexDigit(text[kGuidDigits[i]]), low = HexDigit(text[kGuidDigits[i] + 1]);
-        if (high < 0 || low < 0) return 0;
-        bytes[i] = static_cast<BYTE>(high * 16 + low);
-    }
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = static_cast<BYTE>(HexDigit(text[kGuidDigits[i]]) * 16 + HexDigit(text[kGuidDigits[i] + 1]));
     return 1;
 }
 
@@ -309,7 +306,7 @@ static int AddEntryLine(const char* line)
         }
         if (tag.kind == kLogGameRegistered) {
             GUID guid;
-            return ParseGuid(text, &guid) && LogGameRegistered(&guid);
+            return ParseGuidText(text, &guid) && LogGameRegistered(&guid);
         }
         return PathFits(tag.kind, text) && AddEntry(tag.kind, text, NULL, NULL, 0, 0) != NULL;
     }

@@ -27,12 +27,6 @@ static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeo
 
 // ---- page set-up and destination checks
 
-static int FolderExists(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 static void ShowCursorOf(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
 
 // The focus goes to Back first: Next is about to be disabled and the edit hidden, and either
@@ -231,13 +225,6 @@ static int CopyInstallFiles(HWND dialog)
 }
 
 // ---- what a copy will make
-
-static int JoinPath(char* path, const char* folder, const char* name)
-{
-    return CopyText(path, MAX_PATH, folder) && AppendPath(path, name);
-}
-
-static int IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
 static unsigned long long FoundSize(const WIN32_FIND_DATAA* found)
 {

@@ -12,12 +12,6 @@
 
 enum { kGuidTextLength = 38 };  // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
 
-static int FolderExists(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Notes in the log the folders of folder (a path ending in a backslash) below its first base
 // bytes that are not there yet, outermost first: the ones CreateDirectoryChain is about to make.
 // What lies past base is ASCII, so every backslash there is a separator. 0 when the log cannot

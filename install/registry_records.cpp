@@ -10,14 +10,17 @@
 #include "install/game_explorer.h"
 #include "install/install_log.h"
 
-static const char kUninstallKeyFormat[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s";
+const char UninstallKeys[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // The values of the install record, the only ones the uninstaller takes out of its key, in the
 // order it does: InstPath, which names the installation, last. One text of names, each ended by
 // a NUL, the last by two.
 static const char kInstallRecordValues[] = "GUIDGameExplorerInstall\0DataPath\0InstMode\0InstPath\0";
 
-int BuildUninstallKey(char* key, size_t size) { return FormatText(key, size, kUninstallKeyFormat, SetupConfig.GameDir); }
+int BuildUninstallKey(char* key, size_t size)
+{
+    return FormatText(key, size, "%s\\%s", UninstallKeys, SetupConfig.GameDir);
+}
 
 static int KeyExists(HKEY root, const char* key)
 {

@@ -19,7 +19,10 @@ int WriteInstallRecord();
 // flushes it. 1 when everything was written, 0 at the first failure.
 int WriteUninstallRecord();
 
-// The uninstall entry's key name below HKLM, into key (size bytes); 0 when it does not fit.
+// The key below HKLM that holds the uninstall entries, one subkey each.
+extern const char UninstallKeys[];
+// The uninstall entry's key name below HKLM (UninstallKeys and GameDir), into key (size bytes);
+// 0 when it does not fit.
 int BuildUninstallKey(char* key, size_t size);
 
 // Deletes the key when it holds neither values nor subkeys. 1 when it is gone or kept because it

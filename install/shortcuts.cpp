@@ -135,13 +135,17 @@ static void CreateShortcutEntry(const char* target, const char* name, const char
     NoteShortcut(link, existed, CreateShellLink(link, name, targetPath, icon[0] != '\0' ? iconPath : NULL));
 }
 
+// A folder that does not fit whole, or a GameDir that would lead out of the Programs folder, is
+// refused like an unreadable Programs folder: the shortcuts would go into some other folder.
+int BuildStartMenuFolder(char* folder)
+{
+    return GetProgramsFolder() && PathStaysBelow(SetupConfig.GameDir) &&
+           JoinPath(folder, ProgramsFolder, SetupConfig.GameDir);
+}
+
 int CreateStartMenuEntries()
 {
-    if (!GetProgramsFolder()) return 0;
-    // A folder that does not fit whole, or a GameDir that would lead out of the Programs folder,
-    // is refused like an unreadable Programs folder: the shortcuts would go into some other folder.
-    if (!PathStaysBelow(SetupConfig.GameDir) || !CopyText(StartMenuFolder, MAX_PATH, ProgramsFolder) ||
-        !AppendPath(StartMenuFolder, SetupConfig.GameDir)) {
+    if (!BuildStartMenuFolder(StartMenuFolder)) {
         StartMenuFolder[0] = '\0';
         return 0;
     }

@@ -16,6 +16,12 @@ int CreateStartMenuEntries();
 // Fills ProgramsFolder from the registry: 1, or 0 when it cannot be read whole.
 int GetProgramsFolder();
 
+// The game's Start-menu folder, ProgramsFolder (filled first) joined with GameDir, into folder
+// (MAX_PATH bytes): the one the installation makes and the uninstaller takes away. 0 when the
+// Programs folder cannot be had, the folder does not fit whole, or GameDir would lead out of
+// the Programs folder ("..", a drive, a share).
+int BuildStartMenuFolder(char* folder);
+
 // Opens an Explorer window on folder and lets it go; a failed start is not reported.
 void OpenFolderWindow(const char* folder);
 

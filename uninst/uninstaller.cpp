@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "builtin_title.h"
+#include "common/files.h"
 #include "common/paths.h"
 #include "common/self_removal.h"
 #include "common/state.h"
@@ -16,8 +17,6 @@
 #include "install/shortcuts.h"
 
 enum { kScriptFolders = 64 };  // more folders than a path of MAX_PATH bytes has
-
-static const char kUninstallKeys[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // What this program found of the installation it belongs to.
 static char UninstallerPath[MAX_PATH];  // its own file
@@ -116,30 +115,22 @@ static int CommandProgram(const char* command, char* program)
     return 1;
 }
 
-static int RecordNamesThisFolder(const char* key)
+// What a record says of this installation: nothing (no such value to read), that it is this
+// one's, or that it is another's.
+enum Naming { kNamesNothing, kNamesThis, kNamesAnother };
+
+static Naming RecordNaming(const char* key)
 {
     char path[MAX_PATH];
-    return ReadText(HKEY_CURRENT_USER, key, "InstPath", path, sizeof path) && SamePath(path, InstallFolder);
+    if (!ReadText(HKEY_CURRENT_USER, key, "InstPath", path, sizeof path)) return kNamesNothing;
+    return SamePath(path, InstallFolder) ? kNamesThis : kNamesAnother;
 }
 
-static int EntryNamesThisProgram(const char* key)
+static Naming EntryNaming(const char* key)
 {
     char command[kTextSize], program[MAX_PATH];
-    return ReadText(HKEY_LOCAL_MACHINE, key, "UninstallString", command, sizeof command) &&
-           CommandProgram(command, program) && SamePath(program, UninstallerPath);
-}
-
-static int RecordNamesAnotherFolder(const char* key)
-{
-    char path[MAX_PATH];
-    return ReadText(HKEY_CURRENT_USER, key, "InstPath", path, sizeof path) && !SamePath(path, InstallFolder);
-}
-
-static int EntryNamesAnotherProgram(const char* key)
-{
-    char command[kTextSize], program[MAX_PATH];
-    return ReadText(HKEY_LOCAL_MACHINE, key, "UninstallString", command, sizeof command) &&
-           (!CommandProgram(command, program) || !SamePath(program, UninstallerPath));
+    if (!ReadText(HKEY_LOCAL_MACHINE, key, "UninstallString", command, sizeof command)) return kNamesNothing;
+    return CommandProgram(command, program) && SamePath(program, UninstallerPath) ? kNamesThis : kNamesAnother;
 }
 
 // The records of the game the log names: this installation's when they name it, another's when
@@ -147,14 +138,12 @@ static int EntryNamesAnotherProgram(const char* key)
 static void FindRecordsOfLog()
 {
     char key[kTextSize];
-    if (BuildInstallRecordKey(key, sizeof key)) {
-        if (RecordNamesThisFolder(key)) CopyText(RecordKey, sizeof RecordKey, key);
-        else if (RecordNamesAnotherFolder(key)) OtherInstallation = 1;
-    }
-    if (BuildUninstallKey(key, sizeof key)) {
-        if (EntryNamesThisProgram(key)) CopyText(EntryKey, sizeof EntryKey, key);
-        else if (EntryNamesAnotherProgram(key)) OtherInstallation = 1;
-    }
+    Naming naming = BuildInstallRecordKey(key, sizeof key) ? RecordNaming(key) : kNamesNothing;
+    if (naming == kNamesThis) CopyText(RecordKey, sizeof RecordKey, key);
+    if (naming == kNamesAnother) OtherInstallation = 1;
+    naming = BuildUninstallKey(key, sizeof key) ? EntryNaming(key) : kNamesNothing;
+    if (naming == kNamesThis) CopyText(EntryKey, sizeof EntryKey, key);
+    if (naming == kNamesAnother) OtherInstallation = 1;
 }
 
 // The log beside this program, when it says that this program is its uninstaller: a log in a
@@ -182,12 +171,12 @@ static LogLoad FindThroughLog()
 static void ScanUninstallEntries()
 {
     HKEY keys;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKeys, 0, KEY_READ, &keys) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeys, 0, KEY_READ, &keys) != ERROR_SUCCESS) return;
     char name[MAX_PATH], key[kTextSize];
     for (DWORD i = 0;; ++i) {
         DWORD size = sizeof name;
         if (RegEnumKeyExA(keys, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        if (!FormatText(key, sizeof key, "%s\\%s", kUninstallKeys, name) || !EntryNamesThisProgram(key)) continue;
+        if (!FormatText(key, sizeof key, "%s\\%s", UninstallKeys, name) || EntryNaming(key) != kNamesThis) continue;
         CopyText(EntryKey, sizeof EntryKey, key);
         CopyText(SetupConfig.GameDir, kSlotSize, name);
         ReadText(HKEY_LOCAL_MACHINE, key, "DisplayName", SetupConfig.GameTitle, kSlotSize);
@@ -207,7 +196,7 @@ static int ScanCompany(const char* company)
     for (DWORD i = 0; !found; ++i) {
         DWORD size = sizeof name;
         if (RegEnumKeyExA(games, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        if (!FormatText(key, sizeof key, "%s\\%s", companyKey, name) || !RecordNamesThisFolder(key)) continue;
+        if (!FormatText(key, sizeof key, "%s\\%s", companyKey, name) || RecordNaming(key) != kNamesThis) continue;
         CopyText(RecordKey, sizeof RecordKey, key);
         CopyText(SetupConfig.CompanyName, kSlotSize, company);
         if (SetupConfig.GameDir[0] == '\0') CopyText(SetupConfig.GameDir, kSlotSize, name);
@@ -242,14 +231,7 @@ static void FindByScanning()
 
 // ---- removing
 
-static int JoinPath(char* path, const char* folder, const char* name)
-{
-    return CopyText(path, MAX_PATH, folder) && AppendPath(path, name);
-}
-
 static int HasWildcard(const char* name) { return strchr(name, '*') != NULL || strchr(name, '?') != NULL; }
-
-static int IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
 // The files a wildcard pattern matches in its folder.
 static int RemoveMatches(const char* pattern)
@@ -291,9 +273,8 @@ static int RemoveAdditionalFiles()
     for (int i = 0; i < SetupConfig.AdditionalUninstallFileCount && i < kUninstallFileSlots; ++i) {
         const char* entry = SetupConfig.AdditionalUninstallFiles[i];
         if (entry[0] == '\0' || !PathStaysBelow(entry) || !JoinPath(path, InstallFolder, entry)) continue;
-        DWORD attributes = GetFileAttributesA(path);
         if (HasWildcard(LastPathComponent(path))) failures += !RemoveMatches(path);
-        else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) folders[folderCount++] = i;
+        else if (FolderExists(path)) folders[folderCount++] = i;
         else failures += !TakeBackFile(path);
     }
     // The deepest folder first: a folder holding another of the list is left empty by it.
@@ -355,8 +336,7 @@ static int NameLogFolders()
     SetLogFolder(kLogInstallDir, InstallFolder);
     if (SHGetSpecialFolderPathA(NULL, folder, CSIDL_LOCAL_APPDATA, FALSE)) SetLogFolder(kLogLocalAppData, folder);
     if (OtherInstallation) return 1;
-    if (!GetProgramsFolder() || !JoinPath(folder, ProgramsFolder, SetupConfig.GameDir) ||
-        !PathStaysBelow(SetupConfig.GameDir)) {
+    if (!BuildStartMenuFolder(folder)) {
         NoteUndoFailure("スタートメニュー");
         return 0;
     }
@@ -464,7 +444,7 @@ static int RemoveStartMenuFolder()
 {
     char folder[MAX_PATH], pattern[MAX_PATH];
     if (SetupConfig.GameDir[0] == '\0' || !PathStaysBelow(SetupConfig.GameDir)) return 0;
-    if (!GetProgramsFolder() || !JoinPath(folder, ProgramsFolder, SetupConfig.GameDir)) {
+    if (!BuildStartMenuFolder(folder)) {
         NoteUndoFailure("スタートメニュー");
         return 1;
     }

@@ -21,8 +21,8 @@ struct BrokenDisc {
     int status;                // 1 with an error, 0 with warnings only
     Lines arguments = {"disc1"};
     std::string lineEnd = "\r\n";
-    std::string rawLine = "";  // bytes added to SETUP.INI as they are; "BOM", "HEAD": a UTF-8 byte
-                               // order mark, a key before the section, put at its start
+    std::string tail = "";  // bytes added to the end of SETUP.INI as they are
+    std::string head = "";  // bytes put at its start as they are
 };
 
 void PrintTo(const BrokenDisc& disc, std::ostream* out) { *out << disc.name; }
@@ -42,9 +42,8 @@ TEST_P(BrokenDiscs, EveryProblemOnItsLine)
 {
     const BrokenDisc& disc = GetParam();
     LayOutGame(SetupIniLines(disc.ini), disc.lineEnd);
-    if (disc.rawLine == "BOM") Write("disc1/SETUP.INI", "\xEF\xBB\xBF" + ReadFile("disc1/SETUP.INI"));
-    else if (disc.rawLine == "HEAD") Write("disc1/SETUP.INI", "GameClass=HOSHI\r\n" + ReadFile("disc1/SETUP.INI"));
-    else if (!disc.rawLine.empty()) Write("disc1/SETUP.INI", ReadFile("disc1/SETUP.INI") + disc.rawLine);
+    if (!disc.head.empty() || !disc.tail.empty())
+        Write("disc1/SETUP.INI", disc.head + ReadFile("disc1/SETUP.INI") + disc.tail);
     for (const File& file : disc.files) {
         if (file.bytes == "-") fs::remove_all(root_ / file.path);
         else Write(file.path, file.bytes);
@@ -252,9 +251,9 @@ const BrokenDisc kBrokenDiscs[] = {
       u8"SETUP.INI: error: InstallSelects: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : InstallSelects キーが存在しません\"",
       u8"SETUP.INI: error: Shortcuts: missing; setup.exe stops before the wizard and the player sees \"SETUP.INI : Shortcuts キーが存在しません\"",
       "SETUP.INI:1: error: the file begins with a UTF-8 byte order mark (EF BB BF), which the program reads as part of the first line, so that it finds no section there; SETUP.INI is Shift-JIS without one"},
-     1, {"disc1"}, "\r\n", "BOM"},
+     1, {"disc1"}, "\r\n", "", "\xEF\xBB\xBF"},
     {"EntryBeforeAnySection", {}, {},
-     {"SETUP.INI:1: warning: GameClass: stands before any section: the program does not read it"}, 0, {"disc1"}, "\r\n", "HEAD"},
+     {"SETUP.INI:1: warning: GameClass: stands before any section: the program does not read it"}, 0, {"disc1"}, "\r\n", "", "GameClass=HOSHI\r\n"},
     {"FolderThatIsNoDiscOfTheSet", {}, {{"disc2/EXTRA.DAT", "x"}},
      {"SETUP.INI: warning: disc folder disc2 holds none of the DiskCheckFile files, so the setup never asks for it and nothing was checked on it"},
      0, {"disc1", "disc2"}},

@@ -71,12 +71,13 @@ bool DiscCheck::Prepare(std::string* why)
         return false;
     }
     ini_ = std::make_unique<IniLines>(setupIni_);
-    return LoadConfig(why);
+    LoadConfig();
+    return true;
 }
 
 // SETUP.INI read by the program's loader and its items checked by the program's size pass, with
 // the disc in the drive as the program finds it, every fault taken down instead of shown.
-bool DiscCheck::LoadConfig(std::string*)
+void DiscCheck::LoadConfig()
 {
     strcpy(SourceRoot, DiscRoot("").c_str());
     strcpy(SetupIniPath, DiscRoot("SETUP.INI").c_str());
@@ -109,7 +110,6 @@ bool DiscCheck::LoadConfig(std::string*)
                 discsOfFolder_[f].insert(n);
     }
     Insert(0);
-    return true;
 }
 
 int DiscCheck::FolderOfDisc(int disc) const

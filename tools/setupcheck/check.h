@@ -67,7 +67,7 @@ private:
     // Puts a disc folder into the simulated drive.
     void Insert(int folder) const;
     void FreshMachine() const;
-    bool LoadConfig(std::string* why);
+    void LoadConfig();
     std::string RawValue(const std::string& key) const;
 
     void CheckFileForm();

@@ -231,18 +231,14 @@ void DiscCheck::CheckTypeContents()
         if (!lackingIcon.empty())
             report_.Warning(LineOf(key), key, "the icon file " + Quote(config_.Shortcut[s][2]) + " is not installed by " +
                                                   Types(lackingIcon) + ": there the shortcut shows no icon of its own");
-        static const char kNotInNames[] = "\\/:*?\"<>|";
         if (!PathStaysBelow(config_.Shortcut[s][1]))
             report_.Error(LineOf(key), key, "the name " + Quote(config_.Shortcut[s][1]) + " leads out of the "
                                                 "Start-menu folder (\"..\", a drive or a share): the shortcut is not "
                                                 "made");
-        else for (const char* p = config_.Shortcut[s][1]; *p; p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] ? 2 : 1)
-            if (strchr(kNotInNames, *p) || static_cast<unsigned char>(*p) < 0x20) {
-                report_.Warning(LineOf(key), key, "the name " + Quote(config_.Shortcut[s][1]) + " holds " +
-                                                      Quote(std::string(1, *p)) + ", which no file name may hold: the "
-                                                      "shortcut is not made");
-                break;
-            }
+        else if (char c = ForbiddenCharacter(config_.Shortcut[s][1], "\\/:*?\"<>|"))
+            report_.Warning(LineOf(key), key, "the name " + Quote(config_.Shortcut[s][1]) + " holds " +
+                                                  Quote(std::string(1, c)) + ", which no file name may hold: the "
+                                                  "shortcut is not made");
     }
     if (config_.ExecApp[0][0] && config_.ExecApp[1][0]) {
         std::vector<int> lacking;
@@ -261,12 +257,9 @@ void DiscCheck::CheckTypeContents()
                                                           "folder, and the player sees " + Quote(InvalidPathText));
             continue;
         }
-        for (const char* p = name; *p; p += IsLeadByte(static_cast<unsigned char>(*p)) && p[1] ? 2 : 1)
-            if (strchr(":*?\"<>|", *p) || static_cast<unsigned char>(*p) < 0x20) {
-                report_.Error(LineOf(key), key, Quote(name) + " holds " + Quote(std::string(1, *p)) +
-                                                    ", which no folder name may hold: no installation can make the folder");
-                break;
-            }
+        if (char c = ForbiddenCharacter(name, ":*?\"<>|"))
+            report_.Error(LineOf(key), key, Quote(name) + " holds " + Quote(std::string(1, c)) +
+                                                ", which no folder name may hold: no installation can make the folder");
     }
 }
 
@@ -278,10 +271,7 @@ void DiscCheck::CheckSizes()
         unsigned long long size = config_.InstallSize[t];
         if (size >= type.bytes) continue;
         std::string key = "InstallSize" + std::to_string(t);
-        char text[64];
-        FormatSize(static_cast<long long>(type.bytes), text, sizeof text);
-        std::string copies = TypeName(config_, t) + " copies " + Bytes(type.bytes) +
-                             (type.bytes >= 1000 ? std::string(" (") + text + ")" : "");
+        std::string copies = TypeName(config_, t) + " copies " + SizeFigure(type.bytes);
         int line = LineOf(key);
         if (line != 0)
             report_.Warning(line, key, Bytes(size) + ", but " + copies + ": the free-space check lets an installation "

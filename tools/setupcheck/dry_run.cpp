@@ -18,7 +18,6 @@
 #include "res/resource.h"
 #include "sjis.h"
 #include "names.h"
-#include "ui/install_sizes.h"
 
 namespace setupcheck {
 
@@ -96,7 +95,7 @@ RegistryLines Registry()
 std::string Upper(std::string text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(text[i]))) ++i;
+        if (IsDBCSLeadByte(static_cast<BYTE>(text[i]))) ++i;
         else if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
     }
     return text;
@@ -141,6 +140,120 @@ std::string GuidText(const GUID& guid)
     std::string text;
     for (int i = 0; wide[i]; ++i) text += static_cast<char>(wide[i]);
     return text;
+}
+
+// The shell operations that failed or were cancelled.
+void ListShellFailures(std::ostream& out)
+{
+    for (const winsim::ShellOperationRecord& operation : winsim::ShellOperations()) {
+        if (operation.result == 0 && !operation.aborted) continue;
+        out << "  shell " << (operation.function == FO_COPY ? "copy" : "operation") << " of "
+            << Quote(operation.from.empty() ? "" : operation.from[0]) << ": "
+            << (operation.aborted ? "cancelled" : "failed, error " + std::to_string(operation.result))
+            << (operation.errorShown ? ", with the shell's error window" : "") << "\n";
+    }
+}
+
+// Everything below the installation folder; the bytes of the game's files, and in *logBytes
+// those of the uninstaller's log.
+unsigned long long ListInstallationFolder(std::ostream& out, unsigned long long* logBytes)
+{
+    char installDir[MAX_PATH];
+    if (!BuildInstallDir(installDir)) strcpy(installDir, "?");
+    std::vector<TreeEntry> files = TreeBelow(installDir);
+    std::sort(files.begin(), files.end(), [](const TreeEntry& a, const TreeEntry& b) { return Upper(a.path) < Upper(b.path); });
+    // The uninstaller's log, which the run writes beside the uninstaller last, is no part of the
+    // game that InstallSize measures: a few dozen bytes for each file, on top of it.
+    char log[MAX_PATH];
+    if (!InstallLogPathFor(log, SetupConfig.UninstExe)) log[0] = '\0';
+    unsigned long long bytes = 0;
+    *logBytes = 0;
+    out << "  installation folder " << Display(installDir) << (files.empty() ? ": nothing there" : ":") << "\n";
+    for (const TreeEntry& file : files) {
+        if (file.folder) out << "    folder " << Display(file.path) << "\n";
+        else out << "    file " << Display(file.path) << " " << file.size << "\n";
+        if (file.folder) continue;
+        if (Upper(file.path) == Upper(log)) *logBytes = file.size;
+        else bytes += file.size;
+    }
+    return bytes;
+}
+
+// The keys and values the run added to the registry.
+void ListRegistryWritten(const RegistryLines& before, std::ostream& out)
+{
+    RegistryLines after = Registry();
+    out << "  registry:" << (after == before ? " nothing written" : "") << "\n";
+    for (const auto& [name, values] : after) {
+        auto old = before.find(name);
+        if (old != before.end() && old->second == values) continue;
+        out << "    " << name << "\n";
+        for (const std::string& value : values)
+            if (old == before.end() || std::find(old->second.begin(), old->second.end(), value) == old->second.end())
+                out << "    " << value << "\n";
+    }
+}
+
+// The game's folder of the Start menu: its shortcuts with what they lead to.
+void ListStartMenu(const std::string& gameDir, std::ostream& out)
+{
+    std::string startMenu = std::string(kPrograms) + "\\" + gameDir;
+    std::vector<TreeEntry> links = TreeBelow(startMenu);
+    out << "  start menu " << Display(startMenu) << (links.empty() ? ": nothing there" : ":") << "\n";
+    for (const TreeEntry& link : links) {
+        std::string path = startMenu + "\\" + link.path;
+        if (auto shellLink = winsim::ReadShellLink(path))
+            out << "    link " << Display(link.path) << ": target " << Quote(shellLink->path) << " icon "
+                << Quote(shellLink->iconPath) << "," << shellLink->iconIndex << " description "
+                << Quote(shellLink->description) << "\n";
+        else if (link.path.size() > 4 && Upper(link.path.substr(link.path.size() - 4)) == ".URL") {
+            char url[kTextSize] = "";
+            GetPrivateProfileStringA("InternetShortcut", "URL", "", url, sizeof url, path.c_str());
+            out << "    url " << Display(link.path) << ": " << Quote(url) << "\n";
+        } else {
+            out << "    " << (link.folder ? "folder " : "file ") << Display(link.path) << "\n";
+        }
+    }
+}
+
+// The calls to Game Explorer, the game instance and its play task.
+void ListGameExplorer(std::ostream& out)
+{
+    const std::vector<winsim::GameExplorerCall>& games = winsim::GameExplorerCalls();
+    if (games.empty()) out << "  game explorer: nothing registered\n";
+    for (const winsim::GameExplorerCall& call : games) {
+        char result[16];
+        snprintf(result, sizeof result, "0x%08X", static_cast<unsigned>(call.result));
+        out << "  game explorer: " << call.method << " \"" << call.definitionPath << "\" \"" << call.installDirectory
+            << "\" for the " << (call.scope == 2 ? "current user" : "scope " + std::to_string(call.scope)) << ": "
+            << (call.result == S_OK ? std::string("S_OK") : result) << "\n";
+    }
+    static const GUID kNone = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+    if (memcmp(&GameInstanceGuid, &kNone, sizeof kNone) != 0) {
+        char appData[MAX_PATH];
+        SHGetSpecialFolderPathA(NULL, appData, CSIDL_LOCAL_APPDATA, FALSE);
+        std::string task = std::string(appData) + "\\Microsoft\\Windows\\GameExplorer\\" + GuidText(GameInstanceGuid) +
+                           "\\PlayTasks\\0\\Play.lnk";
+        out << "  game instance " << GuidText(GameInstanceGuid) << "\n";
+        if (auto link = winsim::ReadShellLink(task))
+            out << "  play task " << Display(task) << ": target " << Quote(link->path) << " icon " << Quote(link->iconPath)
+                << "," << link->iconIndex << " description " << Quote(link->description) << "\n";
+        else
+            out << "  play task: none\n";
+    }
+}
+
+// The update stage's files and the programs the run started.
+void ListUpdate(std::ostream& out)
+{
+    out << "  update: " << (UpdateIniPath[0] ? "UPDATE.INI written to " + Display(UpdateIniPath) : "not reached") << "\n";
+    for (int i = 0; i < UpdateListCount; ++i) {
+        char path[MAX_PATH];
+        bool written = BuildInstallPath(path, UpdateList[i]) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+        out << "    update file " << Display(UpdateList[i]) << (written ? "" : ": not written") << "\n";
+    }
+    for (const winsim::ProcessRecord& process : winsim::Processes())
+        out << "  started " << Display(process.commandLine) << "\n";
 }
 
 }  // namespace
@@ -225,103 +338,18 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     bool completed = stopped.empty() && exitCode == 1 && !dialogs.empty() && dialogs.back().ended && dialogs.back().result == 0;
 
     for (const std::string& line : boxLines) out << line << "\n";
-    for (const winsim::ShellOperationRecord& operation : winsim::ShellOperations()) {
-        if (operation.result == 0 && !operation.aborted) continue;
-        out << "  shell " << (operation.function == FO_COPY ? "copy" : "operation") << " of "
-            << Quote(operation.from.empty() ? "" : operation.from[0]) << ": "
-            << (operation.aborted ? "cancelled" : "failed, error " + std::to_string(operation.result))
-            << (operation.errorShown ? ", with the shell's error window" : "") << "\n";
-    }
-
-    char installDir[MAX_PATH];
-    if (!BuildInstallDir(installDir)) strcpy(installDir, "?");
-    std::vector<TreeEntry> files = TreeBelow(installDir);
-    std::sort(files.begin(), files.end(), [](const TreeEntry& a, const TreeEntry& b) { return Upper(a.path) < Upper(b.path); });
-    // The uninstaller's log, which the run writes beside the uninstaller last, is no part of the
-    // game that InstallSize measures: a few dozen bytes for each file, on top of it.
-    char log[MAX_PATH];
-    if (!InstallLogPathFor(log, SetupConfig.UninstExe)) log[0] = '\0';
-    unsigned long long bytes = 0, logBytes = 0;
-    out << "  installation folder " << Display(installDir) << (files.empty() ? ": nothing there" : ":") << "\n";
-    for (const TreeEntry& file : files) {
-        if (file.folder) out << "    folder " << Display(file.path) << "\n";
-        else out << "    file " << Display(file.path) << " " << file.size << "\n";
-        if (file.folder) continue;
-        if (Upper(file.path) == Upper(log)) logBytes = file.size;
-        else bytes += file.size;
-    }
-
-    RegistryLines after = Registry();
-    out << "  registry:" << (after == before ? " nothing written" : "") << "\n";
-    for (const auto& [name, values] : after) {
-        auto old = before.find(name);
-        if (old != before.end() && old->second == values) continue;
-        out << "    " << name << "\n";
-        for (const std::string& value : values)
-            if (old == before.end() || std::find(old->second.begin(), old->second.end(), value) == old->second.end())
-                out << "    " << value << "\n";
-    }
-
-    std::string startMenu = std::string(kPrograms) + "\\" + config_.GameDir;
-    std::vector<TreeEntry> links = TreeBelow(startMenu);
-    out << "  start menu " << Display(startMenu) << (links.empty() ? ": nothing there" : ":") << "\n";
-    for (const TreeEntry& link : links) {
-        std::string path = startMenu + "\\" + link.path;
-        if (auto shellLink = winsim::ReadShellLink(path))
-            out << "    link " << Display(link.path) << ": target " << Quote(shellLink->path) << " icon "
-                << Quote(shellLink->iconPath) << "," << shellLink->iconIndex << " description "
-                << Quote(shellLink->description) << "\n";
-        else if (link.path.size() > 4 && Upper(link.path.substr(link.path.size() - 4)) == ".URL") {
-            char url[kTextSize] = "";
-            GetPrivateProfileStringA("InternetShortcut", "URL", "", url, sizeof url, path.c_str());
-            out << "    url " << Display(link.path) << ": " << Quote(url) << "\n";
-        } else {
-            out << "    " << (link.folder ? "folder " : "file ") << Display(link.path) << "\n";
-        }
-    }
-
-    const std::vector<winsim::GameExplorerCall>& games = winsim::GameExplorerCalls();
-    if (games.empty()) out << "  game explorer: nothing registered\n";
-    for (const winsim::GameExplorerCall& call : games) {
-        char result[16];
-        snprintf(result, sizeof result, "0x%08X", static_cast<unsigned>(call.result));
-        out << "  game explorer: " << call.method << " \"" << call.definitionPath << "\" \"" << call.installDirectory
-            << "\" for the " << (call.scope == 2 ? "current user" : "scope " + std::to_string(call.scope)) << ": "
-            << (call.result == S_OK ? std::string("S_OK") : result) << "\n";
-    }
-    static const GUID kNone = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
-    if (memcmp(&GameInstanceGuid, &kNone, sizeof kNone) != 0) {
-        char appData[MAX_PATH];
-        SHGetSpecialFolderPathA(NULL, appData, CSIDL_LOCAL_APPDATA, FALSE);
-        std::string task = std::string(appData) + "\\Microsoft\\Windows\\GameExplorer\\" + GuidText(GameInstanceGuid) +
-                           "\\PlayTasks\\0\\Play.lnk";
-        out << "  game instance " << GuidText(GameInstanceGuid) << "\n";
-        if (auto link = winsim::ReadShellLink(task))
-            out << "  play task " << Display(task) << ": target " << Quote(link->path) << " icon " << Quote(link->iconPath)
-                << "," << link->iconIndex << " description " << Quote(link->description) << "\n";
-        else
-            out << "  play task: none\n";
-    }
-
-    out << "  update: " << (UpdateIniPath[0] ? "UPDATE.INI written to " + Display(UpdateIniPath) : "not reached") << "\n";
-    for (int i = 0; i < UpdateListCount; ++i) {
-        char path[MAX_PATH];
-        bool written = BuildInstallPath(path, UpdateList[i]) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-        out << "    update file " << Display(UpdateList[i]) << (written ? "" : ": not written") << "\n";
-    }
-    for (const winsim::ProcessRecord& process : winsim::Processes())
-        out << "  started " << Display(process.commandLine) << "\n";
+    ListShellFailures(out);
+    unsigned long long logBytes = 0;
+    unsigned long long bytes = ListInstallationFolder(out, &logBytes);
+    ListRegistryWritten(before, out);
+    ListStartMenu(config_.GameDir, out);
+    ListGameExplorer(out);
+    ListUpdate(out);
 
     unsigned long long size = SetupConfig.InstallSize[t];
-    char text[64], sizeText[64];
-    FormatSize(static_cast<long long>(bytes), text, sizeof text);
-    FormatSize(static_cast<long long>(size), sizeText, sizeof sizeText);
-    auto figure = [](unsigned long long n, const char* text) {
-        return Bytes(n) + (n >= 1000 ? std::string(" (") + text + ")" : "");
-    };
-    out << "  size: " << figure(bytes, text) << " below the installation folder"
+    out << "  size: " << SizeFigure(bytes) << " below the installation folder"
         << (logBytes ? " (and the uninstaller's log, " + Bytes(logBytes) + ")" : "") << "; InstallSize" << t << " "
-        << figure(size, sizeText) << (size >= bytes ? ": enough" : ": short by " + Bytes(bytes - size)) << "\n";
+        << SizeFigure(size) << (size >= bytes ? ": enough" : ": short by " + Bytes(bytes - size)) << "\n";
     out << "  " << (completed ? "completed" : "not completed") << ", exit code " << exitCode << "\n";
 
     std::string what = "the installation of type " + std::to_string(t) + " does not complete in the dry run: ";

@@ -1,5 +1,7 @@
 #include "ini_lines.h"
 
+#include "platform/win32.h"
+
 namespace setupcheck {
 namespace {
 
@@ -22,9 +24,7 @@ bool SameProfileName(const std::string& a, const std::string& b)
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         // A double-byte character's trail byte may look like a letter: compare it as it is.
-        unsigned char c = static_cast<unsigned char>(a[i]);
-        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-        if (lead && i + 1 < a.size()) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(a[i])) && i + 1 < a.size()) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
             ++i;
         } else if (Upper(a[i]) != Upper(b[i])) {

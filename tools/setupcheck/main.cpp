@@ -10,7 +10,9 @@
 
 namespace {
 
-const char kUsage[] = R"(usage: setupcheck [--setup SETUP.EXE] [--dry-run] DISC [DISC...]
+const char kSynopsis[] = "usage: setupcheck [--setup SETUP.EXE] [--dry-run] DISC [DISC...]";
+
+const char kUsage[] = R"(
 
 Checks a game's disc set before it is pressed: SETUP.INI (Shift-JIS, on the first disc),
 read by the setup program's own loader, and the discs' files, as setup.exe will meet them.
@@ -71,8 +73,7 @@ Warnings (the setup accepts it, a player would not want it):
 
 int Usage(const char* problem)
 {
-    std::cerr << "setupcheck: " << problem << "\n" << "usage: setupcheck [--setup SETUP.EXE] [--dry-run] DISC [DISC...]"
-              << " (setupcheck --help tells more)\n";
+    std::cerr << "setupcheck: " << problem << "\n" << kSynopsis << " (setupcheck --help tells more)\n";
     return 2;
 }
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << kSynopsis << kUsage;
             return 0;
         } else if (arg == "--dry-run") {
             dryRun = true;

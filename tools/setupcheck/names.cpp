@@ -5,12 +5,11 @@
 #include "check.h"
 #include "ini_lines.h"
 #include "platform/win32.h"
+#include "ui/install_sizes.h"
 
 namespace setupcheck {
 
 std::string DiscRoot(const std::string& relative) { return std::string(1, kDiscDrive) + ":\\" + relative; }
-
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 std::vector<std::string> PathComponents(const std::string& path)
 {
@@ -18,7 +17,7 @@ std::vector<std::string> PathComponents(const std::string& path)
     std::string part;
     for (size_t i = 0; i < path.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsLeadByte(c) && i + 1 < path.size()) {
+        if (IsDBCSLeadByte(c) && i + 1 < path.size()) {
             part += path[i];
             part += path[++i];
         } else if (c == '\\' || c == '/') {
@@ -37,7 +36,7 @@ std::string Slashed(const std::string& path)
     std::string out;
     for (size_t i = 0; i < path.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsLeadByte(c) && i + 1 < path.size()) {
+        if (IsDBCSLeadByte(c) && i + 1 < path.size()) {
             out += path[i];
             out += path[++i];
         } else {
@@ -73,6 +72,13 @@ std::string LastComponent(const std::string& path)
 {
     std::vector<std::string> parts = PathComponents(path);
     return parts.empty() ? std::string() : parts.back();
+}
+
+char ForbiddenCharacter(const char* name, const char* characters)
+{
+    for (const char* p = name; *p; p = CharNextA(p))
+        if (strchr(characters, *p) || static_cast<unsigned char>(*p) < 0x20) return *p;
+    return '\0';
 }
 
 std::string Joined(const std::vector<std::string>& names)
@@ -119,5 +125,13 @@ std::vector<TreeEntry> TreeBelow(const std::string& folder)
 }
 
 std::string Bytes(unsigned long long count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+std::string SizeFigure(unsigned long long count)
+{
+    if (count < 1000) return Bytes(count);
+    char text[64] = "";
+    FormatSize(static_cast<long long>(count), text, sizeof text);
+    return Bytes(count) + " (" + text + ")";
+}
 
 }  // namespace setupcheck

@@ -8,9 +8,6 @@ namespace setupcheck {
 // A path on the simulated disc drive: its root joined with a relative path.
 std::string DiscRoot(const std::string& relative);
 
-// 1 for a lead byte of a double-byte character of code page 932.
-bool IsLeadByte(unsigned char c);
-
 // The components of a relative path, split at '\' and '/' (never at a trail byte), without
 // empty and "." components.
 std::vector<std::string> PathComponents(const std::string& path);
@@ -26,6 +23,10 @@ bool SamePath(const std::string& a, const std::string& b);
 std::string ParentOf(const std::string& path);
 // Its last component.
 std::string LastComponent(const std::string& path);
+
+// The first character of name that is among these (a single-byte character of its own, never
+// a trail byte), or '\0'; control characters always count.
+char ForbiddenCharacter(const char* name, const char* characters);
 
 // "a", "a and b", "a, b and c".
 std::string Joined(const std::vector<std::string>& names);
@@ -44,5 +45,7 @@ std::vector<TreeEntry> TreeBelow(const std::string& folder);
 
 // "1 byte", "123 bytes".
 std::string Bytes(unsigned long long count);
+// Bytes, and from 1000 on the size as the type page shows it: "1210 bytes (1.18 KB)".
+std::string SizeFigure(unsigned long long count);
 
 }  // namespace setupcheck
