@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         FollowUpRow{"TheGameFolder", "", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\\\\""},
         FollowUpRow{"TwoBackslashes", "DOCS\\\\", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\DOCS\\\\\\\\\""},
         FollowUpRow{"ATrailByte", "DATA\\表", "VIEWER.EXE \"C:\\Program Files\\Sanposoft\\Hoshi\\DATA\\表\""}),
-    [](const ::testing::TestParamInfo<FollowUpRow>& info) { return std::string(info.param.name); });
+    RowName());
 
 // What stood before an interrupted installation, and what the log says the run made of it.
 struct AbortCase {

@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, GameExplorerUndoTest,
                                            UndoRow{"MadeByThisRunOverAnEarlierLink", false, true, true},
                                            UndoRow{"FoundWithItsLink", true, true, false},
                                            UndoRow{"FoundWithoutALink", true, false, false}),
-                         [](const ::testing::TestParamInfo<UndoRow>& info) { return std::string(info.param.name); });
+                         RowName());
 
 struct StageRow {
     const char* name;

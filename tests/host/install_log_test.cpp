@@ -122,6 +122,8 @@ std::function<std::string(std::string)> Replacing(std::string from, std::string 
     return [=](std::string text) { return Replace(text, from, to); };
 }
 
+void PrintTo(const Damage& row, std::ostream* out) { *out << row.name; }
+
 class DamagedLogTest : public InstallLogTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedLogTest, IsRefusedWhole)
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(, DamagedLogTest, ::testing::Values(
     Damage{"WithANulByte", Replacing(u8"HOSHI.EXE\r\n", std::string("HOSHI\0.EXE\r\n", 12))},
     Damage{"WithALineTooLong", Replacing(u8"File\tHOSHI.EXE", u8"File\t" + std::string(2000, 'x'))},
     Damage{"Empty", [](std::string) { return std::string(); }}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(InstallLogTest, RollbackOverAFolderThatStoodBeforeKeepsItsFilesAndTakesThisRunsAway)
 {

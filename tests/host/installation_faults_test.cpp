@@ -22,8 +22,6 @@
 
 namespace {
 
-const char kProgramsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const char kPrograms[] = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 const char kRecordKey[] = "Software\\Sanposoft\\HoshikageSanpomichi";
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HoshikageSanpomichi";
 const char kOtherUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other";
@@ -107,8 +105,7 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
-        if (std::string(SETUP_RES_FILE).empty()) GTEST_SKIP() << "no setup.res: the MinGW resource compiler is missing";
-        winsim::AddResourceFile(SETUP_RES_FILE);
+        if (!HasDialogTemplate()) GTEST_SKIP() << "no setup.res: the MinGW resource compiler is missing";
         fs::path disc1 = Folder("disc1"), disc2 = Folder("disc2");
         WriteFile(disc1 / "DISC1.ID", "1");
         WriteFile(disc1 / "HOSHI.EXE", std::string(1000, 'h'));
@@ -135,7 +132,7 @@ protected:
         WriteFile(winsim::HostPathOf("C:\\Program Files\\Sanposoft\\Other\\SAVE.DAT"), "saved");
         winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\Sanposoft\\Other", "InstPath", "C:\\Other");
         winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kOtherUninstallKey, "DisplayName", "Other");
-        winsim::SetRegistryString(HKEY_CURRENT_USER, kProgramsKey, "Programs", kPrograms);
+        winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
         CreateDirectoryChain(NULL, (std::string(kPrograms) + "\\Other").c_str());
         WriteFile(winsim::HostPathOf(std::string(kPrograms) + "\\Other\\Other.url"), "[InternetShortcut]\r\n");
 

@@ -23,8 +23,6 @@
 namespace {
 
 const char kInstallDir[] = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
-const char kProgramsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const char kPrograms[] = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 const char kRecordKey[] = "Software\\Sanposoft\\HoshikageSanpomichi";
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HoshikageSanpomichi";
 
@@ -45,9 +43,8 @@ protected:
     void SetUp() override
     {
         MachineTest::SetUp();
-        if (std::string(SETUP_RES_FILE).empty()) GTEST_SKIP() << "no setup.res: the MinGW resource compiler is missing";
+        if (!HasDialogTemplate()) GTEST_SKIP() << "no setup.res: the MinGW resource compiler is missing";
         BeforeRun = nullptr;
-        winsim::AddResourceFile(SETUP_RES_FILE);
         disc1 = Folder("disc1");
         disc2 = Folder("disc2");
         WriteFile(disc1 / "DISC1.ID", "1");
@@ -61,7 +58,7 @@ protected:
         WriteFile(disc2 / "DATA2" / "MOVIE" / "OP.DAT", "opening");
         winsim::AddDrive('Q', DRIVE_CDROM, disc1);
         CreateDirectoryA("C:\\Program Files", NULL);
-        winsim::SetRegistryString(HKEY_CURRENT_USER, kProgramsKey, "Programs", kPrograms);
+        winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
         CreateDirectoryChain(NULL, kPrograms);
         winsim::AddResource("UPDATE", 102, UpdatePackage());
         LoadSample(kTwoDiscIni);
@@ -104,7 +101,6 @@ protected:
         return winsim::Look([disc](HWND) { winsim::SetDriveMedia('Q', disc); });
     }
     static std::string Text(HWND dialog, int id) { return winsim::ToUtf8(winsim::Control(dialog, id).text); }
-    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }
 
     fs::path disc1, disc2;
@@ -386,6 +382,6 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeRow{"UpdatePathWithALeadingBackslashStaysInside", {}, "\\PATCH.DAT", "C:\\Program Files", nullptr,
                   nullptr, {}, {std::string(kInstallDir) + "\\PATCH.DAT"}},
         EscapeRow{"DestinationOnTheDiscDrive", {}, "", "Q:\\ゲーム", u8"指定されたドライブが無効です。", nullptr, {}, {}}),
-    [](const ::testing::TestParamInfo<EscapeRow>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

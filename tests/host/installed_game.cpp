@@ -30,14 +30,8 @@ void InstalledGameTest::SetUp()
     WriteFile(disc / "DATA" / "BGM" / "TITLE.DAT", "title");
     winsim::AddDrive('Q', DRIVE_CDROM, disc);
     CreateDirectoryA("C:\\Program Files", NULL);
-    winsim::SetRegistryString(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                              "Programs", kPrograms);
-    for (std::string path = kPrograms, made;;) {
-        size_t at = path.find('\\', made.size() + 1);
-        made = path.substr(0, at);
-        CreateDirectoryA(made.c_str(), NULL);
-        if (at == std::string::npos) break;
-    }
+    winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
+    MakeFolders(kPrograms);
     packaged = false;
     LoadDisc();
 }
@@ -111,10 +105,10 @@ void InstalledGameTest::NewProcess()
     ResetUninstallerState();
 }
 
-int InstalledGameTest::Uninstall(const std::string& arguments, std::vector<int> answers)
+int InstalledGameTest::Uninstall(const std::string& arguments, std::vector<int> answers, const std::string& program)
 {
     NewProcess();
-    winsim::SetModuleFileName(Installed("UNINST.EXE"));
+    winsim::SetModuleFileName(program);
     std::vector<winsim::UserStep> steps;
     for (int answer : answers) steps.push_back(winsim::Answer(answer));
     winsim::ScriptUser(steps);

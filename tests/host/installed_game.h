@@ -12,7 +12,6 @@ class InstalledGameTest : public MachineTest {
 protected:
     static constexpr const char* kInstallDir = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
     static constexpr const char* kCompanyDir = "C:\\Program Files\\Sanposoft";
-    static constexpr const char* kPrograms = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
     static constexpr const char* kStartMenu =
         "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\HoshikageSanpomichi";
     static constexpr const char* kRecordKey = "Software\\Sanposoft\\HoshikageSanpomichi";
@@ -36,15 +35,15 @@ protected:
     // The program's state as a new process starts with it, the machine as it is. The setup
     // program's process has ended: the update archive it held until then goes with it.
     static void NewProcess();
-    // Runs the uninstaller as its own process would run, answering its boxes in turn; its exit
-    // code. The boxes it showed are BoxTexts() afterwards.
-    int Uninstall(const std::string& arguments, std::vector<int> answers);
+    // Runs the uninstaller (the installed one, or the program file given) as its own process
+    // would run, answering its boxes in turn; its exit code. The boxes it showed are BoxTexts()
+    // afterwards.
+    int Uninstall(const std::string& arguments, std::vector<int> answers, const std::string& program = Installed("UNINST.EXE"));
     // What the removal script (C:\WINDOWS\DELUNI.BAT) does once the uninstaller has ended: its del
     // and rd lines, carried out.
     void RunRemovalScript();
 
     static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }
-    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     // Every file and folder below a folder, by its path below it, sorted ("DATA\", "DATA\A.DAT").
     static std::vector<std::string> Tree(const std::string& folder);
 

@@ -33,6 +33,13 @@ fs::path MachineTest::AddDisc(char letter, const std::string& setupIni)
     return disc;
 }
 
+void MachineTest::MakeFolders(const std::string& path)
+{
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), NULL);
+    CreateDirectoryA(path.c_str(), NULL);
+}
+
 bool MachineTest::HasDialogTemplate() { return !std::string(SETUP_RES_FILE).empty(); }
 
 std::vector<std::string> MachineTest::BoxTexts() const

@@ -14,7 +14,16 @@
 
 namespace fs = std::filesystem;
 
+// The user's Start-menu Programs folder, and the key where the shell records it.
+inline constexpr const char kPrograms[] = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+inline constexpr const char kShellFolders[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
 class MachineTest : public ::testing::Test {
+public:
+    // Every folder along a path (ASCII), made with the machine's own calls.
+    static void MakeFolders(const std::string& path);
+    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 protected:
     void SetUp() override;
     // Every test gives back what it took from the machine, and so does the program, but for

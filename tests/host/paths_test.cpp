@@ -5,6 +5,7 @@
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "machine_checks.h"
 
 namespace {
 
@@ -139,6 +140,6 @@ TEST_P(PathStaysBelowTest, RefusesWhatLeavesTheFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathStaysBelowTest, ::testing::ValuesIn(kBelowCases),
-                         [](const ::testing::TestParamInfo<BelowCase>& info) { return std::string(info.param.name); });
+                         RowName());
 
 }  // namespace

@@ -21,7 +21,6 @@ const char* const kCaption = u8"" BUILTIN_TITLE_TEXT " 修正セットアップ"
 const std::string kInterrupted = std::string(kCaption) + u8"|インストールが中断されました";
 const char* const kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char* const kInstallDir = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
-const char* const kPrograms = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
 
 // The stand-in for dsetup.dll's entry point: it asks for the restart.
 INT WINAPI RestartingDirectXSetup(HWND, LPSTR, DWORD) { return 1; }
@@ -51,13 +50,11 @@ public:
         // folder; the update package setup.exe carries.
         winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files");
         fs::create_directories(winsim::HostPathOf("C:\\Program Files"));
-        winsim::SetRegistryString(HKEY_CURRENT_USER, std::string(kCurrentVersion) + "\\Explorer\\Shell Folders",
-                                  "Programs", kPrograms);
+        winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", kPrograms);
         fs::create_directories(winsim::HostPathOf(kPrograms));
         std::string package = winsim::ReadHostFile(UPDATE_ARCHIVE_PATH);
         winsim::AddResource("UPDATE", 102, std::vector<uint8_t>(package.begin(), package.end()));
     }
-    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }
 
     // Lays out the disc with these SETUP.INI changes, scripts the user and runs the setup.
@@ -68,6 +65,17 @@ public:
         int exitCode = RunSetup(arguments);
         EXPECT_EQ(winsim::UserStepsLeft(), 0u) << "the script was not played to its end";
         return exitCode;
+    }
+
+    // Disc 2, which holds X.DAT, and the mark of disc 1 on the disc in Q:; with kTwoDiscs the
+    // installation asks for disc 2 (number 1) before it copies X.DAT.
+    static fs::path SecondDisc()
+    {
+        fs::path disc2 = Folder("disc-2");
+        WriteFile(disc2 / "DISC2.ID", "2");
+        WriteFile(disc2 / "X.DAT", "x");
+        WriteFile(Folder("disc-Q") / "DISC1.ID", "1");
+        return disc2;
     }
 
     // The user looks at the screen and finds what the test expects.
@@ -83,6 +91,8 @@ public:
         return steps;
     }
 };
+
+const std::vector<std::string> kTwoDiscs = {"InstallFiles0=GAME,1:X.DAT", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID"};
 
 const std::vector<std::string> kTwoTypes = {
     "InstallSelects=2", "InstallTitle1=最小インストール", "InstallFiles1=GAME\\HOSHI.EXE",
@@ -513,10 +523,7 @@ TEST_F(WizardTest, FinishedRunEndsWithDirectXFollowUpProgramAndTheRestartQuestio
 
 TEST_F(WizardTest, WhileTheDiscPromptIsOpenBackAndCancelDoNothingAndTheCursorWaits)
 {
-    fs::path disc2 = Folder("disc-2");
-    WriteFile(disc2 / "DISC2.ID", "2");
-    WriteFile(disc2 / "X.DAT", "x");
-    WriteFile(Folder("disc-Q") / "DISC1.ID", "1");
+    fs::path disc2 = SecondDisc();
     auto pressEverything = winsim::Look([](HWND dialog) {
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);  // Enter: Next is off meanwhile anyway
     });
@@ -528,7 +535,7 @@ TEST_F(WizardTest, WhileTheDiscPromptIsOpenBackAndCancelDoNothingAndTheCursorWai
         EXPECT_EQ(winsim::MouseOver(dialog), LoadCursorA(NULL, IDC_WAIT));
         winsim::SetDriveMedia('Q', disc2);
     });
-    EXPECT_EQ(Run({"InstallFiles0=GAME,1:X.DAT", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID"},
+    EXPECT_EQ(Run(kTwoDiscs,
                   {winsim::Click(IDOK), winsim::Click(IDOK), winsim::Click(IDOK), pressEverything,
                    winsim::Click(IDC_BACK), winsim::Click(IDCANCEL), busy, winsim::Answer(IDOK),
                    winsim::Look([](HWND dialog) {
@@ -644,10 +651,7 @@ class WizardCursorTest : public WizardTest, public ::testing::WithParamInterface
 TEST_P(WizardCursorTest, TheCursorOverEachPartOfTheDialog)
 {
     const CursorRow& row = GetParam();
-    fs::path disc2 = Folder("disc-2");
-    WriteFile(disc2 / "DISC2.ID", "2");
-    WriteFile(disc2 / "X.DAT", "x");
-    WriteFile(Folder("disc-Q") / "DISC1.ID", "1");
+    SecondDisc();
     HCURSOR shown = nullptr;
     auto hover = winsim::Look([&](HWND dialog) {
         shown = row.control ? winsim::MouseOver(dialog, row.control) : winsim::MouseOver(dialog);
@@ -657,7 +661,7 @@ TEST_P(WizardCursorTest, TheCursorOverEachPartOfTheDialog)
         steps = Then(steps, {winsim::Click(IDOK), hover, winsim::Answer(IDCANCEL), winsim::Answer(IDOK)});
     else
         steps = Then(Then(steps, {hover}), Cancel());
-    Run({"InstallFiles0=GAME,1:X.DAT", "DiskCheckFile0=DISC1.ID", "DiskCheckFile1=DISC2.ID"}, steps);
+    Run(kTwoDiscs, steps);
     EXPECT_EQ(shown, LoadCursorA(NULL, row.cursor));
 }
 
@@ -671,7 +675,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorRow{"IdleOverNext", false, IDOK, IDC_ARROW},
                       CursorRow{"IdleOverTheEdit", false, IDC_DESTINATION, IDC_IBEAM},
                       CursorRow{"IdleOverTheDialog", false, 0, IDC_ARROW}),
-    [](const ::testing::TestParamInfo<CursorRow>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(WizardTest, EachItemsCopyLineIsOnTheScreenBeforeItsCopyStarts)
 {
@@ -774,6 +778,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalRow{"MissingDriveThenSpace", "Z:\\Games", false, false, VK_SPACE, u8"指定されたドライブが無効です。"},
                       RefusalRow{"TooLittleSpaceAfterAClickThenEnter", nullptr, true, true, VK_RETURN,
                                  u8"ディスク容量が足りません"}),
-    [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

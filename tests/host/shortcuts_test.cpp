@@ -91,15 +91,15 @@ void PrintTo(const NoProgramsFolderRow& row, std::ostream* out) { *out << row.na
 
 void SetPrograms(const std::string& folder)
 {
-    winsim::SetRegistryString(HKEY_CURRENT_USER, StageTest::kShellFolders, "Programs", folder);
+    winsim::SetRegistryString(HKEY_CURRENT_USER, kShellFolders, "Programs", folder);
 }
 
 const NoProgramsFolderRow kNoProgramsFolder[] = {
-    {"NoShellFoldersKey", [] { RegDeleteKeyA(HKEY_CURRENT_USER, StageTest::kShellFolders); }},
+    {"NoShellFoldersKey", [] { RegDeleteKeyA(HKEY_CURRENT_USER, kShellFolders); }},
     {"NoProgramsValue",
      [] {
          HKEY key;
-         RegOpenKeyExA(HKEY_CURRENT_USER, StageTest::kShellFolders, 0, KEY_ALL_ACCESS, &key);
+         RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_ALL_ACCESS, &key);
          RegDeleteValueA(key, "Programs");
          RegCloseKey(key);
      }},

@@ -12,8 +12,6 @@
 class StageTest : public MachineTest {
 public:
     static constexpr const char* kInstallDir = "C:\\Program Files\\Sanposoft\\Hoshi";
-    static constexpr const char* kPrograms = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
-    static constexpr const char* kShellFolders = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
     void SetUp() override
     {
@@ -32,14 +30,6 @@ public:
     }
 
     static void Set(char* field, const std::string& text) { strcpy(field, text.c_str()); }
-    // Every folder along a path (ASCII), made with the machine's own calls.
-    static void MakeFolders(const std::string& path)
-    {
-        for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
-            CreateDirectoryA(path.substr(0, at).c_str(), NULL);
-        CreateDirectoryA(path.c_str(), NULL);
-    }
-    static bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
     // Nothing the stages opened is left open, and COM is as start-up left it.
     static void ExpectNothingLeftOpen(const std::string& what)

@@ -17,7 +17,9 @@ const std::string kQuestion = std::string(kCaption) + u8"|「" BUILTIN_TITLE_TEX
 const std::string kDone = std::string(kCaption) + u8"|「" BUILTIN_TITLE_TEXT "」のアンインストールが完了しました。";
 const std::string kDoneKeeping = kDone + u8"\r\nインストールの後に作られたファイルがあるため、次のフォルダは残しました。\r\n"
                                          u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi";
-const char kScriptFolder[] = "C:\\WINDOWS\\DELUNI.BAT";
+const char kRemovalScript[] = "C:\\WINDOWS\\DELUNI.BAT";
+const char kLog[] = "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG";
+const char kFreshText[] = "{6A3E0001-0000-4000-8000-00000000AD00}";  // the GUID winsim's AddGame writes first
 
 using Lines = std::vector<std::string>;
 
@@ -36,7 +38,7 @@ protected:
         return winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey) ||
                winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
     }
-    static std::string Script() { return winsim::ReadHostFile(winsim::HostPathOf(kScriptFolder)); }
+    static std::string Script() { return winsim::ReadHostFile(winsim::HostPathOf(kRemovalScript)); }
 };
 
 TEST_F(UninstallerTest, YesRemovesWhatTheInstallationMadeAndKeepsWhatCameAfter)
@@ -86,6 +88,8 @@ struct Surroundings {
     bool keptBox;         // the last box names the installation folder as kept
 };
 
+void PrintTo(const Surroundings& row, std::ostream* out) { *out << row.name; }
+
 class UninstallSurroundingsTest : public UninstallerTest, public ::testing::WithParamInterface<Surroundings> {};
 
 TEST_P(UninstallSurroundingsTest, OnlyTheInstallationGoes)
@@ -116,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(, UninstallSurroundingsTest, ::testing::Values(
     Surroundings{"AFolderThatStoodBeforeStaysWithItsFile", true, false, false,
                  {"HoshikageSanpomichi\\", "HoshikageSanpomichi\\MEMO.TXT"}, true},
     Surroundings{"AnotherGameOfTheCompanyStaysWhole", false, true, false, {"Other\\", "Other\\OTHER.EXE"}, false}),
-    [](const ::testing::TestParamInfo<Surroundings>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(UninstallerTest, AnUninstallerInAFolderOfTheGameTakesThatFolderWithIt)
 {
@@ -124,10 +128,7 @@ TEST_F(UninstallerTest, AnUninstallerInAFolderOfTheGameTakesThatFolderWithIt)
     LoadDisc({"UninstExe=SYS\\UNINST.EXE", "InstallFiles0=DATA,HOSHI.EXE,SYS,setup.dll,README.TXT"});
     ASSERT_EQ(Install(), 0);
     EXPECT_TRUE(Exists(Installed("SYS\\UNINST.LOG"))) << "the log lies beside the uninstaller";
-    NewProcess();
-    winsim::SetModuleFileName(Installed("SYS\\UNINST.EXE"));
-    winsim::ScriptUser({winsim::Answer(IDYES), winsim::Answer(IDOK)});
-    EXPECT_EQ(RunUninstaller(""), kUninstalled);
+    EXPECT_EQ(Uninstall("", {IDYES, IDOK}, Installed("SYS\\UNINST.EXE")), kUninstalled);
     EXPECT_EQ(BoxTexts().back(), kDone) << "nothing but the way to the uninstaller is left";
     EXPECT_EQ(Tree(kInstallDir), (Lines{"SYS\\", "SYS\\UNINST.EXE", "SYS\\UNINST.LOG"}));
     EXPECT_NE(Script().find("rd \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\SYS\"\r\n"
@@ -147,12 +148,13 @@ struct Registration {
     bool removed;  // the uninstaller removes the registration
 };
 
+void PrintTo(const Registration& row, std::ostream* out) { *out << row.name; }
+
 class UninstallRegistrationTest : public UninstallerTest, public ::testing::WithParamInterface<Registration> {};
 
 TEST_P(UninstallRegistrationTest, OnlyTheOneThisInstallationMadeGoesWithThePlayTask)
 {
     const char kLocal[] = "C:\\Users\\User\\AppData\\Local";
-    const char kFreshText[] = "{6A3E0001-0000-4000-8000-00000000AD00}";  // winsim's AddGame's first
     const char kEarlierText[] = "{11223344-5566-7788-99AA-BBCCDDEEFF00}";
     winsim::InstallGameExplorer();
     const std::string guid = GetParam().addGameRefuses ? kEarlierText : kFreshText;
@@ -185,7 +187,7 @@ TEST_P(UninstallRegistrationTest, OnlyTheOneThisInstallationMadeGoesWithThePlayT
 INSTANTIATE_TEST_SUITE_P(, UninstallRegistrationTest, ::testing::Values(
     Registration{"MadeByTheInstallation", false, true},
     Registration{"AnEarlierOneFoundByItsTitle", true, false}),
-    [](const ::testing::TestParamInfo<Registration>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(UninstallerTest, NoRemovesNothing)
 {
@@ -197,7 +199,7 @@ TEST_F(UninstallerTest, NoRemovesNothing)
     EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey));
     EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     EXPECT_TRUE(Exists(kStartMenu));
-    EXPECT_FALSE(Exists(kScriptFolder));
+    EXPECT_FALSE(Exists(kRemovalScript));
 }
 
 TEST_F(UninstallerTest, QuietRemovesWithoutABox)
@@ -244,6 +246,8 @@ struct LostLog {
     std::function<void()> lose;
 };
 
+void PrintTo(const LostLog& row, std::ostream* out) { *out << row.name; }
+
 class UninstallWithoutALogTest : public UninstallerTest, public ::testing::WithParamInterface<LostLog> {};
 
 TEST_P(UninstallWithoutALogTest, RemovesTheRecordsAndLeavesEveryFile)
@@ -259,30 +263,30 @@ TEST_P(UninstallWithoutALogTest, RemovesTheRecordsAndLeavesEveryFile)
     EXPECT_EQ(Tree(kInstallDir), before);
     EXPECT_FALSE(RecordsThere());
     EXPECT_FALSE(Exists(kStartMenu)) << "the game's Start-menu folder with its shortcuts";
-    EXPECT_FALSE(Exists(kScriptFolder)) << "the uninstaller stays with the files";
+    EXPECT_FALSE(Exists(kRemovalScript)) << "the uninstaller stays with the files";
 }
 
 INSTANTIATE_TEST_SUITE_P(, UninstallWithoutALogTest, ::testing::Values(
-    LostLog{"Deleted", [] { DeleteFileA("C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG"); }},
+    LostLog{"Deleted", [] { DeleteFileA(kLog); }},
     LostLog{"CutShort",
             [] {
-                fs::path log = winsim::HostPathOf("C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG");
+                fs::path log = winsim::HostPathOf(kLog);
                 std::string text = winsim::ReadHostFile(log);
                 winsim::WriteHostFile(log, text.substr(0, text.size() / 2));
             }},
     LostLog{"NamingAnotherUninstaller",
             [] {
-                fs::path log = winsim::HostPathOf("C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG");
+                fs::path log = winsim::HostPathOf(kLog);
                 std::string text = winsim::ReadHostFile(log);
                 text.replace(text.find("UninstExe\tUNINST.EXE"), 20, "UninstExe\tREMOVE.EXE");
                 winsim::WriteHostFile(log, text);
             }}),
-    [](const ::testing::TestParamInfo<LostLog>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(UninstallerTest, WithoutALogTheRegistrationTheRecordNamesGoesWithItsPlayTask)
 {
     const std::string explorer = "C:\\Users\\User\\AppData\\Local\\Microsoft\\Windows\\GameExplorer";
-    const std::string game = explorer + "\\{6A3E0001-0000-4000-8000-00000000AD00}";
+    const std::string game = explorer + "\\" + kFreshText;
     winsim::InstallGameExplorer();
     GameExplorerAvailable = 1;
     ASSERT_EQ(Install(), 0);
@@ -315,10 +319,7 @@ TEST_F(UninstallerTest, RecordsOfAnotherInstallationAreLeftAlone)
 TEST_F(UninstallerTest, AnotherSpellingOfItsPathIsTheSameInstallation)
 {
     InstallAndPlay();
-    NewProcess();
-    winsim::SetModuleFileName("c:\\PROGRAM FILES\\sanposoft\\hoshikagesanpomichi\\uninst.exe");
-    winsim::ScriptUser({winsim::Answer(IDYES), winsim::Answer(IDOK)});
-    EXPECT_EQ(RunUninstaller(""), kUninstalled);
+    EXPECT_EQ(Uninstall("", {IDYES, IDOK}, "c:\\PROGRAM FILES\\sanposoft\\hoshikagesanpomichi\\uninst.exe"), kUninstalled);
     EXPECT_FALSE(RecordsThere()) << "the records name it, in their own letter case";
     // The running program and its log are the script's, whatever the spelling.
     EXPECT_EQ(Tree(kInstallDir), (Lines{"SAVE\\", "SAVE\\SLOT1.DAT", "STARTED.TXT", "UNINST.EXE", "UNINST.LOG"}));
@@ -331,10 +332,7 @@ TEST_F(UninstallerTest, ACopyOfTheFolderIsNoInstallation)
     for (const std::string& file : Tree(kInstallDir))
         if (file.back() != '\\')
             WriteFile(winsim::HostPathOf("C:\\Copy\\" + file), winsim::ReadHostFile(winsim::HostPathOf(Installed(file))));
-    NewProcess();
-    winsim::SetModuleFileName("C:\\Copy\\UNINST.EXE");
-    winsim::ScriptUser({winsim::Answer(IDOK)});
-    EXPECT_EQ(RunUninstaller(""), kNothingRemoved);
+    EXPECT_EQ(Uninstall("", {IDOK}, "C:\\Copy\\UNINST.EXE"), kNothingRemoved);
     EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|アンインストールする「" BUILTIN_TITLE_TEXT "」が見つかりませんでした。"});
     EXPECT_TRUE(RecordsThere());
     EXPECT_TRUE(Exists(Installed("HOSHI.EXE")));
@@ -369,12 +367,16 @@ TEST_F(UninstallerTest, AListedFolderHoldingAFileOfThePlayersStays)
 // A fault of the uninstaller: the call that fails, and what the first run says.
 struct UninstallFault {
     const char* name;
-    std::function<void()> fail;
-    const char* call;   // the call whose fault is set (it must be made)
+    const char* call;   // the call that fails (it must be made): its nth call from here on
+    int nth;
+    DWORD error;
+    std::vector<int> answers;  // the user's, to the question (when it comes) and the last box
     int outcome;
     const char* box;    // the last box, UTF-8, its text
     bool entryStays = true;  // the Programs list still offers the uninstaller
 };
+
+void PrintTo(const UninstallFault& row, std::ostream* out) { *out << row.name; }
 
 class UninstallFaultTest : public UninstallerTest, public ::testing::WithParamInterface<UninstallFault> {};
 
@@ -383,10 +385,8 @@ TEST_P(UninstallFaultTest, SaysSoLosesNothingAndASecondRunFinishes)
     const UninstallFault& c = GetParam();
     InstallAndPlay();
     int before = winsim::CallCount(c.call);
-    c.fail();
-    std::vector<int> answers = {IDYES, IDOK};
-    if (c.outcome == kPartlyRemoved && std::string(c.box).find(u8"読めません") != std::string::npos) answers = {IDOK};
-    EXPECT_EQ(Uninstall("", answers), c.outcome);
+    winsim::FailCall(c.call, c.nth, c.error);
+    EXPECT_EQ(Uninstall("", c.answers), c.outcome);
     EXPECT_GT(winsim::CallCount(c.call), before) << c.call << " was never called";
     ASSERT_FALSE(winsim::MessageBoxes().empty());
     EXPECT_EQ(winsim::ToUtf8(winsim::MessageBoxes().back().text), c.box);
@@ -405,45 +405,40 @@ TEST_P(UninstallFaultTest, SaysSoLosesNothingAndASecondRunFinishes)
     EXPECT_FALSE(Exists(kStartMenu));
 }
 
-std::function<void()> Failing(const char* call, int nth, DWORD error)
-{
-    return [=] { winsim::FailCall(call, nth, error); };
-}
-
 INSTANTIATE_TEST_SUITE_P(, UninstallFaultTest, ::testing::Values(
-    UninstallFault{"TheLogCannotBeOpened", Failing("CreateFileA", 1, ERROR_SHARING_VIOLATION), "CreateFileA",
+    UninstallFault{"TheLogCannotBeOpened", "CreateFileA", 1, ERROR_SHARING_VIOLATION, {IDOK},
                    kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」のアンインストール情報を読めませんでした。\r\n"
                    u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG\r\nもう一度アンインストールして下さい。"},
-    UninstallFault{"TheLogCannotBeRead", Failing("ReadFile", 1, ERROR_READ_FAULT), "ReadFile", kPartlyRemoved,
+    UninstallFault{"TheLogCannotBeRead", "ReadFile", 1, ERROR_READ_FAULT, {IDOK}, kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」のアンインストール情報を読めませんでした。\r\n"
                    u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG\r\nもう一度アンインストールして下さい。"},
-    UninstallFault{"AFileCannotGo", Failing("DeleteFileA", 1, ERROR_ACCESS_DENIED), "DeleteFileA", kPartlyRemoved,
+    UninstallFault{"AFileCannotGo", "DeleteFileA", 1, ERROR_ACCESS_DENIED, {IDYES, IDOK}, kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」の一部を削除できませんでした。\r\n"
                    u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\DATA\\PATCH.DAT\r\nもう一度アンインストールして下さい。"},
-    UninstallFault{"AFolderCannotGo", Failing("RemoveDirectoryA", 2, ERROR_ACCESS_DENIED), "RemoveDirectoryA",
+    UninstallFault{"AFolderCannotGo", "RemoveDirectoryA", 2, ERROR_ACCESS_DENIED, {IDYES, IDOK},
                    kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」の一部を削除できませんでした。\r\n"
                    u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\DATA\\BGM\r\nもう一度アンインストールして下さい。"},
-    UninstallFault{"TheProgramsFolderCannotBeRead", Failing("RegOpenKeyExA", 3, ERROR_ACCESS_DENIED), "RegOpenKeyExA",
+    UninstallFault{"TheProgramsFolderCannotBeRead", "RegOpenKeyExA", 3, ERROR_ACCESS_DENIED, {IDYES, IDOK},
                    kPartlyRemoved, u8"「" BUILTIN_TITLE_TEXT "」の一部を削除できませんでした。\r\nスタートメニュー\r\nもう一度アンインストールして下さい。"},
-    UninstallFault{"TheRecordsValuesCannotGo", Failing("RegDeleteValueA", 1, ERROR_ACCESS_DENIED), "RegDeleteValueA",
+    UninstallFault{"TheRecordsValuesCannotGo", "RegDeleteValueA", 1, ERROR_ACCESS_DENIED, {IDYES, IDOK},
                    kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」の一部を削除できませんでした。\r\n"
                    u8"HKEY_CURRENT_USER\\Software\\Sanposoft\\HoshikageSanpomichi\r\nもう一度アンインストールして下さい。"},
     // The record's key, the company's, then the uninstall entry.
-    UninstallFault{"TheUninstallEntryCannotGo", Failing("RegDeleteKeyA", 3, ERROR_ACCESS_DENIED), "RegDeleteKeyA",
+    UninstallFault{"TheUninstallEntryCannotGo", "RegDeleteKeyA", 3, ERROR_ACCESS_DENIED, {IDYES, IDOK},
                    kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」の一部を削除できませんでした。\r\n"
                    u8"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\HoshikageSanpomichi\r\n"
                    u8"もう一度アンインストールして下さい。"},
     // Everything else is gone then, the records too: the player starts the uninstaller again from
     // its folder, or deletes the folder.
-    UninstallFault{"TheScriptCannotStart", Failing("CreateProcessA", 1, ERROR_ACCESS_DENIED), "CreateProcessA",
+    UninstallFault{"TheScriptCannotStart", "CreateProcessA", 1, ERROR_ACCESS_DENIED, {IDYES, IDOK},
                    kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」のアンインストールが完了しましたが、アンインストーラを削除できませんでした。\r\n"
                    u8"次のフォルダを削除して下さい。\r\nC:\\Program Files\\Sanposoft\\HoshikageSanpomichi",
                    false}),
-    [](const ::testing::TestParamInfo<UninstallFault>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace
