@@ -31,27 +31,14 @@ const GUID kWmiGuid = {0x11223344, 0x5566, 0x7788, {0x99, 0xAA, 0xBB, 0xCC, 0xDD
 // registry (HKCU and HKLM), with contents.
 using Snapshot = std::map<std::string, std::string>;
 
-void SnapshotKey(HKEY root, const std::string& name, const std::string& path, Snapshot& out)
+void SnapshotKeys(HKEY root, const std::string& name, Snapshot& out)
 {
-    HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    out[name + "\\" + path] = "(key)";
-    for (DWORD i = 0;; ++i) {
-        char value[256];
-        BYTE data[2048];
-        DWORD valueSize = sizeof value, dataSize = sizeof data, type = 0;
-        if (RegEnumValueA(key, i, value, &valueSize, NULL, &type, data, &dataSize) != ERROR_SUCCESS) break;
-        out[name + "\\" + path + "|" + value] = std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), dataSize);
+    for (const winsim::RegistryKeyContents& key : winsim::RegistryTree(root)) {
+        out[name + "\\" + key.path] = "(key)";
+        for (const auto& value : key.values)
+            out[name + "\\" + key.path + "|" + value.name] =
+                std::to_string(value.type) + ":" + std::string(value.bytes.begin(), value.bytes.end());
     }
-    std::vector<std::string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        char subkey[256];
-        DWORD size = sizeof subkey;
-        if (RegEnumKeyExA(key, i, subkey, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        subkeys.push_back(subkey);
-    }
-    RegCloseKey(key);
-    for (const std::string& subkey : subkeys) SnapshotKey(root, name, path.empty() ? subkey : path + "\\" + subkey, out);
 }
 
 Snapshot TakeSnapshot()
@@ -59,8 +46,8 @@ Snapshot TakeSnapshot()
     Snapshot out;
     for (const auto& entry : fs::recursive_directory_iterator(winsim::HostRoot()))
         out[entry.path().string()] = entry.is_directory() ? "(folder)" : winsim::ReadHostFile(entry.path());
-    SnapshotKey(HKEY_CURRENT_USER, "HKCU", "", out);
-    SnapshotKey(HKEY_LOCAL_MACHINE, "HKLM", "", out);
+    SnapshotKeys(HKEY_CURRENT_USER, "HKCU", out);
+    SnapshotKeys(HKEY_LOCAL_MACHINE, "HKLM", out);
     return out;
 }
 

@@ -103,6 +103,28 @@ TEST_F(RegistryTest, CreateSetEnumerateAndDelete)
     EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software"));
 }
 
+// The whole tree at once, as the enumeration calls would walk it: keys in the names they were
+// made with, each before those below it, subkeys by name, values in the order they were set;
+// a deleted key is gone with what it held.
+TEST_F(RegistryTest, TheTreeListsWhatEnumerationFinds)
+{
+    winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\Sanposoft\\Hoshi", "Second", "2");
+    winsim::SetRegistryString(HKEY_CURRENT_USER, "SOFTWARE\\sanposoft\\hoshi", "First", "1");
+    winsim::SetRegistryValue(HKEY_CURRENT_USER, "Software\\Sanposoft\\alpha", "n", REG_DWORD, {1, 0, 0, 0});
+    winsim::SetRegistryString(HKEY_CURRENT_USER, "Software\\Gone", "x", "");
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Gone"), ERROR_SUCCESS);
+
+    std::vector<std::string> lines;
+    for (const winsim::RegistryKeyContents& key : winsim::RegistryTree(HKEY_CURRENT_USER)) {
+        lines.push_back("[" + key.path + "]");
+        for (const auto& value : key.values)
+            lines.push_back(value.name + " " + std::to_string(value.type) + " " + std::to_string(value.bytes.size()));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"[]", "[Software]", "[Software\\Sanposoft]",
+                                               "[Software\\Sanposoft\\alpha]", "n 4 4",
+                                               "[Software\\Sanposoft\\Hoshi]", "Second 1 2", "First 1 2"}));
+}
+
 TEST_F(RegistryTest, ValuesAndHandlesOfDeletedKeys)
 {
     HKEY key;

@@ -60,35 +60,20 @@ std::string ValueText(DWORD type, const std::vector<BYTE>& data, DWORD size)
     return hex;
 }
 
-void ReadRegistry(HKEY root, const std::string& rootName, const std::string& path, RegistryLines& lines)
+void ReadRegistry(HKEY root, const std::string& rootName, RegistryLines& lines)
 {
-    HKEY key;
-    if (RegOpenKeyExA(root, path.empty() ? NULL : path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-    std::string name = rootName + (path.empty() ? "" : "\\" + path);
-    std::vector<std::string>& values = lines[name];
-    for (DWORD i = 0;; ++i) {
-        char valueName[1024];
-        DWORD nameSize = sizeof valueName, type = 0, size = 65536;
-        std::vector<BYTE> data(size);
-        if (RegEnumValueA(key, i, valueName, &nameSize, NULL, &type, data.data(), &size) != ERROR_SUCCESS) break;
-        values.push_back("    " + Display(valueName) + "    " + ValueText(type, data, size));
+    for (const winsim::RegistryKeyContents& key : winsim::RegistryTree(root)) {
+        std::vector<std::string>& values = lines[rootName + (key.path.empty() ? "" : "\\" + key.path)];
+        for (const auto& value : key.values)
+            values.push_back("    " + Display(value.name) + "    " + ValueText(value.type, value.bytes, value.bytes.size()));
     }
-    std::vector<std::string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        char subkey[1024];
-        DWORD size = sizeof subkey;
-        if (RegEnumKeyExA(key, i, subkey, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        subkeys.push_back(subkey);
-    }
-    RegCloseKey(key);
-    for (const std::string& subkey : subkeys) ReadRegistry(root, rootName, path.empty() ? subkey : path + "\\" + subkey, lines);
 }
 
 RegistryLines Registry()
 {
     RegistryLines lines;
-    ReadRegistry(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", "", lines);
-    ReadRegistry(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "", lines);
+    ReadRegistry(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", lines);
+    ReadRegistry(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", lines);
     return lines;
 }
 

@@ -351,6 +351,28 @@ bool RegistryKeyExists(HKEY root, const std::string& subKey) { return TestKey(ro
 
 int OpenRegistryKeys() { return static_cast<int>(M().keyHandles.size()); }
 
+namespace {
+
+void AddTree(const RegKey& key, const std::string& path, std::vector<RegistryKeyContents>& tree)
+{
+    RegistryKeyContents contents{path, {}};
+    for (const RegKey::Value& value : key.values) contents.values.push_back({value.name, value.type, value.bytes});
+    tree.push_back(std::move(contents));
+    for (const auto& [folded, subkey] : key.subkeys)
+        AddTree(*subkey, path.empty() ? subkey->name : path + "\\" + subkey->name, tree);
+}
+
+}  // namespace
+
+std::vector<RegistryKeyContents> RegistryTree(HKEY root)
+{
+    auto it = M().registryRoots.find(reinterpret_cast<uintptr_t>(root));
+    if (it == M().registryRoots.end()) throw std::invalid_argument("RegistryTree: not a root key");
+    std::vector<RegistryKeyContents> tree;
+    AddTree(*it->second, "", tree);
+    return tree;
+}
+
 }  // namespace winsim
 
 std::string winsim::detail::KeyText(const RegKey& key)

@@ -265,6 +265,20 @@ void SetRegistryValue(HKEY root, const std::string& subKey, const std::string& n
 std::optional<std::vector<uint8_t>> RegistryValue(HKEY root, const std::string& subKey,
                                                   const std::string& name, DWORD* type = nullptr);
 bool RegistryKeyExists(HKEY root, const std::string& subKey);
+// A key as the registry's enumeration finds it: its path below the root in the names its keys
+// were created with ("" for the root itself), and its values in their order.
+struct RegistryKeyContents {
+    struct Value {
+        std::string name;
+        DWORD type;
+        std::vector<uint8_t> bytes;
+    };
+    std::string path;
+    std::vector<Value> values;
+};
+// Every key of a root, the root first and each key before those below it, in the order
+// RegEnumKeyExA and RegEnumValueA list them; read without a call, so no fault counts it.
+std::vector<RegistryKeyContents> RegistryTree(HKEY root);
 // Faults (FailCall) of the Reg* calls may be limited to a key and those below it
 // (Fault::Below): RegOpenKeyExA and RegCreateKeyExA count for the key they open or create,
 // RegDeleteKeyA for the key it deletes, the calls on a handle for the handle's key.
