@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "pe_image.h"
 #include "win32_build.h"
@@ -94,14 +94,43 @@ TEST_F(SetupExe, DialogTemplateMatchesTheWizardLayout)
     }
 }
 
+// The manifest with the blanks between its tags taken out, so that its elements read as text.
+std::string Compact(const std::string& xml)
+{
+    std::string out;
+    for (size_t i = 0; i < xml.size(); ++i) {
+        if (std::isspace(static_cast<unsigned char>(xml[i])) && !out.empty() && out.back() == '>') {
+            size_t next = xml.find_first_not_of(" \t\r\n", i);
+            if (next != std::string::npos && xml[next] == '<') {
+                i = next - 1;
+                continue;
+            }
+        }
+        out += xml[i];
+    }
+    return out;
+}
+
 // The value of attribute `name` in the first element `element` of the manifest.
 std::string Attribute(const std::string& xml, const std::string& element, const std::string& name)
 {
-    std::smatch m;
-    if (!std::regex_search(xml, m, std::regex("<" + element + "\\b[^>]*>"))) return "(no " + element + ")";
-    std::string tag = m.str();
-    if (!std::regex_search(tag, m, std::regex("\\s" + name + "\\s*=\\s*\"([^\"]*)\""))) return "(no " + name + ")";
-    return m[1];
+    size_t start = 0;
+    do {
+        start = xml.find("<" + element, start);
+        if (start == std::string::npos) return "(no " + element + ")";
+        start += 1 + element.size();
+    } while (std::isalnum(static_cast<unsigned char>(xml[start])) || xml[start] == '_');
+    std::string tag = xml.substr(start, xml.find('>', start) - start);
+    for (size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+        size_t equals = tag.find_first_not_of(" \t\r\n", at + name.size());
+        if (equals == std::string::npos || tag[equals] != '=') continue;
+        size_t quote = tag.find_first_not_of(" \t\r\n", equals + 1);
+        if (quote == std::string::npos || tag[quote] != '"') continue;
+        size_t end = tag.find('"', quote + 1);
+        if (end != std::string::npos) return tag.substr(quote + 1, end - quote - 1);
+    }
+    return "(no " + name + ")";
 }
 
 // The programs the win32 build ships, each as the disc carries it: a 32-bit GUI image whose one
@@ -169,14 +198,18 @@ TEST_F(SetupExe, VersionInformationNamesTheBuiltInTitle)
 // another namespace, where Windows does not look for it.
 std::string ActiveCodePage(const std::string& xml)
 {
-    std::smatch m;
     if (xml.find("activeCodePage") == std::string::npos) return "";
-    static const std::regex placed(
-        "<application xmlns=\"urn:schemas-microsoft-com:asm\\.v3\">\\s*<windowsSettings>\\s*"
-        "<activeCodePage xmlns=\"http://schemas\\.microsoft\\.com/SMI/2019/WindowsSettings\">"
-        "([^<]*)</activeCodePage>\\s*</windowsSettings>\\s*</application>");
-    if (!std::regex_search(xml, m, placed)) return "(misplaced)";
-    return m[1];
+    const std::string compact = Compact(xml);
+    const std::string before =
+        "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>"
+        "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">";
+    const std::string after = "</activeCodePage></windowsSettings></application>";
+    size_t start = compact.find(before);
+    if (start == std::string::npos) return "(misplaced)";
+    start += before.size();
+    size_t end = compact.find('<', start);
+    if (end == std::string::npos || compact.compare(end, after.size(), after) != 0) return "(misplaced)";
+    return compact.substr(start, end - start);
 }
 
 // Whether the win32 build was configured with the Japanese code page for the shipped program.
