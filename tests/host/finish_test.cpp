@@ -315,7 +315,8 @@ struct AbortCase {
     const char* name;
     bool companyStood;  // the company folder stood before the run
     bool gameStood;     // the game folder stood before, with the player's save in it
-    bool otherGame;     // another game of the company stands beside this one
+    bool otherGame;     // another game of the company stands beside this one (in a company
+                        // folder the log says the run made, that folder must still stay)
     bool companyAfter, gameAfter;
 };
 
@@ -362,7 +363,7 @@ TEST_P(AbortCleanupTest, TakesBackWhatTheRunMadeAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(, AbortCleanupTest,
     ::testing::Values(AbortCase{"FirstInstallation", false, false, false, false, false},
                       AbortCase{"CompanyFolderStoodBefore", true, false, false, true, false},
-                      AbortCase{"BesideAnotherGame", false, false, true, true, false},
+                      AbortCase{"AFolderItMadeHoldsAnotherGame", false, false, true, true, false},
                       AbortCase{"IntoAFolderThatStoodBefore", true, true, false, true, true}),
     RowName());
 
