@@ -15,6 +15,8 @@ namespace {
 
 const DWORD kReadAccess = GENERIC_READ | GENERIC_ALL;
 const DWORD kWriteAccess = GENERIC_WRITE | GENERIC_ALL;
+const DWORD kDeleteAccess = DELETE | GENERIC_ALL;
+const DWORD kAttributeWriteAccess = FILE_WRITE_ATTRIBUTES | GENERIC_WRITE | GENERIC_ALL;
 const DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
 
@@ -49,6 +51,19 @@ bool SharingClash(const std::string& hostPath, DWORD access, DWORD share)
         if ((access & kWriteAccess) && !(file->share & FILE_SHARE_WRITE)) return true;
         if ((file->access & kReadAccess) && !(share & FILE_SHARE_READ)) return true;
         if ((file->access & kWriteAccess) && !(share & FILE_SHARE_WRITE)) return true;
+        if ((access & kDeleteAccess) && !(file->share & FILE_SHARE_DELETE)) return true;
+        if ((file->access & kDeleteAccess) && !(share & FILE_SHARE_DELETE)) return true;
+    }
+    return false;
+}
+
+bool DeletePending(const std::string& key) { return M().deletePending.count(key) != 0; }
+
+bool OpenOn(const std::string& key)
+{
+    for (const auto& [value, object] : M().handles) {
+        auto* file = dynamic_cast<FileObject*>(object.get());
+        if (file != nullptr && file->hostPath == key) return true;
     }
     return false;
 }
@@ -67,11 +82,19 @@ FileObject* File(HANDLE handle)
     return file;
 }
 
-int64_t Position(const FileObject& file) { return lseek(file.fd, 0, SEEK_CUR); }
+// A handle on a file's data; a folder's or a link's handle has none.
+FileObject* DataFile(HANDLE handle)
+{
+    FileObject* file = File(handle);
+    if (file != nullptr && file->fd < 0) return Fail(ERROR_INVALID_FUNCTION, static_cast<FileObject*>(nullptr));
+    return file;
+}
+
+int64_t Position(const FileObject& file) { return file.fd < 0 ? 0 : lseek(file.fd, 0, SEEK_CUR); }
 int64_t Size(const FileObject& file)
 {
     struct stat info;
-    return fstat(file.fd, &info) == 0 ? info.st_size : 0;
+    return file.fd >= 0 && fstat(file.fd, &info) == 0 ? info.st_size : 0;
 }
 
 // Moves the file pointer; false (with the last error set) for a position before the start.
@@ -118,12 +141,12 @@ FILETIME FromTimespec(const struct timespec& value)
     return ToFileTime(seconds * kUnitsPerSecond + static_cast<uint64_t>(value.tv_nsec) / 100);
 }
 
-// Last-write and last-access times of a host entry; creation is taken as last write (the host
-// keeps no creation time we can set).
+// Last-write and last-access times of a host entry (a link's own); creation is taken as last
+// write (the host keeps no creation time we can set).
 void HostTimes(const fs::path& host, FILETIME* creation, FILETIME* access, FILETIME* write)
 {
     struct stat info;
-    if (stat(host.c_str(), &info) != 0) memset(&info, 0, sizeof info);
+    if (lstat(host.c_str(), &info) != 0) memset(&info, 0, sizeof info);
     if (access) *access = FromTimespec(info.st_atim);
     if (write) *write = FromTimespec(info.st_mtim);
     if (creation) *creation = FromTimespec(info.st_mtim);
@@ -173,13 +196,41 @@ BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes)
     Location where = Resolve(fileName);
     if (DWORD error = WritableLocation(where)) return Fail(error, FALSE);
     if (!where.exists) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
-    if (where.isDirectory) {
+    // A folder's read-only mark, and everything of a link's own, live beside the host entry.
+    if (where.isDirectory || where.isLink) {
         M().attributes[Key(where.host)] = attributes & (kKeptAttributes | FILE_ATTRIBUTE_READONLY);
         return TRUE;
     }
     M().attributes[Key(where.host)] = attributes & kKeptAttributes;
     SetHostReadOnly(where.host, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
     return TRUE;
+}
+
+// A folder's handle (only with FILE_FLAG_BACKUP_SEMANTICS), or a link's own (with
+// FILE_FLAG_OPEN_REPARSE_POINT; a folder link is a folder too): attributes, times, its name and
+// its deletion, no data.
+static HANDLE OpenFolderOrLink(const Location& where, LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                               DWORD disposition, DWORD flagsAndAttributes)
+{
+    if (where.isDirectory && !(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS))
+        return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+    if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    std::string key = Key(where.host);
+    if (DeletePending(key)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (SharingClash(key, desiredAccess, shareMode)) return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
+    auto object = std::make_unique<FileObject>();
+    object->windowsPath = fileName;
+    object->hostPath = key;
+    object->drive = static_cast<char>(where.drive);
+    object->access = desiredAccess;
+    object->share = shareMode;
+    object->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    object->folder = where.isDirectory;
+    object->link = where.isLink;
+    HANDLE handle = AddHandle(std::move(object));
+    M().lastError = disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : NO_ERROR;
+    return handle;
 }
 
 static HANDLE OpenEntry(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, DWORD creationDisposition,
@@ -189,10 +240,20 @@ static HANDLE OpenEntry(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, D
         return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     Location where = Resolve(fileName);
     if (where.error) return Fail(where.error, INVALID_HANDLE_VALUE);
-    if (where.exists && where.isDirectory) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    DWORD d = creationDisposition;
+    // A link is opened itself only when asked to; otherwise the path goes on to what it points to.
+    if (where.exists && where.isLink && !(flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT)) {
+        std::error_code error;
+        fs::path target = fs::canonical(where.host, error);
+        if (error) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);  // it points to nothing
+        where.host = target;
+        where.isLink = false;
+        where.isDirectory = fs::is_directory(target);
+    }
+    if (where.exists && (where.isDirectory || where.isLink))
+        return OpenFolderOrLink(where, fileName, desiredAccess, shareMode, d, flagsAndAttributes);
 
     bool exists = where.exists;
-    DWORD d = creationDisposition;
     if (d == CREATE_NEW && exists) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
     if ((d == OPEN_EXISTING || d == TRUNCATE_EXISTING) && !exists) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
     if (d == TRUNCATE_EXISTING && !(desiredAccess & kWriteAccess)) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
@@ -203,6 +264,7 @@ static HANDLE OpenEntry(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, D
     if (exists && writing && (AttributesOf(where) & FILE_ATTRIBUTE_READONLY))
         return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     std::string key = Key(where.host);
+    if (exists && DeletePending(key)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (exists && SharingClash(key, desiredAccess, shareMode)) return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
 
     int mode = (desiredAccess & kWriteAccess) ? O_RDWR : O_RDONLY;
@@ -279,7 +341,7 @@ BOOL WINAPI ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD by
 {
     if (bytesRead) *bytesRead = 0;
     if (auto error = Faulted("ReadFile")) return Fail(*error, FALSE);
-    FileObject* file = File(handle);
+    FileObject* file = DataFile(handle);
     if (file == nullptr) return FALSE;
     if (!(file->access & kReadAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     DWORD total = 0;
@@ -297,7 +359,7 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD
 {
     if (bytesWritten) *bytesWritten = 0;
     if (auto error = Faulted("WriteFile")) return Fail(*error, FALSE);
-    FileObject* file = File(handle);
+    FileObject* file = DataFile(handle);
     if (file == nullptr) return FALSE;
     if (!(file->access & kWriteAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     int64_t growth = Position(*file) + bytesToWrite - Size(*file);
@@ -315,7 +377,7 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD
 DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD moveMethod)
 {
     if (auto error = Faulted("SetFilePointer")) return Fail(*error, INVALID_SET_FILE_POINTER);
-    FileObject* file = File(handle);
+    FileObject* file = DataFile(handle);
     if (file == nullptr) return INVALID_SET_FILE_POINTER;
     int64_t move = distanceHigh ? static_cast<int64_t>((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distance))
                                 : int64_t(distance);
@@ -329,7 +391,7 @@ DWORD WINAPI SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DW
 BOOL WINAPI SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER newPointer, DWORD moveMethod)
 {
     if (auto error = Faulted("SetFilePointerEx")) return Fail(*error, FALSE);
-    FileObject* file = File(handle);
+    FileObject* file = DataFile(handle);
     if (file == nullptr) return FALSE;
     int64_t position;
     if (!Seek(*file, distance.QuadPart, moveMethod, &position)) return FALSE;
@@ -340,7 +402,7 @@ BOOL WINAPI SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEG
 BOOL WINAPI SetEndOfFile(HANDLE handle)
 {
     if (auto error = Faulted("SetEndOfFile")) return Fail(*error, FALSE);
-    FileObject* file = File(handle);
+    FileObject* file = DataFile(handle);
     if (file == nullptr) return FALSE;
     if (!(file->access & kWriteAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     int64_t growth = Position(*file) - Size(*file);
@@ -399,6 +461,133 @@ BOOL WINAPI SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME*
     return futimens(file->fd, times) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED, FALSE);
 }
 
+// ---- what a handle stands for: its information, its final name, its attributes and deletion
+
+namespace {
+
+bool OnReadOnlyMedium(const FileObject& file) { return M().drives[file.drive].readOnly; }
+
+DWORD HandleAttributes(const FileObject& file)
+{
+    return AttributesAt(file.hostPath, file.folder, file.link, OnReadOnlyMedium(file));
+}
+
+FILETIME Time(const LARGE_INTEGER& value) { return ToFileTime(static_cast<uint64_t>(value.QuadPart)); }
+
+BOOL SetBasicInformation(FileObject& file, const FILE_BASIC_INFO& basic)
+{
+    if (!(file.access & kAttributeWriteAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (OnReadOnlyMedium(file)) return Fail(ERROR_WRITE_PROTECT, FALSE);
+    FILETIME creation = Time(basic.CreationTime), access = Time(basic.LastAccessTime),
+             write = Time(basic.LastWriteTime), change = Time(basic.ChangeTime);
+    struct timespec times[2], unused;
+    if (!ToTimespec(&access, &times[0]) || !ToTimespec(&write, &times[1]) || !ToTimespec(&creation, &unused) ||
+        !ToTimespec(&change, &unused))
+        return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    if (utimensat(AT_FDCWD, file.hostPath.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    DWORD attributes = basic.FileAttributes;
+    if (attributes == 0) return TRUE;  // left as they are
+    if (file.folder || file.link) {
+        M().attributes[file.hostPath] = attributes & (kKeptAttributes | FILE_ATTRIBUTE_READONLY);
+    } else {
+        M().attributes[file.hostPath] = attributes & kKeptAttributes;
+        SetHostReadOnly(file.hostPath, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+    }
+    return TRUE;
+}
+
+// Marks the entry for deletion when its last handle closes (or takes the mark back). Refused for
+// what could not be deleted: a read-only entry, a folder that is not empty, a drive's root.
+BOOL SetDisposition(FileObject& file, bool deleteIt)
+{
+    if (!(file.access & kDeleteAccess)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (!deleteIt) {
+        M().deletePending.erase(file.hostPath);
+        return TRUE;
+    }
+    if (OnReadOnlyMedium(file)) return Fail(ERROR_WRITE_PROTECT, FALSE);
+    auto place = DrivePathOf(file.hostPath);
+    if (place && place->second == "\\") return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (HandleAttributes(file) & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    std::error_code error;
+    if (file.folder && !file.link && !fs::is_empty(file.hostPath, error)) return Fail(ERROR_DIR_NOT_EMPTY, FALSE);
+    M().deletePending.insert(file.hostPath);
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information)
+{
+    if (auto error = Faulted("GetFileInformationByHandle")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    if (information == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    memset(information, 0, sizeof *information);
+    information->dwFileAttributes = HandleAttributes(*file);
+    HostTimes(file->hostPath, &information->ftCreationTime, &information->ftLastAccessTime,
+              &information->ftLastWriteTime);
+    auto place = DrivePathOf(file->hostPath);
+    information->dwVolumeSerialNumber = M().drives[place ? place->first : file->drive].serial;
+    uint64_t size = static_cast<uint64_t>(Size(*file));
+    information->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    information->nFileSizeLow = static_cast<DWORD>(size);
+    struct stat entry;
+    if (lstat(file->hostPath.c_str(), &entry) != 0) memset(&entry, 0, sizeof entry);
+    // A folder counts one name on Windows, whatever the host counts for its entries.
+    information->nNumberOfLinks = file->fd >= 0 ? static_cast<DWORD>(entry.st_nlink) : 1;
+    information->nFileIndexHigh = static_cast<DWORD>(static_cast<uint64_t>(entry.st_ino) >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(entry.st_ino);
+    return TRUE;
+}
+
+// The path of what the handle reached, links resolved on the way (the link's own path for a
+// link opened itself), through the drive whose medium holds it, in the names' stored case:
+// "\\?\C:\A\B" (VOLUME_NAME_DOS) or "\A\B" (VOLUME_NAME_NONE). The opened and normalized
+// forms are the same here (no short names). The volume's GUID and NT device forms are not
+// simulated (ERROR_NOT_SUPPORTED).
+DWORD WINAPI GetFinalPathNameByHandleA(HANDLE handle, LPSTR filePath, DWORD filePathSize, DWORD flags)
+{
+    if (auto error = Faulted("GetFinalPathNameByHandleA")) return Fail(*error, 0u);
+    FileObject* file = File(handle);
+    if (file == nullptr) return 0;
+    const DWORD known = FILE_NAME_OPENED | VOLUME_NAME_GUID | VOLUME_NAME_NT | VOLUME_NAME_NONE;
+    DWORD volume = flags & (VOLUME_NAME_GUID | VOLUME_NAME_NT | VOLUME_NAME_NONE);
+    if ((flags & ~known) || (volume != VOLUME_NAME_DOS && volume != VOLUME_NAME_GUID && volume != VOLUME_NAME_NT &&
+                             volume != VOLUME_NAME_NONE))
+        return Fail(ERROR_INVALID_PARAMETER, 0u);
+    if (volume == VOLUME_NAME_GUID || volume == VOLUME_NAME_NT) return Fail(ERROR_NOT_SUPPORTED, 0u);
+    auto place = DrivePathOf(file->hostPath);
+    if (!place) return Fail(ERROR_PATH_NOT_FOUND, 0u);
+    std::string path = place->second;
+    if (volume == VOLUME_NAME_DOS) path = std::string("\\\\?\\") + static_cast<char>('A' + place->first) + ":" + path;
+    // Too small: the size needed, the terminator counted.
+    if (filePath == nullptr || filePathSize <= path.size()) return static_cast<DWORD>(path.size() + 1);
+    memcpy(filePath, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+}
+
+// FileBasicInfo: times (0 keeps one) and attributes (0 keeps them), with FILE_WRITE_ATTRIBUTES;
+// FileDispositionInfo: deletion when the last handle closes, with DELETE. The other classes are
+// not simulated (ERROR_INVALID_PARAMETER, as for a class that does not exist).
+BOOL WINAPI SetFileInformationByHandle(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS informationClass, LPVOID information,
+                                       DWORD bufferSize)
+{
+    if (auto error = Faulted("SetFileInformationByHandle")) return Fail(*error, FALSE);
+    FileObject* file = File(handle);
+    if (file == nullptr) return FALSE;
+    if (information == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    switch (informationClass) {
+    case FileBasicInfo:
+        if (bufferSize < sizeof(FILE_BASIC_INFO)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+        return SetBasicInformation(*file, *static_cast<const FILE_BASIC_INFO*>(information));
+    case FileDispositionInfo:
+        if (bufferSize < sizeof(FILE_DISPOSITION_INFO)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+        return SetDisposition(*file, static_cast<const FILE_DISPOSITION_INFO*>(information)->DeleteFile != 0);
+    default: return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    }
+}
+
 void winsim::OnFileWritten(const std::string& windowsPath, std::function<void()> action)
 {
     M().fileWrittenHooks.emplace_back(windowsPath, std::move(action));
@@ -414,6 +603,18 @@ static void RunFileWrittenHooks(const std::string& key)
     for (const auto& action : actions) action();
 }
 
+// An entry whose deletion was pending goes once its last handle is closed: a file, a folder
+// (still empty, as it was when its deletion was asked for) or a link itself.
+static void RemoveEntry(const std::string& key, int drive)
+{
+    M().deletePending.erase(key);
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(key, error);
+    uint64_t size = fs::is_regular_file(status) ? HostSize(key) : 0;
+    if (fs::remove(key, error)) Reserve(drive, -static_cast<int64_t>(size));
+    M().attributes.erase(key);
+}
+
 BOOL WINAPI CloseHandle(HANDLE handle)
 {
     if (handle == GetCurrentProcess() || handle == GetCurrentThread()) return TRUE;
@@ -423,7 +624,7 @@ BOOL WINAPI CloseHandle(HANDLE handle)
     if (it == m.handles.end() || dynamic_cast<FindObject*>(it->second.get()))
         return Fail(ERROR_INVALID_HANDLE, FALSE);
     auto* file = dynamic_cast<FileObject*>(it->second.get());
-    if (file && m.fixedTime && (file->access & kWriteAccess)) {
+    if (file && file->fd >= 0 && m.fixedTime && (file->access & kWriteAccess)) {
         // With the system clock set by a test, written files carry that clock's time too.
         FILETIME now = ToFileTime(NowFileTime());
         struct timespec times[2];
@@ -431,18 +632,15 @@ BOOL WINAPI CloseHandle(HANDLE handle)
         ToTimespec(&now, &times[1]);
         futimens(file->fd, times);
     }
-    if (file && file->deleteOnClose) {
-        std::string path = file->hostPath;
-        int drive = file->drive;
-        m.handles.erase(it);
-        Reserve(drive, -static_cast<int64_t>(HostSize(path)));
-        std::error_code error;
-        fs::remove(path, error);
-        m.attributes.erase(path);
+    if (file && file->deleteOnClose) m.deletePending.insert(file->hostPath);
+    std::string key = file ? file->hostPath : std::string();
+    int drive = file ? file->drive : 0;
+    std::string written = file && file->fd >= 0 && (file->access & kWriteAccess) ? key : std::string();
+    m.handles.erase(it);
+    if (!key.empty() && DeletePending(key) && !OpenOn(key)) {
+        RemoveEntry(key, drive);
         return TRUE;
     }
-    std::string written = file && (file->access & kWriteAccess) ? file->hostPath : std::string();
-    m.handles.erase(it);
     if (!written.empty()) RunFileWrittenHooks(written);
     return TRUE;
 }
@@ -457,9 +655,9 @@ DWORD winsim::detail::DeleteFileEntry(LPCSTR fileName)
     if (AttributesOf(where) & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
     std::string key = Key(where.host);
     if (OpenWithout(key, FILE_SHARE_DELETE)) return ERROR_SHARING_VIOLATION;
-    uint64_t size = HostSize(where.host);
+    uint64_t size = where.isLink ? 0 : HostSize(where.host);
     std::error_code error;
-    if (!fs::remove(where.host, error)) return HostError(error.value());
+    if (!fs::remove(where.host, error)) return HostError(error.value());  // a link goes itself
     Reserve(where.drive, -static_cast<int64_t>(size));
     M().attributes.erase(key);
     return 0;
@@ -498,10 +696,13 @@ DWORD winsim::detail::RemoveDirectoryEntry(LPCSTR pathName)
     if (!where.isDirectory) return ERROR_DIRECTORY;
     if (where.parts.empty()) return ERROR_ACCESS_DENIED;
     if (where.driveInfo()->readOnly) return ERROR_WRITE_PROTECT;
-    if (!fs::is_empty(where.host)) return ERROR_DIR_NOT_EMPTY;
+    // A folder link goes itself, whatever its folder holds.
     std::error_code error;
+    if (!where.isLink && !fs::is_empty(where.host, error)) return ERROR_DIR_NOT_EMPTY;
+    std::string key = Key(where.host);
+    if (OpenWithout(key, FILE_SHARE_DELETE)) return ERROR_SHARING_VIOLATION;
     if (!fs::remove(where.host, error)) return HostError(error.value());
-    M().attributes.erase(Key(where.host));
+    M().attributes.erase(key);
     return 0;
 }
 
@@ -660,7 +861,9 @@ WIN32_FIND_DATAA Entry(const Location& where, const std::string& name)
     memset(&data, 0, sizeof data);
     data.dwFileAttributes = AttributesOf(where);
     HostTimes(where.host, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
-    if (!where.isDirectory) {
+    if (where.isLink) {
+        data.dwReserved0 = IO_REPARSE_TAG_SYMLINK;  // a link's size is its own: none
+    } else if (!where.isDirectory) {
         uint64_t size = HostSize(where.host);
         data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data.nFileSizeLow = static_cast<DWORD>(size);
@@ -690,8 +893,10 @@ HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData)
     auto find = std::make_unique<FindObject>();
     find->pattern = fileName;
     if (!dir.parts.empty()) {
+        Location inside = dir;
+        inside.isLink = false;  // "." of a folder link is the folder it leads to
         for (const char* dots : {".", ".."})
-            if (Matches(pattern.c_str(), dots)) find->entries.push_back(Entry(dir, dots));
+            if (Matches(pattern.c_str(), dots)) find->entries.push_back(Entry(inside, dots));
     }
     std::vector<std::string> names;
     std::error_code error;
@@ -706,6 +911,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData)
         entry.parts.push_back(name);
         entry.host = dir.host / name;
         entry.isDirectory = fs::is_directory(entry.host);
+        entry.isLink = fs::is_symlink(entry.host);
         find->entries.push_back(Entry(entry, name));
     }
     if (find->entries.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);

@@ -67,7 +67,9 @@ Machine::Machine() : root(MakeTemporaryRoot())
         return Library{"KERNEL32.DLL", exports, 1, 1};  // mapped into every process
     };
     libraries.push_back(kernel32({{"GetDiskFreeSpaceExA", reinterpret_cast<void*>(&GetDiskFreeSpaceExA)},
-                                  {"GetDiskFreeSpaceA", reinterpret_cast<void*>(&GetDiskFreeSpaceA)}}));
+                                  {"GetDiskFreeSpaceA", reinterpret_cast<void*>(&GetDiskFreeSpaceA)},
+                                  {"GetFinalPathNameByHandleA", reinterpret_cast<void*>(&GetFinalPathNameByHandleA)},
+                                  {"SetFileInformationByHandle", reinterpret_cast<void*>(&SetFileInformationByHandle)}}));
 }
 
 Machine::~Machine()

@@ -35,12 +35,14 @@ struct KernelObject {
 };
 
 struct FileObject : KernelObject {
-    int fd = -1;
+    int fd = -1;              // a file's data; -1 for a folder or a link opened itself
     std::string windowsPath;  // as the program named it
-    std::string hostPath;
+    std::string hostPath;     // the entry's key (Key): the link itself, or what it led to
     char drive = 0;
     DWORD access = 0, share = 0;
     bool deleteOnClose = false;
+    bool folder = false;  // a folder (FILE_FLAG_BACKUP_SEMANTICS), or a link to one opened itself
+    bool link = false;    // a link opened itself (FILE_FLAG_OPEN_REPARSE_POINT)
     ~FileObject() override;
     std::string Describe() const override { return "file handle " + windowsPath; }
 };
@@ -182,6 +184,9 @@ struct Machine {
     // Attributes other than read-only (which lives in the host file's write permission), by
     // host path, for files whose attributes the program set.
     std::map<std::string, DWORD> attributes;
+    // Entries (by key) to delete when their last handle closes (FileDispositionInfo,
+    // FILE_FLAG_DELETE_ON_CLOSE).
+    std::set<std::string> deletePending;
 
     std::map<uintptr_t, std::shared_ptr<RegKey>> registryRoots;
     std::map<uintptr_t, std::shared_ptr<RegKey>> keyHandles;

@@ -1,5 +1,6 @@
 // Libraries the program loads at run time: the ones a test provides (a scripted "dsetup.dll")
 // and kernel32.dll with the entry points the program looks up by name.
+#include <algorithm>
 #include <cstring>
 
 #include "machine_state.h"
@@ -76,6 +77,18 @@ void AddLibrary(const std::string& name, std::vector<std::pair<std::string, void
             return;
         }
     M().libraries.push_back(Library{folded, std::move(exports), 0, 0});
+}
+
+void RemoveExports(const std::string& library, const std::vector<std::string>& names)
+{
+    std::string folded = LibraryName(library);
+    for (Library& each : M().libraries) {
+        if (each.name != folded) continue;
+        auto named = [&](const std::pair<std::string, void*>& entry) {
+            return std::find(names.begin(), names.end(), entry.first) != names.end();
+        };
+        each.exports.erase(std::remove_if(each.exports.begin(), each.exports.end(), named), each.exports.end());
+    }
 }
 
 int LibraryReferences(const std::string& name)

@@ -171,6 +171,7 @@ Location Resolve(const char* path, bool wildcards)
         if (last && !where.error) {
             where.exists = true;
             where.isDirectory = fs::is_directory(where.host);
+            where.isLink = fs::is_symlink(where.host);
         }
     }
     // "FILE\" names a folder; a file of that name is no folder on the way.
@@ -181,7 +182,35 @@ Location Resolve(const char* path, bool wildcards)
     return where;
 }
 
-std::string Key(const fs::path& host) { return host.lexically_normal().string(); }
+std::string Key(const fs::path& host)
+{
+    fs::path normal = host.lexically_normal();
+    std::error_code error;
+    fs::path folder = fs::weakly_canonical(normal.parent_path(), error);
+    if (error || normal.filename().empty()) return normal.string();
+    return (folder / normal.filename()).string();
+}
+
+std::optional<std::pair<int, std::string>> DrivePathOf(const std::string& key)
+{
+    std::optional<std::pair<int, std::string>> best;
+    size_t bestLength = 0;
+    for (int drive = 0; drive < 26; ++drive) {
+        const Drive& d = M().drives[drive];
+        if (d.type == DRIVE_NO_ROOT_DIR || d.media.empty()) continue;
+        std::error_code error;
+        std::string root = fs::weakly_canonical(d.media, error).string();
+        if (error) continue;
+        bool inside = key == root || (key.size() > root.size() && key.compare(0, root.size(), root) == 0 &&
+                                      key[root.size()] == '/');
+        if (!inside || (best && root.size() <= bestLength)) continue;
+        std::string below = key.substr(root.size());
+        std::replace(below.begin(), below.end(), '/', '\\');
+        best = std::make_pair(drive, below.empty() ? std::string("\\") : below);
+        bestLength = root.size();
+    }
+    return best;
+}
 
 bool HostReadOnly(const fs::path& host)
 {
@@ -198,19 +227,33 @@ void SetHostReadOnly(const fs::path& host, bool readOnly)
     if (!readOnly) fs::permissions(host, fs::perms::owner_write, fs::perm_options::add, error);
 }
 
-DWORD AttributesOf(const Location& where)
+DWORD AttributesAt(const std::string& key, bool isDirectory, bool isLink, bool readOnlyMedium)
 {
     Machine& m = M();
-    auto stored = m.attributes.find(Key(where.host));
-    if (where.isDirectory) {
+    auto stored = m.attributes.find(key);
+    if (isLink) {
+        // A link is a reparse point with attributes of its own, read-only among them (the
+        // host keeps no permissions on a symlink): a file link starts as an archive.
+        DWORD own = stored != m.attributes.end() ? stored->second : isDirectory ? 0 : FILE_ATTRIBUTE_ARCHIVE;
+        DWORD attributes = FILE_ATTRIBUTE_REPARSE_POINT | (own & ~FILE_ATTRIBUTE_NORMAL);
+        if (isDirectory) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        if (readOnlyMedium) attributes |= FILE_ATTRIBUTE_READONLY;
+        return attributes;
+    }
+    if (isDirectory) {
         DWORD extra = stored == m.attributes.end() ? 0 : stored->second;
         return FILE_ATTRIBUTE_DIRECTORY | (extra & ~FILE_ATTRIBUTE_NORMAL);
     }
     DWORD attributes = stored == m.attributes.end() ? FILE_ATTRIBUTE_ARCHIVE : stored->second;
     // Every file on a read-only medium (a CD-ROM) reports itself read-only.
-    if (HostReadOnly(where.host) || where.driveInfo()->readOnly) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (HostReadOnly(key) || readOnlyMedium) attributes |= FILE_ATTRIBUTE_READONLY;
     if (attributes & ~FILE_ATTRIBUTE_NORMAL) attributes &= ~FILE_ATTRIBUTE_NORMAL;
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+DWORD AttributesOf(const Location& where)
+{
+    return AttributesAt(Key(where.host), where.isDirectory, where.isLink, where.driveInfo()->readOnly);
 }
 
 bool OpenWithout(const std::string& hostPath, DWORD share)

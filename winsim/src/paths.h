@@ -18,7 +18,8 @@ struct Location {
     std::vector<std::string> parts;  // the components below the drive root, "." and ".." applied
     fs::path host;                   // host path; the last part as given when it does not exist
     bool exists = false;
-    bool isDirectory = false;
+    bool isDirectory = false;  // a folder, or a link to one
+    bool isLink = false;       // the last part is a host symlink: a reparse point of its own
     Drive* driveInfo() const;
     std::string windowsPath() const;  // "C:\A\B", the root as "C:\"
 };
@@ -30,7 +31,16 @@ Location Resolve(const char* path, bool wildcards = false);
 std::optional<std::string> FindEntry(const fs::path& host, const std::string& name);
 
 DWORD AttributesOf(const Location& where);
-std::string Key(const fs::path& host);  // key of the attribute table
+// The attributes of the entry at a host path (a key): a folder, a link itself, on a read-only
+// medium or not.
+DWORD AttributesAt(const std::string& key, bool isDirectory, bool isLink, bool readOnlyMedium);
+// The entry's identity on the host, the key of the attribute table and of the handles: the
+// folders on the way with their links resolved, and the last name as it is (a link stays
+// itself), so that one entry reached through different links has one key.
+std::string Key(const fs::path& host);
+// The drive whose medium holds a key and the path below its root ("\A\B", the root "\"),
+// or nullopt when no drive does. Of media inside one another the innermost holds it.
+std::optional<std::pair<int, std::string>> DrivePathOf(const std::string& key);
 bool HostReadOnly(const fs::path& host);
 void SetHostReadOnly(const fs::path& host, bool readOnly);
 // Is any open handle on this host file refusing the given sharing?

@@ -109,12 +109,15 @@ int DeleteTree(const std::string& path, Run& run)
 {
     if (!run.goOn()) return static_cast<int>(run.stopError);
     Location where = Resolve(path.c_str());
+    // A link goes itself: the shell neither enters a folder link nor touches what a link leads to.
     if (where.isDirectory) {
-        for (const std::string& name : Children(where))
-            if (int error = DeleteTree(Child(where, name), run)) return error;
+        if (!where.isLink)
+            for (const std::string& name : Children(where))
+                if (int error = DeleteTree(Child(where, name), run)) return error;
         if (DWORD error = RemoveDirectoryEntry(path.c_str())) return static_cast<int>(error);
     } else {
-        if (!where.driveInfo()->readOnly) SetHostReadOnly(where.host, false);
+        if (where.isLink) M().attributes.erase(Key(where.host));  // its read-only mark
+        else if (!where.driveInfo()->readOnly) SetHostReadOnly(where.host, false);
         if (DWORD error = DeleteFileEntry(path.c_str())) return static_cast<int>(error);
     }
     ++run.done;

@@ -288,8 +288,12 @@ int OpenRegistryKeys();
 // ---- libraries (LoadLibraryA / GetProcAddress / FreeLibrary)
 // Makes a library loadable by name (matched without regard to case or folder, ".dll" implied)
 // with these exports, for example {{"DirectXSetupA", reinterpret_cast<void*>(&FakeSetup)}}.
-// "kernel32.dll" is always there with GetDiskFreeSpaceExA and GetDiskFreeSpaceA.
+// "kernel32.dll" is always there with GetDiskFreeSpaceExA, GetDiskFreeSpaceA and the Windows Vista
+// calls GetFinalPathNameByHandleA and SetFileInformationByHandle.
 void AddLibrary(const std::string& name, std::vector<std::pair<std::string, void*>> exports);
+// Takes exports away from a library, for an older Windows whose kernel32.dll lacks the newer
+// calls: RemoveExports("kernel32.dll", {"GetFinalPathNameByHandleA", "SetFileInformationByHandle"}).
+void RemoveExports(const std::string& library, const std::vector<std::string>& names);
 // References the program holds on a library (LoadLibraryA minus FreeLibrary).
 int LibraryReferences(const std::string& name);
 
