@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/process.h"
+#include "common/registry.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "config/ini.h"
@@ -109,18 +110,7 @@ int FindSetupMedium()
 static int ReadInstallPath(char* path)
 {
     char key[kTextSize];
-    HKEY handle;
-    if (!BuildInstallRecordKey(key, sizeof key)) return 0;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return 0;
-    memset(path, 0, MAX_PATH);
-    DWORD size = MAX_PATH;
-    LONG result = RegQueryValueExA(handle, "InstPath", NULL, NULL, reinterpret_cast<BYTE*>(path), &size);
-    RegCloseKey(handle);
-    if (result != ERROR_SUCCESS) return 0;
-    // RegQueryValueExA adds no terminator to a stored text that lacks one. A shorter value ends
-    // in the zeros above; one of all 260 bytes without a terminator is a text longer than any
-    // path, refused as a longer value is.
-    return memchr(path, '\0', MAX_PATH) != NULL;
+    return BuildInstallRecordKey(key, sizeof key) && ReadRegistryText(HKEY_CURRENT_USER, key, "InstPath", path, MAX_PATH, kAnyType);
 }
 
 // A record whose game program is not there (the player deleted the folder, or the path and the

@@ -5,12 +5,23 @@
 #include "common/text.h"
 #include "platform/win32.h"
 
-// True when text ends in a backslash that is a character of its own.
-static bool EndsInBackslash(const char* text)
+int EndsInBackslash(const char* text)
 {
     const char* last = NULL;
     for (const char* p = text; *p != '\0'; p = CharNextA(p)) last = p;
     return last != NULL && last[0] == '\\' && last[1] == '\0';
+}
+
+int AtOrBelow(const char* path, const char* folder)
+{
+    char start[MAX_PATH];
+    size_t length = strlen(folder);
+    if (length == 0 || length >= sizeof start || strlen(path) < length) return 0;
+    memcpy(start, path, length);
+    start[length] = '\0';
+    if (lstrcmpiA(start, folder) != 0) return 0;
+    // folder ends on a character (it is a whole path), so path's next byte starts one.
+    return path[length] == '\0' || path[length] == '\\' || EndsInBackslash(folder);
 }
 
 int AppendPathIn(char* dst, size_t capacity, const char* component)
@@ -70,3 +81,12 @@ int JoinPath(char* path, const char* folder, const char* name)
 }
 
 int IsDotEntry(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
+
+int CutToHoldingFolder(char* path)
+{
+    if (CutLastPathComponent(path)) return 1;
+    // A component right below a drive's root: "X:\" holds it.
+    if (path[0] == '\0' || path[1] != ':' || path[2] != '\\' || path[3] == '\0') return 0;
+    path[3] = '\0';
+    return 1;
+}

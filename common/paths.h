@@ -15,6 +15,14 @@ int AppendPath(char* dst, const char* component);
 // not fit whole.
 int JoinPath(char* path, const char* folder, const char* name);
 
+// 1 when text ends in a backslash that is a character of its own (a trail byte 0x5C of a
+// double-byte character is none).
+int EndsInBackslash(const char* text);
+
+// 1 when path is folder or lies below it, in either letter case ("C:\A\B" is below "C:\A" and
+// "C:\A\", not below "C:\AB").
+int AtOrBelow(const char* path, const char* folder);
+
 // 1 for the names FindFirstFileA lists for a folder itself and its parent ("." and "..").
 int IsDotEntry(const char* name);
 
@@ -28,6 +36,10 @@ int PathStaysBelow(const char* relative);
 // Where the last component of path begins: after its last backslash that is a character of its
 // own and not at the very end (so "C:\A\B\" gives "B\").
 const char* LastPathComponent(const char* path);
+
+// Cuts path to the folder that holds it, a drive's root too: "C:\A\B" becomes "C:\A", "C:\A"
+// becomes "C:\". 1, or 0 with path unchanged when nothing holds it ("C:\", "A").
+int CutToHoldingFolder(char* path);
 
 // Cuts path to its folder: "C:\A\B" becomes "C:\A". 1, or 0 with path unchanged when that would
 // leave no folder below a drive's root ("C:\A", "C:\").

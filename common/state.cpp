@@ -2,6 +2,7 @@
 
 #include "common/disk_space.h"
 #include "common/errors.h"
+#include "common/removal.h"
 #include "common/text.h"
 
 HINSTANCE ModuleInstance;
@@ -24,5 +25,6 @@ void InitProcessState()
     DestinationBase[0] = '\0';
     LocalAppDataPath[0] = '\0';
     ForgetDiskFreeSpaceEntry();
+    ForgetRemovalEntries();
     FaultWatch = NULL;
 }

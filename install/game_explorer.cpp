@@ -11,10 +11,12 @@
 
 int GameExplorerAvailable;
 GUID GameInstanceGuid;
+int GameRegistrationMade;
 
 void ResetGameExplorerState()
 {
     GameExplorerAvailable = 0;
+    GameRegistrationMade = 0;
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
 }
 
@@ -105,9 +107,11 @@ const char GameExplorerSkipText[] = "ゲームエクスプローラへの登録�
 void RegisterWithGameExplorer(HWND dialog)
 {
     memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
+    GameRegistrationMade = 0;
     if (!GameExplorerAvailable) return;
     if (SUCCEEDED(RegisterGame(&GameInstanceGuid))) {
-        if (!LogGameRegistered(&GameInstanceGuid)) {
+        GameRegistrationMade = LogGameRegistered(&GameInstanceGuid);
+        if (!GameRegistrationMade) {
             UnregisterGame(GameInstanceGuid);
             memset(&GameInstanceGuid, 0, sizeof GameInstanceGuid);
         }

@@ -9,6 +9,9 @@ extern int GameExplorerAvailable;
 // The game's instance GUID, all zero for none: the one AddGame gave this run, or that of an
 // earlier registration of the title found instead. The install record keeps it.
 extern GUID GameInstanceGuid;
+// 1 when this run's AddGame made that registration (and the log took it): the installation's own,
+// which its uninstall entry records for the uninstaller.
+extern int GameRegistrationMade;
 
 // 1 when the GUID is all zero (no registration).
 int GuidIsNull(const GUID* guid);

@@ -2,22 +2,63 @@
 
 #include <string.h>
 
+#include "common/files.h"
 #include "common/paths.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "install/install_log_entries.h"
+#include "install/play_task.h"
 
 enum {
     kReservedEntries = 256,          // kept free of the copy's files for the later stages' notes
     kReservedText = 192 * 1024,
 };
 
+enum { kTrustedRegistrations = 16 };
+
+const BYTE kNoFolder = kLogFolders;
+
+static const LogKindRow kLogKinds[] = {
+    // kind                      tag                        folder            setup's undo            uninstaller's undo        form               names
+    {kLogFolderMade,             "Folder",                  kLogInstallDir,   kActionRemoveFolder,      kActionRemoveFolder,      kFormPathOrFolder, 'd'},
+    {kLogFileMade,               "File",                    kLogInstallDir,   kActionRemoveFile,        kActionRemoveFile,        kFormPath,         'f'},
+    {kLogFileOverwritten,        "OverwrittenFile",         kLogInstallDir,   kActionKeep,              kActionRemoveFile,        kFormPath,         'f'},
+    {kLogOuterFolderMade,        "OuterFolder",             kLogInstallDir,   kActionRemoveOuterFolder, kActionRemoveOuterFolder, kFormLevel,        'l'},
+    {kLogStartMenuFolderMade,    "StartMenuFolder",         kLogStartMenu,    kActionRemoveFolder,      kActionRemoveFolder,      kFormFolder,       'd'},
+    {kLogShortcutMade,           "Shortcut",                kLogStartMenu,    kActionRemoveFile,        kActionRemoveFile,        kFormPath,         'f'},
+    {kLogShortcutOverwritten,    "OverwrittenShortcut",     kLogStartMenu,    kActionKeep,              kActionRemoveFile,        kFormPath,         'f'},
+    {kLogGameRegistered,         "Game",                    kNoFolder,        kActionRemoveRegistration, kActionRemoveRegistration, kFormGuid,       'g'},
+    {kLogPlayTaskFolderMade,     "PlayTaskFolder",          kLogLocalAppData, kActionRemoveFolder,      kActionRemoveFolder,      kFormPlayTask,     'd'},
+    {kLogPlayTaskLinkMade,       "PlayTaskLink",            kLogLocalAppData, kActionRemoveFile,        kActionRemoveFile,        kFormPlayTask,     'f'},
+    {kLogPlayTaskLinkOverwritten, "OverwrittenPlayTaskLink", kLogLocalAppData, kActionPutBackLink,      kActionRemoveFile,        kFormPlayTask,     'f'},
+    {kLogRegistryKeyMade,        "",                        kNoFolder,        kActionDeleteKey,         kActionKeep,              kFormNone,         'r'},
+    {kLogRegistryValue,          "",                        kNoFolder,        kActionRestoreValue,      kActionKeep,              kFormNone,         'r'},
+};
+
+const LogKindRow* KindRow(BYTE kind)
+{
+    for (const LogKindRow& row : kLogKinds)
+        if (row.kind == kind) return &row;
+    return NULL;
+}
+
+const LogKindRow* TagRow(const char* tag)
+{
+    for (const LogKindRow& row : kLogKinds)
+        if (row.tag[0] != '\0' && strcmp(row.tag, tag) == 0) return &row;
+    return NULL;
+}
+
 LogEntry LogEntries[kLogEntries];
 int LogEntryCount;
 char LogText[kLogTextSize];
 DWORD LogTextUsed;
 static char LogFolders[kLogFolders][MAX_PATH];
+static char LogFolderRoots[kLogFolders][MAX_PATH];
+static GUID TrustedRegistrations[kTrustedRegistrations];
+static int TrustedRegistrationCount;
+static int (*OwnPlayTaskLink)(const char* path);
 
 char LogUndoFailedPath[MAX_PATH];
 
@@ -25,18 +66,55 @@ void ResetInstallLog()
 {
     LogEntryCount = 0;
     LogTextUsed = 0;
-    for (int i = 0; i < kLogFolders; ++i) LogFolders[i][0] = '\0';
+    for (int i = 0; i < kLogFolders; ++i) LogFolders[i][0] = LogFolderRoots[i][0] = '\0';
+    TrustedRegistrationCount = 0;
+    OwnPlayTaskLink = NULL;
     LogUndoFailedPath[0] = '\0';
 }
 
-int SetLogFolder(LogFolder folder, const char* path)
+int SetLogFolder(LogFolder folder, const char* path, const char* root)
 {
-    if (CopyText(LogFolders[folder], MAX_PATH, path)) return 1;
-    LogFolders[folder][0] = '\0';
+    if (AtOrBelow(path, root) && CopyText(LogFolders[folder], MAX_PATH, path) &&
+        CopyText(LogFolderRoots[folder], MAX_PATH, root))
+        return 1;
+    LogFolders[folder][0] = LogFolderRoots[folder][0] = '\0';
     return 0;
 }
 
 const char* LogFolderPath(LogFolder folder) { return LogFolders[folder]; }
+
+const char* LogFolderRoot(LogFolder folder) { return LogFolderRoots[folder]; }
+
+void TrustRegistrations(const GUID* guids, int count, int (*ownLink)(const char* path))
+{
+    OwnPlayTaskLink = ownLink;
+    TrustedRegistrationCount = 0;
+    for (int i = 0; i < count && i < kTrustedRegistrations; ++i) TrustedRegistrations[TrustedRegistrationCount++] = guids[i];
+}
+
+int RegistrationTrusted(const GUID* guid)
+{
+    for (int i = 0; i < TrustedRegistrationCount; ++i)
+        if (BytesEqual(&TrustedRegistrations[i], guid, sizeof *guid)) return 1;
+    return 0;
+}
+
+int PlayTaskPathTrusted(const char* path)
+{
+    if (lstrcmpiA(path, "Microsoft") == 0 || lstrcmpiA(path, "Microsoft\\Windows") == 0 ||
+        lstrcmpiA(path, GameExplorerFolder) == 0)
+        return 1;
+    char folder[MAX_PATH];
+    for (int i = 0; i < TrustedRegistrationCount; ++i) {
+        char text[40];
+        if (GuidText(text, sizeof text, &TrustedRegistrations[i]) &&
+            FormatText(folder, sizeof folder, "%s\\%s", GameExplorerFolder, text) && AtOrBelow(path, folder))
+            return 1;
+    }
+    return 0;
+}
+
+int PlayTaskLinkOwn(const char* path) { return OwnPlayTaskLink != NULL && OwnPlayTaskLink(path); }
 
 // ---- adding entries
 
@@ -72,15 +150,9 @@ LogEntry* AddEntry(BYTE kind, const char* first, const char* second, const BYTE*
 static const char* BelowFolder(LogFolder folder, const char* path)
 {
     const char* base = LogFolders[folder];
-    size_t length = strlen(base);
-    if (length == 0 || strncmp(path, base, length) != 0) return NULL;
-    const char* rest = path + length;
-    // The folder's text ends on a character (it is a whole path), so this byte starts one.
-    if (base[length - 1] != '\\') {
-        if (*rest == '\0') return rest;
-        if (*rest != '\\') return NULL;
-        ++rest;
-    }
+    if (!AtOrBelow(path, base)) return NULL;
+    const char* rest = path + strlen(base);
+    if (!EndsInBackslash(base) && *rest == '\\') ++rest;
     return rest;
 }
 

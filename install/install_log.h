@@ -5,7 +5,10 @@
 //
 // Paths are kept relative to the folder they belong to: the installation folder, the game's
 // Start-menu folder, the local application-data folder (the play task). Each program names those
-// folders for itself (SetLogFolder), so a log read back can only ever name things below them.
+// folders for itself (SetLogFolder): the setup as it makes them, the uninstaller from what the
+// installation wrote where only an administrator writes (its uninstall entry), never from the
+// log's own file, which lies in the installation folder. An entry of the file names a path below
+// its folder, or nothing; and no undo removes through a link (common/removal.h).
 #pragma once
 #include "platform/win32.h"
 
@@ -15,24 +18,6 @@ enum LogFolder {
     kLogStartMenu,     // StartMenuFolder
     kLogLocalAppData,  // the user's local application data (below it: the play task)
     kLogFolders,
-};
-
-// What one entry of the log says was made.
-enum LogKind {
-    kLogDone = 0,            // taken back already
-    kLogFolderMade,          // a folder below (or: "" the folder itself) kLogInstallDir
-    kLogFileMade,            // a file below kLogInstallDir that was not there
-    kLogFileOverwritten,     // ... that stood there before and was written over
-    kLogOuterFolderMade,     // the folder `level` levels above kLogInstallDir (1: the company folder)
-    kLogStartMenuFolderMade, // the kLogStartMenu folder itself
-    kLogShortcutMade,        // a shortcut in kLogStartMenu
-    kLogShortcutOverwritten,
-    kLogGameRegistered,      // the Game Explorer registration this run's AddGame made
-    kLogPlayTaskFolderMade,  // a folder below kLogLocalAppData
-    kLogPlayTaskLinkMade,
-    kLogPlayTaskLinkOverwritten,  // with the link's earlier bytes, which a rollback puts back
-    kLogRegistryKeyMade,     // a key the run created
-    kLogRegistryValue,       // a value the run wrote, with its earlier data (rollback only)
 };
 
 // Which entries an undo takes back.
@@ -53,10 +38,19 @@ enum {
 void ResetInstallLog();
 
 // Names the folder a kind of entry is relative to: the run names them as it comes to them, the
-// uninstaller from where it finds itself. Entries of a folder left unnamed (empty) are left alone
-// by an undo. 1, or 0 when the folder does not fit a path buffer.
-int SetLogFolder(LogFolder folder, const char* path);
+// uninstaller from what the installation recorded. root is the folder from which an undo looks
+// for links on the way (what the player chose: the destination, the Programs folder, the local
+// application data); path is root or below it. Entries of a folder left unnamed (empty) are left
+// alone by an undo. 1, or 0 when the folder does not fit a path buffer or path is not below root.
+int SetLogFolder(LogFolder folder, const char* path, const char* root);
 const char* LogFolderPath(LogFolder folder);
+const char* LogFolderRoot(LogFolder folder);
+
+// The registrations the uninstaller may remove, with their play tasks: those its installation
+// recorded as made by it. Until it names them, it removes none; a rollback takes back its own.
+// ownLink, unless null, tells a play-task link of another registration that the installation
+// wrote over for itself (it starts the installation's game): that link may go too.
+void TrustRegistrations(const GUID* guids, int count, int (*ownLink)(const char* path));
 
 // The notes. Each takes full paths below the folder of its kind and returns 1, or 0 when the log
 // has no room for it or the path is not below that folder: the caller then leaves the thing
@@ -103,13 +97,13 @@ extern char LogUndoFailedPath[MAX_PATH];
 // Keeps path as LogUndoFailedPath unless an earlier failure is there.
 void NoteUndoFailure(const char* path);
 
-// How the undo removes a file and a folder, for what the uninstaller removes beside the log. A
-// file goes, read-only or not; one already gone counts as removed, and a folder standing where
-// the file was is not the file that was written, and stays. A folder goes only when empty
-// (RemoveDirectoryA takes no folder that holds anything): one holding something stays, and that
-// is no failure. 0 when the thing is still there for another reason (noted as the failed path).
-int TakeBackFile(const char* path);
-int TakeBackFolder(const char* path);
+// How the undo removes a file and a folder below root (common/removal.h), for what the
+// uninstaller removes beside the log: a file goes, read-only or not; one already gone counts as
+// removed, and a folder or a link standing where the file was is not the file that was written,
+// and stays. A folder goes only when empty. 0 when the thing is still there for another reason
+// (noted as the failed path).
+int TakeBackFile(const char* root, const char* path);
+int TakeBackFolder(const char* root, const char* path);
 
 // Drops the file entries of a file below kLogInstallDir (by its path below it, in either letter
 // case) from the log, so that no undo touches it: the uninstaller's own file and the log's,
@@ -134,7 +128,12 @@ int InstallLogPathFor(char* path, const char* uninstaller);
 
 // Writes the log to its file: a version line, the game's names from SetupConfig and the
 // destination base, AdditionalUninstallFiles, then one line for each entry that the uninstaller
-// uses, and a last line with their count. 1 when written whole and flushed to the disk, else 0.
+// uses, and a last line with their count. A log of an earlier installation of the game into the
+// same folder that stands there (the same names, whole) gives its entries first: what that
+// installation made is the game's too, and goes with the uninstall (the rollback of this run
+// takes back its own). The file is written beside under a temporary name and then moved into
+// place, so that a run that fails halfway leaves the earlier one. 1 when in place, written whole
+// and flushed to the disk, else 0.
 int SaveInstallLog(const char* path);
 
 // What reading a log file came to.

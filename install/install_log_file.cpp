@@ -9,13 +9,9 @@
 //   ...
 //   End <TAB> count                        the number of entry lines; nothing may follow
 //
-// The entries are those the uninstaller takes back: Folder, File and OverwrittenFile (relative to
-// the installation folder; a Folder without a path is the installation folder itself),
-// OuterFolder (a folder that many levels above it), StartMenuFolder (no path), Shortcut and
-// OverwrittenShortcut (relative to the game's Start-menu folder), Game (the braced GUID of the
-// registration), PlayTaskFolder, PlayTaskLink and OverwrittenPlayTaskLink (relative to the local
-// application data, below Microsoft\Windows\GameExplorer). The registry's entries are the
-// rollback's alone: the uninstaller takes out the two records by their names.
+// The entries are those the uninstaller takes back, one kind of line for each row of the kinds
+// table (install_log_entries.h) that has a tag: what it names, below which folder. The registry's
+// entries are the rollback's alone: the uninstaller takes out the two records by their names.
 //
 // A file that does not parse, whole, is refused: an unknown tag, a header out of order, a path
 // that leaves its folder, a count that does not match (a file cut short), anything after End.
@@ -27,6 +23,7 @@
 #include "config/ini.h"
 #include "config/setup_config.h"
 #include "install/install_log_entries.h"
+#include "install/play_task.h"
 
 enum {
     kLineSize = 1024,         // the longest line: a tag and a 260-byte text fit with room over
@@ -36,7 +33,6 @@ enum {
 };
 
 static const char kVersionLine[] = "UNINSTALL LOG\t1";
-static const char kPlayTaskFolders[] = "Microsoft\\Windows\\GameExplorer";
 
 // The header's fields, in the order they are written, with the field each fills.
 struct HeaderField {
@@ -53,33 +49,6 @@ static const HeaderField kHeader[] = {
 };
 enum { kHeaderFields = sizeof kHeader / sizeof kHeader[0] };
 
-// The tags are arrays rather than pointers: a table of pointers is a relocation for each.
-struct EntryTag {
-    BYTE kind;
-    char tag[24];
-};
-
-static const EntryTag kEntryTags[] = {
-    {kLogFolderMade, "Folder"},
-    {kLogFileMade, "File"},
-    {kLogFileOverwritten, "OverwrittenFile"},
-    {kLogOuterFolderMade, "OuterFolder"},
-    {kLogStartMenuFolderMade, "StartMenuFolder"},
-    {kLogShortcutMade, "Shortcut"},
-    {kLogShortcutOverwritten, "OverwrittenShortcut"},
-    {kLogGameRegistered, "Game"},
-    {kLogPlayTaskFolderMade, "PlayTaskFolder"},
-    {kLogPlayTaskLinkMade, "PlayTaskLink"},
-    {kLogPlayTaskLinkOverwritten, "OverwrittenPlayTaskLink"},
-};
-
-static const char* TagOf(BYTE kind)
-{
-    for (const EntryTag& tag : kEntryTags)
-        if (tag.kind == kind) return tag.tag;
-    return NULL;
-}
-
 // ---- GUID text
 
 // Where the two digits of each of a GUID's 16 bytes stand in its braced text: the first three
@@ -87,16 +56,13 @@ static const char* TagOf(BYTE kind)
 static const unsigned char kGuidDigits[16] = {7, 5, 3, 1, 12, 10, 17, 15, 20, 22, 25, 27, 29, 31, 33, 35};
 static const char kGuidForm[] = "{00000000-0000-0000-0000-000000000000}";
 
+// StringFromGUID2 writes the text (38 characters and the terminator), narrowed by keeping the low
+// byte of each character: they are ASCII.
 int GuidText(char* text, size_t size, const GUID* guid)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    if (size < sizeof kGuidForm) return 0;
-    memcpy(text, kGuidForm, sizeof kGuidForm);
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(guid);
-    for (int i = 0; i < 16; ++i) {
-        text[kGuidDigits[i]] = kHex[bytes[i] >> 4];
-        text[kGuidDigits[i] + 1] = kHex[bytes[i] & 15];
-    }
+    WCHAR wide[kGuidTextLength + 1];
+    if (size < sizeof kGuidForm || StringFromGUID2(*guid, wide, kGuidTextLength + 1) == 0) return 0;
+    for (int i = 0; i <= kGuidTextLength; ++i) text[i] = static_cast<char>(wide[i] & 0xFF);
     return 1;
 }
 
@@ -119,6 +85,136 @@ int ParseGuidText(const char* text, GUID* guid)
     return 1;
 }
 
+// ---- an entry's line
+
+static int ReadCount(const char* text, unsigned long limit, unsigned long* value)
+{
+    if (text[0] == '\0' || strlen(text) > 9) return 0;
+    *value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        *value = *value * 10 + static_cast<unsigned long>(*p - '0');
+    }
+    return *value <= limit;
+}
+
+// The text of an entry's line, into text (MAX_PATH bytes).
+static int EntryLineText(const LogEntry* entry, char* text)
+{
+    if (entry->kind == kLogOuterFolderMade)
+        return FormatText(text, MAX_PATH, "%lu", static_cast<unsigned long>(entry->type));
+    if (entry->kind == kLogGameRegistered) {
+        GUID guid;
+        memcpy(&guid, EntryData(entry), sizeof guid);
+        return GuidText(text, MAX_PATH, &guid);
+    }
+    return CopyText(text, MAX_PATH, EntryText(entry));
+}
+
+// The play task's folders from the local application data down: Microsoft\Windows\GameExplorer
+// and the folders on the way to it, or a folder below it; its link lies below it.
+static int PlayTaskPath(BYTE kind, const char* path)
+{
+    if (kind == kLogPlayTaskFolderMade && (lstrcmpiA(path, "Microsoft") == 0 || lstrcmpiA(path, "Microsoft\\Windows") == 0))
+        return 1;
+    return AtOrBelow(path, GameExplorerFolder) &&
+           (kind == kLogPlayTaskFolderMade || lstrcmpiA(path, GameExplorerFolder) != 0);
+}
+
+// Whether a line's text is of the form its kind takes: a path that stays below its folder, and
+// names something unless the kind is a folder itself.
+static int TextFits(const LogKindRow* row, const char* text)
+{
+    if (row->form == kFormLevel) {
+        unsigned long level;
+        return ReadCount(text, kMaxOuterLevel, &level) && level >= 1;
+    }
+    if (row->form == kFormGuid) {
+        GUID guid;
+        return ParseGuidText(text, &guid);
+    }
+    if (!PathStaysBelow(text) || strlen(text) >= MAX_PATH) return 0;
+    switch (row->form) {
+    case kFormFolder: return text[0] == '\0';
+    case kFormPathOrFolder: return 1;
+    case kFormPlayTask: return PlayTaskPath(row->kind, text);
+    case kFormPath: return text[0] != '\0';
+    default: return 0;
+    }
+}
+
+// An entry line ("tag<TAB>text"): its row and text, or NULL when it is none that parses.
+static const LogKindRow* ParseEntryLine(char* line, const char** text)
+{
+    char* tab = strchr(line, '\t');
+    if (tab == NULL) return NULL;
+    *tab = '\0';
+    const LogKindRow* row = TagRow(line);
+    *tab = '\t';
+    *text = tab + 1;
+    return row != NULL && TextFits(row, *text) ? row : NULL;
+}
+
+// The entry of a line that parses, added to the log.
+static int AddParsedEntry(const LogKindRow* row, const char* text)
+{
+    if (row->form == kFormLevel) {
+        unsigned long level = 0;
+        ReadCount(text, kMaxOuterLevel, &level);
+        return LogOuterFolderMade(static_cast<int>(level));
+    }
+    if (row->form == kFormGuid) {
+        GUID guid;
+        return ParseGuidText(text, &guid) && LogGameRegistered(&guid);
+    }
+    return AddEntry(row->kind, text, NULL, NULL, 0, 0) != NULL;
+}
+
+// ---- entries named twice
+
+// The entries of the log by what they name, for a merge: an earlier log's entry that names what
+// this run's log names already is left out. Open addressing over the entry indexes (+1; 0 free).
+enum { kNamedSlots = 2 * kLogEntries };
+static int NamedSlots[kNamedSlots];
+
+static unsigned long NameHash(const LogKindRow* row, const char* text)
+{
+    unsigned long hash = 2166136261u ^ row->folder ^ (static_cast<unsigned long>(row->names) << 8);
+    for (const char* p = text; *p != '\0'; ++p) {
+        char c = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p;
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return hash;
+}
+
+static int SameName(const LogKindRow* row, const char* text, const LogEntry* entry)
+{
+    const LogKindRow* other = KindRow(entry->kind);
+    char otherText[MAX_PATH];
+    return other != NULL && other->folder == row->folder && other->names == row->names &&
+           EntryLineText(entry, otherText) && lstrcmpiA(otherText, text) == 0;
+}
+
+static void IndexNames()
+{
+    memset(NamedSlots, 0, sizeof NamedSlots);
+    char text[MAX_PATH];
+    for (int i = 0; i < LogEntryCount; ++i) {
+        const LogKindRow* row = KindRow(LogEntries[i].kind);
+        if (row == NULL || row->tag[0] == '\0' || !EntryLineText(&LogEntries[i], text)) continue;
+        unsigned long slot = NameHash(row, text) % kNamedSlots;
+        while (NamedSlots[slot] != 0) slot = (slot + 1) % kNamedSlots;
+        NamedSlots[slot] = i + 1;
+    }
+}
+
+static int NamedAlready(const LogKindRow* row, const char* text)
+{
+    for (unsigned long slot = NameHash(row, text) % kNamedSlots; NamedSlots[slot] != 0; slot = (slot + 1) % kNamedSlots)
+        if (SameName(row, text, &LogEntries[NamedSlots[slot] - 1])) return 1;
+    return 0;
+}
+
 // ---- writing
 
 struct LogWriter {
@@ -126,6 +222,7 @@ struct LogWriter {
     char buffer[kFileBufferSize];
     DWORD used;
     int ok;
+    int count;  // entry lines written
 };
 
 static void Flush(LogWriter* writer)
@@ -155,54 +252,24 @@ static void PutLine(LogWriter* writer, const char* tag, const char* text)
     Put(writer, "\r\n");
 }
 
-// An entry's line; 0 when it has none in the file (the registry's, those taken back).
-static int PutEntry(LogWriter* writer, const LogEntry* entry)
+// An entry's line, for the kinds the file has.
+static void PutEntry(LogWriter* writer, const LogEntry* entry)
 {
-    const char* tag = TagOf(entry->kind);
-    if (tag == NULL) return 0;
-    char text[kGuidTextLength + 1];
-    if (entry->kind == kLogOuterFolderMade) {
-        FormatText(text, sizeof text, "%lu", static_cast<unsigned long>(entry->type));
-        PutLine(writer, tag, text);
-    } else if (entry->kind == kLogGameRegistered) {
-        GUID guid;
-        memcpy(&guid, EntryData(entry), sizeof guid);
-        GuidText(text, sizeof text, &guid);
-        PutLine(writer, tag, text);
-    } else {
-        PutLine(writer, tag, EntryText(entry));
-    }
-    return 1;
+    const LogKindRow* row = KindRow(entry->kind);
+    char text[MAX_PATH];
+    if (row == NULL || row->tag[0] == '\0') return;
+    if (!EntryLineText(entry, text)) writer->ok = 0;
+    PutLine(writer, row->tag, text);
+    ++writer->count;
 }
 
-static void PutLog(LogWriter* writer)
+static void PutHeader(LogWriter* writer)
 {
     Put(writer, kVersionLine);
     Put(writer, "\r\n");
     for (const HeaderField& field : kHeader) PutLine(writer, field.tag, field.field);
     for (int i = 0; i < SetupConfig.AdditionalUninstallFileCount && i < kUninstallFileSlots; ++i)
         PutLine(writer, "AdditionalUninstallFile", SetupConfig.AdditionalUninstallFiles[i]);
-    int count = 0;
-    for (int i = 0; i < LogEntryCount; ++i) count += PutEntry(writer, &LogEntries[i]);
-    char number[16];
-    FormatText(number, sizeof number, "%i", count);
-    PutLine(writer, "End", number);
-    Flush(writer);
-}
-
-int SaveInstallLog(const char* path)
-{
-    static LogWriter writer;
-    writer.file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (writer.file == INVALID_HANDLE_VALUE) return 0;
-    writer.used = 0;
-    writer.ok = 1;
-    PutLog(&writer);
-    // On the disk before the run reports success: the uninstaller needs the log, and a power cut
-    // right after the installation would otherwise lose what the system still held in memory.
-    if (!FlushFileBuffers(writer.file)) writer.ok = 0;
-    CloseHandle(writer.file);
-    return writer.ok;
 }
 
 // ---- reading
@@ -213,6 +280,9 @@ struct LogReader {
     DWORD used, at;
     int ended;
     int failed;  // ReadFile failed: the file may be whole, but could not be read
+    // What becomes of each entry that parses: added to the log, counted, or written on.
+    int (*take)(const LogKindRow* row, const char* text);
+    unsigned long entries, textBytes;  // of the entries read
 };
 
 // The next line without its line end: 1 read, 0 at the end of the file, -1 when the file cannot
@@ -251,68 +321,6 @@ static const char* TextOf(const char* line, const char* tag)
     return line + length + 1;
 }
 
-static int ReadCount(const char* text, unsigned long limit, unsigned long* value)
-{
-    if (text[0] == '\0' || strlen(text) > 9) return 0;
-    *value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return 0;
-        *value = *value * 10 + static_cast<unsigned long>(*p - '0');
-    }
-    return *value <= limit;
-}
-
-// Whether path is folder (without a final backslash) or below it, in either letter case.
-static int AtOrBelow(const char* path, const char* folder)
-{
-    char start[MAX_PATH];
-    size_t length = strlen(folder);
-    if (strlen(path) < length || length >= sizeof start) return 0;
-    memcpy(start, path, length);
-    start[length] = '\0';
-    return lstrcmpiA(start, folder) == 0 && (path[length] == '\0' || path[length] == '\\');
-}
-
-// The play task's folders from the local application data down: Microsoft\Windows\GameExplorer
-// and the folders on the way to it, or a folder below it; its link lies below it.
-static int PlayTaskPath(BYTE kind, const char* path)
-{
-    if (kind == kLogPlayTaskFolderMade && (lstrcmpiA(path, "Microsoft") == 0 || lstrcmpiA(path, "Microsoft\\Windows") == 0))
-        return 1;
-    return AtOrBelow(path, kPlayTaskFolders) && (kind == kLogPlayTaskFolderMade || lstrcmpiA(path, kPlayTaskFolders) != 0);
-}
-
-// What the uninstaller may take a path of the file for: one that stays below its folder, and
-// names something unless the kind is a folder itself.
-static int PathFits(BYTE kind, const char* path)
-{
-    if (!PathStaysBelow(path) || strlen(path) >= MAX_PATH) return 0;
-    if (kind == kLogStartMenuFolderMade) return path[0] == '\0';
-    if (path[0] == '\0') return kind == kLogFolderMade;
-    if (kind == kLogPlayTaskFolderMade || kind == kLogPlayTaskLinkMade || kind == kLogPlayTaskLinkOverwritten)
-        return PlayTaskPath(kind, path);
-    return 1;
-}
-
-// One entry line into the log; 0 when it does not parse.
-static int AddEntryLine(const char* line)
-{
-    for (const EntryTag& tag : kEntryTags) {
-        const char* text = TextOf(line, tag.tag);
-        if (text == NULL) continue;
-        if (tag.kind == kLogOuterFolderMade) {
-            unsigned long level;
-            return ReadCount(text, kMaxOuterLevel, &level) && level >= 1 && LogOuterFolderMade(static_cast<int>(level));
-        }
-        if (tag.kind == kLogGameRegistered) {
-            GUID guid;
-            return ParseGuidText(text, &guid) && LogGameRegistered(&guid);
-        }
-        return PathFits(tag.kind, text) && AddEntry(tag.kind, text, NULL, NULL, 0, 0) != NULL;
-    }
-    return 0;
-}
-
 // The header read into its own storage first: a file refused halfway changes no field.
 struct LogHeader {
     char fields[kHeaderFields][kSlotSize];
@@ -337,14 +345,17 @@ static int ReadBody(LogReader* reader, char* line, LogHeader* header)
     unsigned long entries = 0, count;
     int result;
     while ((result = NextLine(reader, line)) == 1) {
+        const char* text = NULL;
         if (const char* extra = TextOf(line, "AdditionalUninstallFile")) {
             if (entries > 0 || header->extraCount >= kUninstallFileSlots ||
                 !CopyText(header->extra[header->extraCount++], kSlotSize, extra))
                 return 0;
         } else if (const char* end = TextOf(line, "End")) {
             return ReadCount(end, kLogEntries, &count) && count == entries && NextLine(reader, line) == 0;
-        } else if (AddEntryLine(line)) {
-            ++entries;
+        } else if (const LogKindRow* row = ParseEntryLine(line, &text)) {
+            if (entries >= kLogEntries || !reader->take(row, text)) return 0;
+            reader->textBytes += static_cast<unsigned long>(strlen(text) + 1);
+            reader->entries = ++entries;
         } else {
             return 0;
         }
@@ -362,6 +373,24 @@ static int ReadLog(LogReader* reader, LogHeader* header)
     return ReadBody(reader, line, header);
 }
 
+// Reads a log file whole, each entry going to take. kLogLoaded when it parses.
+static LogLoad ReadLogFile(const char* path, LogReader* reader, LogHeader* header)
+{
+    reader->file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (reader->file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kLogMissing : kLogUnreadable;
+    }
+    reader->used = reader->at = 0;
+    reader->ended = 0;
+    reader->failed = 0;
+    reader->entries = reader->textBytes = 0;
+    int read = ReadLog(reader, header);
+    CloseHandle(reader->file);
+    if (read) return kLogLoaded;
+    return reader->failed ? kLogUnreadable : kLogRefused;
+}
+
 static void TakeHeader(const LogHeader* header)
 {
     static_assert(sizeof DestinationBase == kSlotSize, "every header field is a slot of SetupConfig's size");
@@ -371,27 +400,116 @@ static void TakeHeader(const LogHeader* header)
     SetupConfig.AdditionalUninstallFileCount = header->extraCount;
 }
 
+static int AddToLog(const LogKindRow* row, const char* text) { return AddParsedEntry(row, text); }
+
 LogLoad LoadInstallLog(const char* path)
 {
     static LogReader reader;
     static LogHeader header;
     ResetInstallLog();
-    reader.file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (reader.file == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kLogMissing : kLogUnreadable;
-    }
-    reader.used = reader.at = 0;
-    reader.ended = 0;
-    reader.failed = 0;
-    int read = ReadLog(&reader, &header);
-    CloseHandle(reader.file);
-    if (!read) {
+    reader.take = AddToLog;
+    LogLoad loaded = ReadLogFile(path, &reader, &header);
+    if (loaded != kLogLoaded) {
         ResetInstallLog();
-        return reader.failed ? kLogUnreadable : kLogRefused;
+        return loaded;
     }
     TakeHeader(&header);
     return kLogLoaded;
+}
+
+// ---- merging an earlier installation's log
+
+static int CountOnly(const LogKindRow*, const char*) { return 1; }
+
+static LogWriter* MergeWriter;
+
+static int PutUnlessNamed(const LogKindRow* row, const char* text)
+{
+    if (!NamedAlready(row, text)) {
+        PutLine(MergeWriter, row->tag, text);
+        ++MergeWriter->count;
+    }
+    return 1;
+}
+
+// Whether the header names this run's installation: the same game, folder and uninstaller.
+static int SameInstallation(const LogHeader* header)
+{
+    for (int i = 0; i < kHeaderFields; ++i)
+        if (kHeader[i].field != SetupConfig.GameExe && kHeader[i].field != SetupConfig.GameClass &&
+            lstrcmpiA(header->fields[i], kHeader[i].field) != 0)
+            return 0;
+    return 1;
+}
+
+// An earlier log at path whose entries join this run's: one of this installation that parses
+// whole, and whose entries and texts the uninstaller can still read back beside this run's.
+static int EarlierLogJoins(const char* path)
+{
+    static LogReader reader;
+    static LogHeader header;
+    reader.take = CountOnly;
+    if (ReadLogFile(path, &reader, &header) != kLogLoaded || !SameInstallation(&header)) return 0;
+    // Read back together, the two must fit the log: as many entries, and their texts with the
+    // registrations' GUIDs.
+    unsigned long entries = reader.entries, text = reader.textBytes + LogTextUsed;
+    for (int i = 0; i < LogEntryCount; ++i) entries += KindRow(LogEntries[i].kind) != NULL;
+    return entries <= kLogEntries && text + 16 * entries <= static_cast<unsigned long>(kLogTextSize);
+}
+
+// The earlier log's entries that this run's log does not name, oldest first.
+static int PutEarlierEntries(LogWriter* writer, const char* path)
+{
+    static LogReader reader;
+    static LogHeader header;
+    IndexNames();
+    MergeWriter = writer;
+    reader.take = PutUnlessNamed;
+    return ReadLogFile(path, &reader, &header) == kLogLoaded;
+}
+
+// ---- saving
+
+static void PutLog(LogWriter* writer, const char* earlier)
+{
+    PutHeader(writer);
+    writer->count = 0;
+    if (earlier != NULL && !PutEarlierEntries(writer, earlier)) writer->ok = 0;
+    for (int i = 0; i < LogEntryCount; ++i) PutEntry(writer, &LogEntries[i]);
+    if (writer->count > kLogEntries) writer->ok = 0;
+    char number[16];
+    FormatText(number, sizeof number, "%i", writer->count);
+    PutLine(writer, "End", number);
+    Flush(writer);
+}
+
+static int WriteLogFile(const char* path, const char* earlier)
+{
+    static LogWriter writer;
+    writer.file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (writer.file == INVALID_HANDLE_VALUE) return 0;
+    writer.used = 0;
+    writer.ok = 1;
+    PutLog(&writer, earlier);
+    // On the disk before the run reports success: the uninstaller needs the log, and a power cut
+    // right after the installation would otherwise lose what the system still held in memory.
+    if (!FlushFileBuffers(writer.file)) writer.ok = 0;
+    CloseHandle(writer.file);
+    return writer.ok;
+}
+
+int SaveInstallLog(const char* path)
+{
+    char folder[MAX_PATH], temporary[MAX_PATH];
+    if (!CopyText(folder, sizeof folder, path) || !CutToHoldingFolder(folder) ||
+        lstrlenA(folder) > MAX_PATH - 14 || GetTempFileNameA(folder, "LOG", 0, temporary) == 0)
+        return 0;
+    const char* earlier = EarlierLogJoins(path) ? path : NULL;
+    if (WriteLogFile(temporary, earlier) &&
+        MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 1;
+    DeleteFileA(temporary);
+    return 0;
 }
 
 int InstallLogPathFor(char* path, const char* uninstaller)

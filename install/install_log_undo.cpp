@@ -3,6 +3,7 @@
 
 #include "archive/fa_archive.h"
 #include "common/paths.h"
+#include "common/removal.h"
 #include "common/text.h"
 #include "install/game_explorer.h"
 #include "install/install_log_entries.h"
@@ -13,7 +14,19 @@ void NoteUndoFailure(const char* path)
     if (LogUndoFailedPath[0] == '\0') CopyText(LogUndoFailedPath, MAX_PATH, path);
 }
 
-static int Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+int TakeBackFile(const char* root, const char* path)
+{
+    if (RemoveFileBelow(root, path)) return 1;
+    NoteUndoFailure(path);
+    return 0;
+}
+
+int TakeBackFolder(const char* root, const char* path)
+{
+    if (RemoveFolderBelow(root, path)) return 1;
+    NoteUndoFailure(path);
+    return 0;
+}
 
 // The entry's path: its folder joined with its text ("" is the folder itself).
 static int EntryPath(char* path, LogFolder folder, const LogEntry* entry)
@@ -30,37 +43,14 @@ static void ClearReadOnly(const char* path, DWORD attributes)
     SetFileAttributesA(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
-int TakeBackFile(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (Gone(GetLastError())) return 1;
-    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        return 1;
-    }
-    ClearReadOnly(path, attributes);
-    if (DeleteFileA(path) || Gone(GetLastError())) return 1;
-    NoteUndoFailure(path);
-    return 0;
-}
-
-int TakeBackFolder(const char* path)
-{
-    if (RemoveDirectoryA(path)) return 1;
-    DWORD error = GetLastError();
-    if (Gone(error) || error == ERROR_DIR_NOT_EMPTY || error == ERROR_DIRECTORY) return 1;
-    NoteUndoFailure(path);
-    return 0;
-}
-
-// The folder level levels above the installation folder; 0 when the path has not that many
-// folders above a drive's root.
-static int OuterFolderPath(char* path, int level)
+// The folder level levels above the installation folder, and the one above it, from which it is
+// looked at; 0 when the path has not that many folders above a drive's root.
+static int OuterFolderPath(char* path, char* parent, int level)
 {
     if (!CopyText(path, MAX_PATH, LogFolderPath(kLogInstallDir)) || level < 1) return 0;
     for (int i = 0; i < level; ++i)
         if (!CutLastPathComponent(path)) return 0;
-    return 1;
+    return CopyText(parent, MAX_PATH, path) && CutToHoldingFolder(parent);
 }
 
 static int PutBackLink(const char* path, const BYTE* bytes, DWORD size)
@@ -85,62 +75,59 @@ static int RestoreValue(const LogEntry* entry)
     return result == ERROR_SUCCESS || (!entry->existed && result == ERROR_FILE_NOT_FOUND);
 }
 
+static void EntryGuid(const LogEntry* entry, GUID* guid) { memcpy(guid, EntryData(entry), sizeof *guid); }
+
 // A registration this run made is removed; one that is gone already counts as taken back.
 static int RemoveRegistration(const LogEntry* entry)
 {
     GUID guid;
-    memcpy(&guid, EntryData(entry), sizeof guid);
+    EntryGuid(entry, &guid);
     HRESULT result = UnregisterGame(guid);
     return SUCCEEDED(result) || result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }
 
-// An entry whose folder is not named is left alone: the uninstaller names none for what
-// another installation holds now.
-static int PathEntry(const LogEntry* entry, LogFolder folder, int (*remove)(const char*))
+// The uninstaller takes back what lies outside its installation's own folders only when the
+// installation's record vouches for it: a registration, and a play task, of those it made; or a
+// play-task link of another registration that it wrote over to start its own game.
+static int UninstallerMay(const LogEntry* entry)
 {
+    if (entry->kind == kLogGameRegistered) {
+        GUID guid;
+        EntryGuid(entry, &guid);
+        return RegistrationTrusted(&guid);
+    }
+    if (KindRow(entry->kind)->folder != kLogLocalAppData || PlayTaskPathTrusted(EntryText(entry))) return 1;
     char path[MAX_PATH];
-    if (LogFolderPath(folder)[0] == '\0') return 1;
-    if (!EntryPath(path, folder, entry)) return 0;
-    return remove(path);
+    return entry->kind != kLogPlayTaskFolderMade && EntryPath(path, kLogLocalAppData, entry) && PlayTaskLinkOwn(path);
 }
 
-static int InstallFolderKind(BYTE kind)
+// Carries out one action on an entry. An entry whose folder is not named is left alone: the
+// uninstaller names none for what another installation holds now.
+static int CarryOut(BYTE action, const LogEntry* entry, LogFolder folder)
 {
-    return kind == kLogFolderMade || kind == kLogFileMade || kind == kLogFileOverwritten || kind == kLogOuterFolderMade;
-}
-
-static int InPart(BYTE kind, LogUndo part)
-{
-    if (part == kUndoUninstall) return kind != kLogRegistryKeyMade && kind != kLogRegistryValue;
-    return InstallFolderKind(kind) == (part == kUndoInstallFolder);
-}
-
-// Takes one entry back; what was overwritten stays in a rollback (its earlier bytes are gone),
-// except the play-task link, whose earlier bytes the log keeps. The uninstaller removes it all.
-static int UndoEntry(const LogEntry* entry, LogUndo part)
-{
-    int uninstall = part == kUndoUninstall;
-    char path[MAX_PATH];
-    switch (entry->kind) {
-    case kLogFolderMade: return PathEntry(entry, kLogInstallDir, TakeBackFolder);
-    case kLogFileMade: return PathEntry(entry, kLogInstallDir, TakeBackFile);
-    case kLogFileOverwritten: return !uninstall || PathEntry(entry, kLogInstallDir, TakeBackFile);
-    case kLogOuterFolderMade:
-        return !OuterFolderPath(path, static_cast<int>(entry->type)) || TakeBackFolder(path);
-    case kLogStartMenuFolderMade: return PathEntry(entry, kLogStartMenu, TakeBackFolder);
-    case kLogShortcutMade: return PathEntry(entry, kLogStartMenu, TakeBackFile);
-    case kLogShortcutOverwritten: return !uninstall || PathEntry(entry, kLogStartMenu, TakeBackFile);
-    case kLogGameRegistered: return RemoveRegistration(entry);
-    case kLogPlayTaskFolderMade: return PathEntry(entry, kLogLocalAppData, TakeBackFolder);
-    case kLogPlayTaskLinkMade: return PathEntry(entry, kLogLocalAppData, TakeBackFile);
-    case kLogPlayTaskLinkOverwritten:
-        if (uninstall) return PathEntry(entry, kLogLocalAppData, TakeBackFile);
-        return LogFolderPath(kLogLocalAppData)[0] == '\0' ||
-               (EntryPath(path, kLogLocalAppData, entry) && PutBackLink(path, EntryData(entry), entry->dataSize));
-    case kLogRegistryKeyMade: return DeleteKeyIfEmpty(EntryRoot(entry), EntryText(entry));
-    case kLogRegistryValue: return RestoreValue(entry);
+    char path[MAX_PATH], parent[MAX_PATH];
+    int named = folder >= kLogFolders || LogFolderPath(folder)[0] != '\0';
+    if (action == kActionKeep || !named) return 1;
+    int located = folder >= kLogFolders || EntryPath(path, folder, entry);
+    switch (action) {
+    case kActionRemoveFile: return located && TakeBackFile(LogFolderRoot(folder), path);
+    case kActionRemoveFolder: return located && TakeBackFolder(LogFolderRoot(folder), path);
+    case kActionRemoveOuterFolder:
+        return !OuterFolderPath(path, parent, static_cast<int>(entry->type)) || TakeBackFolder(parent, path);
+    case kActionPutBackLink: return located && PutBackLink(path, EntryData(entry), entry->dataSize);
+    case kActionRemoveRegistration: return RemoveRegistration(entry);
+    case kActionDeleteKey: return DeleteKeyIfEmpty(EntryRoot(entry), EntryText(entry));
+    case kActionRestoreValue: return RestoreValue(entry);
     default: return 1;
     }
+}
+
+// Whether an undo takes the entry: the rollback what lies outside the installation folder, the
+// cleanup what lies in it, the uninstaller everything its file lists.
+static int InPart(const LogKindRow* row, LogUndo part)
+{
+    if (part == kUndoUninstall) return row->tag[0] != '\0';
+    return (row->folder == kLogInstallDir) == (part == kUndoInstallFolder);
 }
 
 void ClearLoggedReadOnly(int from)
@@ -158,12 +145,15 @@ int UndoInstallLog(LogUndo part)
     int failures = 0, left = 0;
     for (int i = LogEntryCount - 1; i >= 0; --i) {
         LogEntry* entry = &LogEntries[i];
-        if (entry->kind == kLogDone) continue;
-        if (!InPart(entry->kind, part)) {
+        const LogKindRow* row = KindRow(entry->kind);
+        if (row == NULL) continue;
+        if (!InPart(row, part)) {
             ++left;
             continue;
         }
-        if (!UndoEntry(entry, part)) ++failures;
+        int uninstall = part == kUndoUninstall;
+        if (!uninstall || UninstallerMay(entry))
+            failures += !CarryOut(uninstall ? row->uninstallUndo : row->setupUndo, entry, static_cast<LogFolder>(row->folder));
         entry->kind = kLogDone;
     }
     if (left == 0) {

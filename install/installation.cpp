@@ -117,7 +117,7 @@ static int LogMissingInstallFolders(const char* installDir)
 static int PrepareInstallDir(HWND dialog)
 {
     char installDir[MAX_PATH];
-    if (!BuildInstallDir(installDir) || !SetLogFolder(kLogInstallDir, installDir) ||
+    if (!BuildInstallDir(installDir) || !SetLogFolder(kLogInstallDir, installDir, DestinationBase) ||
         !LogMissingInstallFolders(installDir))
         return 0;
     if (!FolderExists(installDir)) CreateDirectoryChain(dialog, installDir);

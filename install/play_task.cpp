@@ -10,7 +10,15 @@
 #include "install/install_log.h"
 #include "install/shortcuts.h"
 
-enum { kGuidTextLength = 38 };  // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
+const char GameExplorerFolder[] = "Microsoft\\Windows\\GameExplorer";
+const char PlayTaskLink[] = "PlayTasks\\0\\Play.lnk";
+
+int BuildPlayTaskFolder(char* folder, const char* base, const GUID* guid)
+{
+    char text[40];
+    return GuidText(text, sizeof text, guid) && CopyText(folder, MAX_PATH, base) && AppendPath(folder, GameExplorerFolder) &&
+           AppendPath(folder, text);
+}
 
 // Notes in the log the folders of folder (a path ending in a backslash) below its first base
 // bytes that are not there yet, outermost first: the ones CreateDirectoryChain is about to make.
@@ -47,17 +55,12 @@ static int LogEarlierLink(const char* path)
 
 void CreatePlayTask(HWND dialog, const GUID* guid)
 {
-    char link[MAX_PATH], target[MAX_PATH], guidText[kGuidTextLength + 1];
-    WCHAR wideGuid[kGuidTextLength + 1];
-    if (!SHGetSpecialFolderPathA(dialog, link, CSIDL_LOCAL_APPDATA, TRUE) || !SetLogFolder(kLogLocalAppData, link))
+    char link[MAX_PATH], target[MAX_PATH], localAppData[MAX_PATH];
+    if (!SHGetSpecialFolderPathA(dialog, localAppData, CSIDL_LOCAL_APPDATA, TRUE) ||
+        !SetLogFolder(kLogLocalAppData, localAppData, localAppData))
         return;
-    size_t base = strlen(link);
-    if (StringFromGUID2(*guid, wideGuid, kGuidTextLength + 1) == 0) return;
-    for (int i = 0; i <= kGuidTextLength; ++i) guidText[i] = static_cast<char>(wideGuid[i] & 0xFF);
-    if (!AppendPath(link, "Microsoft\\Windows\\GameExplorer") || !AppendPath(link, guidText) ||
-        !AppendPath(link, "PlayTasks\\0\\"))
-        return;
-    if (!LogMissingFolders(link, base)) return;
+    if (!BuildPlayTaskFolder(link, localAppData, guid) || !AppendPath(link, "PlayTasks\\0\\")) return;
+    if (!LogMissingFolders(link, strlen(localAppData))) return;
     CreateDirectoryChain(dialog, link);
     if (!AppendPath(link, "Play.lnk") || !BuildInstallPath(target, SetupConfig.GameExe)) return;
     // A failed save may still have cut or replaced an earlier link: the log gives it back all the

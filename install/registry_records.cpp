@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include "common/files.h"
 #include "common/paths.h"
+#include "common/registry.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "config/install_dir.h"
@@ -11,6 +13,7 @@
 #include "install/install_log.h"
 
 const char UninstallKeys[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char RegistrationsValue[] = "GameExplorerInstances";
 
 // The values of the install record, the only ones the uninstaller takes out of its key, in the
 // order it does: InstPath, which names the installation, last. One text of names, each ended by
@@ -121,6 +124,35 @@ static DWORD EstimatedSizeInKb()
     return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
 }
 
+int ReadRecordedRegistrations(HKEY key, GUID* guids)
+{
+    DWORD size = kRecordedRegistrations * sizeof(GUID), type = 0;
+    if (RegQueryValueExA(key, RegistrationsValue, NULL, &type, reinterpret_cast<BYTE*>(guids), &size) != ERROR_SUCCESS ||
+        type != REG_BINARY || size % sizeof(GUID) != 0)
+        return 0;
+    return static_cast<int>(size / sizeof(GUID));
+}
+
+// The registrations of this installation: an earlier installation's into the same folder, as
+// the entry it left says (before this run writes over it), and this run's own. A list that would
+// grow past its room keeps its newest.
+static int ListRegistrations(HKEY key, const char* command, GUID* guids)
+{
+    char earlier[kTextSize];
+    int count = 0;
+    if (ReadKeyText(key, "UninstallString", earlier, sizeof earlier, kAnyType) && lstrcmpiA(earlier, command) == 0)
+        count = ReadRecordedRegistrations(key, guids);
+    if (!GameRegistrationMade) return count;
+    for (int i = 0; i < count; ++i)
+        if (BytesEqual(&guids[i], &GameInstanceGuid, sizeof(GUID))) return count;
+    if (count == kRecordedRegistrations) {
+        memmove(guids, guids + 1, (kRecordedRegistrations - 1) * sizeof(GUID));
+        --count;
+    }
+    guids[count] = GameInstanceGuid;
+    return count + 1;
+}
+
 // DisplayName, and UninstallString in double quotes: Windows runs the value as a command line,
 // where an unquoted "C:\Program Files\..." would start "C:\Program.exe" if there is one. Then what
 // the Programs list shows and package tools read: the game's program as icon, the publisher,
@@ -146,12 +178,18 @@ static int WriteUninstallValues(const char* keyName, HKEY key)
         {"NoModify", NULL, 1},                       {"NoRepair", NULL, 1},
         {"QuietUninstallString", quiet, 0},
     };
+    GUID registrations[kRecordedRegistrations];
+    int registrationCount = ListRegistrations(key, command, registrations);
     for (const EntryValue& value : values) {
         int written = value.text != NULL ? SetText(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.text)
                                          : SetNumber(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.number);
         if (!written) return 0;
     }
-    return RegFlushKey(key) == ERROR_SUCCESS;
+    // Written always, an empty list too: an entry left by another installation of the game must
+    // not lend its registrations to this one.
+    return SetValue(HKEY_LOCAL_MACHINE, keyName, key, RegistrationsValue, REG_BINARY, registrations,
+                    static_cast<DWORD>(registrationCount * sizeof(GUID))) &&
+           RegFlushKey(key) == ERROR_SUCCESS;
 }
 
 int WriteUninstallRecord()

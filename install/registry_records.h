@@ -15,9 +15,21 @@ int WriteInstallRecord();
 // Writes the uninstall entry "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\<GameDir>":
 // DisplayName and UninstallString (the uninstaller's path in double quotes), then what the
 // Programs list shows: DisplayIcon, Publisher, InstallLocation, EstimatedSize (KB of the files
-// the log holds), NoModify, NoRepair and QuietUninstallString (UninstallString and " /a"); then
-// flushes it. 1 when everything was written, 0 at the first failure.
+// the log holds), NoModify, NoRepair and QuietUninstallString (UninstallString and " /a"); last
+// the Game Explorer registrations the installation made (RegistrationsValue). Then flushes it.
+// 1 when everything was written, 0 at the first failure.
 int WriteUninstallRecord();
+
+// The uninstall entry is the installation's own record, which only an administrator can write:
+// the uninstaller takes its bearings from it. Its value RegistrationsValue (REG_BINARY, 16 bytes
+// a GUID, none at all for no registration) lists the Game Explorer registrations that
+// installations into its folder made with their own AddGame: this run's, after those of an
+// earlier installation into the same folder (an entry that named the same uninstaller).
+extern const char RegistrationsValue[];
+enum { kRecordedRegistrations = 16 };
+// The registrations the entry's open key lists, into guids (kRecordedRegistrations of them); their
+// count, 0 when there is no such value or it is not a list of GUIDs.
+int ReadRecordedRegistrations(HKEY key, GUID* guids);
 
 // The key below HKLM that holds the uninstall entries, one subkey each.
 extern const char UninstallKeys[];

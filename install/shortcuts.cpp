@@ -5,6 +5,7 @@
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/process.h"
+#include "common/registry.h"
 #include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
@@ -21,22 +22,13 @@ void ResetShortcutState()
 
 int GetProgramsFolder()
 {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                      0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 0;
-    // RegQueryValueExA adds no terminator to a text stored without one: the last byte stays out
-    // of its reach, so the folder always ends. The type that comes back is not examined.
-    memset(ProgramsFolder, 0, sizeof ProgramsFolder);
-    DWORD type = REG_SZ, size = MAX_PATH - 1;
-    LONG result = RegQueryValueExA(key, "Programs", NULL, &type, reinterpret_cast<BYTE*>(ProgramsFolder), &size);
-    RegCloseKey(key);
     // An empty value names no folder: the shortcuts would land in the root of the current drive.
-    if (result != ERROR_SUCCESS || ProgramsFolder[0] == '\0') {
-        ProgramsFolder[0] = '\0';
-        return 0;
-    }
-    return 1;
+    if (ReadRegistryText(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                         "Programs", ProgramsFolder, sizeof ProgramsFolder, kAnyType) &&
+        ProgramsFolder[0] != '\0')
+        return 1;
+    ProgramsFolder[0] = '\0';
+    return 0;
 }
 
 void OpenFolderWindow(const char* folder)
@@ -98,6 +90,36 @@ HRESULT CreateShellLink(const char* linkPath, const char* description, const cha
     return result;
 }
 
+static HRESULT LoadFromFile(IUnknown* object, const char* path)
+{
+    IPersistFile* file = NULL;
+    HRESULT result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (FAILED(result)) return result;
+    WCHAR widePath[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH) == 0) result = E_INVALIDARG;
+    else result = file->Load(widePath, STGM_READ);
+    file->Release();
+    return result;
+}
+
+int ShellLinkTarget(const char* linkPath, char* target)
+{
+    HRESULT initialised = CoInitialize(NULL);
+    IShellLinkA* link = NULL;
+    target[0] = '\0';
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                      reinterpret_cast<void**>(&link));
+    if (SUCCEEDED(result)) {
+        result = LoadFromFile(link, linkPath);
+        if (SUCCEEDED(result)) result = link->GetPath(target, MAX_PATH, NULL, 0);
+        link->Release();
+    }
+    if (SUCCEEDED(initialised)) CoUninitialize();
+    if (result == S_OK) return 1;
+    target[0] = '\0';
+    return 0;
+}
+
 // The link file of a shortcut: StartMenuFolder, its name and the extension; 0 when it does not
 // fit whole, or when the name would lead out of StartMenuFolder ("..", a drive, a share).
 static int ShortcutFile(char* link, const char* name, const char* extension)
@@ -149,7 +171,7 @@ int CreateStartMenuEntries()
         StartMenuFolder[0] = '\0';
         return 0;
     }
-    SetLogFolder(kLogStartMenu, StartMenuFolder);
+    SetLogFolder(kLogStartMenu, StartMenuFolder, ProgramsFolder);
     // Fails when the folder is there already (it is reused) or its parent is missing (then the
     // shortcuts cannot be saved, and the installation goes on without them).
     if (CreateDirectoryA(StartMenuFolder, NULL) && !LogStartMenuFolderMade()) RemoveDirectoryA(StartMenuFolder);

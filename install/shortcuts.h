@@ -33,5 +33,9 @@ HRESULT CreateInternetShortcut(const char* linkPath, const char* url);
 HRESULT CreateShellLink(const char* linkPath, const char* description, const char* target,
                         const char* iconOrNull);
 
+// The target a shell link file (.lnk) names, into target (MAX_PATH bytes); 0 with target empty
+// when it cannot be read or names none.
+int ShellLinkTarget(const char* linkPath, char* target);
+
 // The stage's state as at start-up.
 void ResetShortcutState();

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "common/paths.h"
+#include "common/registry.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "config/setup_config.h"
@@ -14,20 +15,8 @@ char DefaultDestination[MAX_PATH];
 // Reads HKLM's ProgramFilesDir into DefaultDestination; 1 when it holds a text.
 static int ReadProgramFilesDir()
 {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
-        return 0;
-    // RegQueryValueExA adds no terminator to a text stored without one: the last byte stays out
-    // of its reach, so the folder always ends.
-    memset(DefaultDestination, 0, sizeof DefaultDestination);
-    DWORD type = 0, size = sizeof DefaultDestination - 1;
-    LONG result = RegQueryValueExA(key, "ProgramFilesDir", NULL, &type, reinterpret_cast<BYTE*>(DefaultDestination),
-                                   &size);
-    RegCloseKey(key);
-    if (result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) return 1;
-    DefaultDestination[0] = '\0';
-    return 0;
+    return ReadRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                            DefaultDestination, sizeof DefaultDestination, kTextTypeOnly);
 }
 
 void GetDefaultDestination()

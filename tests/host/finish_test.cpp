@@ -333,7 +333,7 @@ TEST_P(AbortCleanupTest, TakesBackWhatTheRunMadeAndNothingElse)
     if (c.gameStood) WriteFile(winsim::HostPathOf(game + "\\SAVE\\SLOT1.DAT"), "mine");
     if (c.otherGame) WriteFile(winsim::HostPathOf(company + "\\Other\\OTHER.EXE"), "other");
     // The run's notes, as the copy makes them: the folders on the way, then a folder and its file.
-    SetLogFolder(kLogInstallDir, game.c_str());
+    SetLogFolder(kLogInstallDir, game.c_str(), "C:\\Program Files");
     if (!c.companyStood) LogOuterFolderMade(1);
     if (!c.gameStood) LogFolderMade(game.c_str());
     CreateDirectoryA(company.c_str(), NULL);

@@ -214,14 +214,15 @@ const FaultRow kFaults[] = {
     {"AddGamesPathFoundThroughWmi", "SysAllocString", 1, 1, kCompleted, true, nullptr},
     {"WmisFirstString", "SysAllocString", 3, 1, kCompleted, true, kGameExplorerSkipped, true},
     // The uninstall entry: its create, values (DisplayName, UninstallString, DisplayIcon,
-    // Publisher, InstallLocation, EstimatedSize, NoModify, NoRepair, QuietUninstallString) and
-    // flush.
+    // Publisher, InstallLocation, EstimatedSize, NoModify, NoRepair, QuietUninstallString, the
+    // registrations) and flush.
     {"UninstallKey", "RegCreateKeyExA", 1, 1, kRolledBack, true, kUninstallRecordFailed},
     {"DisplayName", "RegSetValueExA", 1, 1, kRolledBack, true, kUninstallRecordFailed},
     {"UninstallString", "RegSetValueExA", 2, 1, kRolledBack, true, kUninstallRecordFailed},
     {"DisplayIcon", "RegSetValueExA", 3, 1, kRolledBack, true, kUninstallRecordFailed},
     {"EstimatedSize", "RegSetValueExA", 6, 1, kRolledBack, true, kUninstallRecordFailed},
     {"QuietUninstallString", "RegSetValueExA", 9, 1, kRolledBack, true, kUninstallRecordFailed},
+    {"Registrations", "RegSetValueExA", 10, 1, kRolledBack, true, kUninstallRecordFailed},
     {"UninstallFlush", "RegFlushKey", 1, 1, kRolledBack, true, kUninstallRecordFailed},
     // The update: the resource, the temporary folder, UPDATE.INI there and its copy in the
     // installation folder, the update file under a temporary name and its move into place.
@@ -238,10 +239,10 @@ const FaultRow kFaults[] = {
     {"InstallationLogWrite", "WriteFile", 4, 1, kRolledBack, true, kLogFailed},
     // The install record, last: its create, each value and the flush.
     {"InstallRecordKey", "RegCreateKeyExA", 2, 1, kRolledBack, true, kInstallRecordFailed},
-    {"InstMode", "RegSetValueExA", 10, 1, kRolledBack, true, kInstallRecordFailed},
-    {"InstPath", "RegSetValueExA", 11, 1, kRolledBack, true, kInstallRecordFailed},
-    {"DataPath", "RegSetValueExA", 12, 1, kRolledBack, true, kInstallRecordFailed},
-    {"GameExplorerGuid", "RegSetValueExA", 13, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstMode", "RegSetValueExA", 11, 1, kRolledBack, true, kInstallRecordFailed},
+    {"InstPath", "RegSetValueExA", 12, 1, kRolledBack, true, kInstallRecordFailed},
+    {"DataPath", "RegSetValueExA", 13, 1, kRolledBack, true, kInstallRecordFailed},
+    {"GameExplorerGuid", "RegSetValueExA", 14, 1, kRolledBack, true, kInstallRecordFailed},
     {"InstallRecordFlush", "RegFlushKey", 2, 1, kRolledBack, true, kInstallRecordFailed},
     // A registration found through WMI (AddGame refused) is an earlier installation's: a
     // rollback leaves it registered.

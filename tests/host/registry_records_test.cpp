@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Records, InstallRecordTest, ::testing::ValuesIn(kInstal
 TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstallerAndTellsTheProgramsList)
 {
     // What the run copied: 1,500,000 bytes in two files, which the Programs list shows as 1465 KB.
-    SetLogFolder(kLogInstallDir, "C:\\Program Files\\Sanposoft\\Hoshi");
+    SetLogFolder(kLogInstallDir, "C:\\Program Files\\Sanposoft\\Hoshi", "C:\\Program Files");
     LogCopiedFile("C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE", 0, 1000000);
     LogCopiedFile("C:\\Program Files\\Sanposoft\\Hoshi\\DATA\\A.DAT", 1, 500000);
     ASSERT_EQ(WriteUninstallRecord(), 1);
@@ -115,10 +115,53 @@ TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstallerAndTellsTheProgram
               "EstimatedSize=4:B9050000;"
               "NoModify=4:01000000;"
               "NoRepair=4:01000000;"
-              "QuietUninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\" /a;");
+              "QuietUninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\" /a;"
+              "GameExplorerInstances=3:;");
     EXPECT_EQ(winsim::CallCount("RegFlushKey"), 1);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
 }
+
+// The registrations the uninstall entry vouches for: those installations into its folder made with
+// their own AddGame, which alone the uninstaller removes.
+struct RegistrationsRow {
+    const char* name;
+    const char* earlierUninstaller;  // the entry that stood before names this uninstaller, or null
+    bool made;                       // this run's AddGame made kGuid (else the lookup found it)
+    const char* expected;
+};
+
+void PrintTo(const RegistrationsRow& row, std::ostream* out) { *out << row.name; }
+
+class EntryRegistrationsTest : public RegistryRecordsTest, public ::testing::WithParamInterface<RegistrationsRow> {};
+
+TEST_P(EntryRegistrationsTest, ListThoseTheInstallationsIntoItsFolderMade)
+{
+    const RegistrationsRow& c = GetParam();
+    const GUID earlier = {0xEEEEEEEE, 0x1111, 0x2222, {0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33}};
+    if (c.earlierUninstaller != nullptr) {
+        winsim::SetRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", c.earlierUninstaller);
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(&earlier);
+        winsim::SetRegistryValue(HKEY_LOCAL_MACHINE, kUninstallKey, "GameExplorerInstances", REG_BINARY,
+                                 std::vector<uint8_t>(bytes, bytes + sizeof earlier));
+    }
+    GameInstanceGuid = kGuid;
+    GameRegistrationMade = c.made;
+    SetLogFolder(kLogInstallDir, "C:\\Program Files\\Sanposoft\\Hoshi", "C:\\Program Files");
+    ASSERT_EQ(WriteUninstallRecord(), 1);
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, kUninstallKey, "GameExplorerInstances"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EntryRegistrationsTest, ::testing::Values(
+    RegistrationsRow{"NoneMade", nullptr, false, "3:"},
+    RegistrationsRow{"MadeByThisRun", nullptr, true, "3:78563412BC9AF0DE0123456789ABCDEF"},
+    RegistrationsRow{"AfterThoseOfAnEarlierInstallationIntoThisFolder",
+                     "\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\"", true,
+                     "3:EEEEEEEE111122223333333333333333" "78563412BC9AF0DE0123456789ABCDEF"},
+    RegistrationsRow{"AnEarlierOneFoundIsNotMade", "\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\"", false,
+                     "3:EEEEEEEE111122223333333333333333"},
+    RegistrationsRow{"NotThoseOfAnotherInstallationsEntry", "\"D:\\Games\\Sanposoft\\Hoshi\\UNINST.EXE\"", true,
+                     "3:78563412BC9AF0DE0123456789ABCDEF"}),
+    RowName());
 
 struct WriteFailureRow {
     const char* name;

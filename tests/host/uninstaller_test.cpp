@@ -254,15 +254,16 @@ TEST_P(UninstallWithoutALogTest, RemovesTheRecordsAndLeavesEveryFile)
 {
     InstallAndPlay();
     GetParam().lose();
-    Lines before = Tree(kInstallDir);
+    Lines before = Tree(kInstallDir), shortcuts = Tree(kStartMenu);
     EXPECT_EQ(Uninstall("", {IDYES, IDOK}), kFilesLeft);
     EXPECT_EQ(BoxTexts().back(),
               std::string(kCaption) + u8"|「" BUILTIN_TITLE_TEXT "」の登録を削除しました。\r\n"
                                       u8"インストールしたファイルの記録が見つからないため、ファイルは削除していません。\r\n"
-                                      u8"次のフォルダを削除して下さい。\r\nC:\\Program Files\\Sanposoft\\HoshikageSanpomichi");
+                                      u8"次のフォルダを削除して下さい。\r\nC:\\Program Files\\Sanposoft\\HoshikageSanpomichi\r\n" +
+                  kStartMenu);
     EXPECT_EQ(Tree(kInstallDir), before);
+    EXPECT_EQ(Tree(kStartMenu), shortcuts) << "no log says which shortcuts are the game's, and which the player's";
     EXPECT_FALSE(RecordsThere());
-    EXPECT_FALSE(Exists(kStartMenu)) << "the game's Start-menu folder with its shortcuts";
     EXPECT_FALSE(Exists(kRemovalScript)) << "the uninstaller stays with the files";
 }
 
@@ -413,10 +414,10 @@ INSTANTIATE_TEST_SUITE_P(, UninstallFaultTest, ::testing::Values(
     UninstallFault{"TheLogCannotBeRead", "ReadFile", 1, ERROR_READ_FAULT, {IDOK}, kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」のアンインストール情報を読めませんでした。\r\n"
                    u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.LOG\r\nもう一度アンインストールして下さい。"},
-    UninstallFault{"AFileCannotGo", "DeleteFileA", 1, ERROR_ACCESS_DENIED, {IDYES, IDOK}, kPartlyRemoved,
+    UninstallFault{"AFileCannotGo", "SetFileInformationByHandle", 1, ERROR_ACCESS_DENIED, {IDYES, IDOK}, kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」の一部を削除できませんでした。\r\n"
                    u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\DATA\\PATCH.DAT\r\nもう一度アンインストールして下さい。"},
-    UninstallFault{"AFolderCannotGo", "RemoveDirectoryA", 2, ERROR_ACCESS_DENIED, {IDYES, IDOK},
+    UninstallFault{"AFolderCannotGo", "SetFileInformationByHandle", 10, ERROR_ACCESS_DENIED, {IDYES, IDOK},
                    kPartlyRemoved,
                    u8"「" BUILTIN_TITLE_TEXT "」の一部を削除できませんでした。\r\n"
                    u8"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\DATA\\BGM\r\nもう一度アンインストールして下さい。"},

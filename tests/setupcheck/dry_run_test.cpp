@@ -45,6 +45,7 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
               "        NoModify    REG_DWORD    0x1\n"
               "        NoRepair    REG_DWORD    0x1\n"
               "        QuietUninstallString    REG_SZ    \"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\" /a\n"
+              "        GameExplorerInstances    REG_BINARY    01003E6A00000040800000000000AD00\n"
               "  start menu " + programs + ":\n"
               u8"    link ほしかげ.lnk: target \"C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE\" icon \"C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE\",0 description \"ほしかげ\"\n"
               "  game explorer: AddGame \"C:\\Program Files\\Sanposoft\\Hoshi\\setup.dll\" \"C:\\Program Files\\Sanposoft\\Hoshi\" for the current user: S_OK\n"

@@ -2,6 +2,7 @@
 // checks without errors, with the one warning samples/README.md gives as meant; the setup.exe
 // builds of the Wine cases' update packages draw what those cases find; and the dry run of each
 // type leaves what the Wine installation of that type leaves (its case's transcript).
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -233,7 +234,10 @@ Installation FromDryRun(const std::string& output, int type)
             key = Upper(line.substr(4));
         } else if (inRegistry && line.rfind("        ", 0) == 0) {
             std::string value = line.substr(8);
-            if (value.rfind("GUIDGameExplorerInstall ", 0) == 0) value = "GUIDGameExplorerInstall    REG_BINARY    %GUID%";
+            // The registration's GUID is new in every run: the Wine cases read it as %GUID%.
+            for (const char* name : {"GUIDGameExplorerInstall", "GameExplorerInstances"})
+                if (value.rfind(std::string(name) + "    REG_BINARY    ", 0) == 0 && value.size() == strlen(name) + 18 + 32)
+                    value = std::string(name) + "    REG_BINARY    %GUID%";
             // The programs' bytes change with every build: the Wine cases read the size as %SIZE%.
             if (value.rfind("EstimatedSize ", 0) == 0) value = "EstimatedSize    REG_DWORD    %SIZE%";
             dry.registry[key].insert(value);

@@ -1,0 +1,68 @@
+// What the uninstaller removes with or without a log: the two records, the registrations the
+// uninstall entry says the installation made (with their play tasks), and the game's Start-menu
+// folder once it is empty.
+#include <string.h>
+
+#include "common/paths.h"
+#include "common/text.h"
+#include "install/game_explorer.h"
+#include "install/play_task.h"
+#include "install/shortcuts.h"
+#include "uninst/uninstall_parts.h"
+
+int RemoveRecords()
+{
+    char where[kTextSize];
+    if (RecordKey[0] != '\0' && !RemoveInstallRecord(RecordKey)) {
+        FormatText(where, sizeof where, "HKEY_CURRENT_USER\\%s", RecordKey);
+        NoteUndoFailure(where);
+        return 1;
+    }
+    if (EntryKey[0] != '\0' && !RemoveUninstallEntry(EntryKey)) {
+        FormatText(where, sizeof where, "HKEY_LOCAL_MACHINE\\%s", EntryKey);
+        NoteUndoFailure(where);
+        return 1;
+    }
+    return 0;
+}
+
+// A registration's play task: its link, and the folders below the registration's, the
+// registration's own last (each only when empty).
+static int RemovePlayTask(const char* localAppData, const GUID* guid)
+{
+    char folder[MAX_PATH], path[MAX_PATH];
+    if (!BuildPlayTaskFolder(folder, localAppData, guid)) return 0;
+    int failures = JoinPath(path, folder, PlayTaskLink) && !TakeBackFile(localAppData, path);
+    static const char* const kPlayTaskFolders[] = {"PlayTasks\\0", "PlayTasks"};
+    for (const char* inner : kPlayTaskFolders)
+        if (JoinPath(path, folder, inner)) failures += !TakeBackFolder(localAppData, path);
+    return failures + !TakeBackFolder(localAppData, folder);
+}
+
+int RemoveRecordedRegistrations()
+{
+    char localAppData[MAX_PATH];
+    int failures = 0;
+    for (int i = 0; i < RegistrationCount; ++i) {
+        HRESULT removed = UnregisterGame(Registrations[i]);
+        if (FAILED(removed) && removed != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
+            NoteUndoFailure("ゲームエクスプローラ");
+            ++failures;
+        }
+        if (SHGetSpecialFolderPathA(NULL, localAppData, CSIDL_LOCAL_APPDATA, FALSE))
+            failures += RemovePlayTask(localAppData, &Registrations[i]);
+    }
+    return failures;
+}
+
+int RemoveEmptyStartMenuFolder(char* folder)
+{
+    folder[0] = '\0';
+    if (!Anchored) return 0;
+    if (!BuildStartMenuFolder(folder)) {
+        folder[0] = '\0';
+        NoteUndoFailure("スタートメニュー");
+        return 1;
+    }
+    return !TakeBackFolder(ProgramsFolder, folder);
+}
