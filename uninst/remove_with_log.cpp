@@ -136,8 +136,9 @@ static int CompanyLevels()
 
 // The uninstaller's own folder and those above it up to the installation folder that the log
 // says the installation made, innermost first; then, when the installation folder itself was
-// made and the records vouch for the folders around it, those above it: the company's, and those
-// of the destination the log says were made.
+// made, those above it: the company's, and, when the records vouch for the folders around it,
+// those of the destination the log says were made. Without the records, only the folder that
+// holds the installation folder, when the company's name is that one folder.
 static void CollectScriptFolders()
 {
     char relative[MAX_PATH], path[MAX_PATH];
@@ -147,8 +148,9 @@ static void CollectScriptFolders()
         CutToFolder(relative);
         if (LogMadeFolder(relative) && InstallFolderPath(path, relative)) AddScriptFolder(path);
     } while (relative[0] != '\0');
-    if (!LogMadeFolder("") || !Anchored) return;  // a folder that stood before: those above it did too
+    if (!LogMadeFolder("")) return;  // a folder that stood before: those above it did too
     int levels = LogOuterFoldersMade() > CompanyLevels() ? LogOuterFoldersMade() : CompanyLevels();
+    if (!Anchored) levels = CompanyLevels() == 1 ? 1 : 0;
     CopyText(path, sizeof path, InstallFolder);
     for (int level = 1; level <= levels && CutLastPathComponent(path); ++level) AddScriptFolder(path);
 }

@@ -1,6 +1,7 @@
 #include "installed_game.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "app/finish.h"
@@ -71,11 +72,11 @@ void InstalledGameTest::SetUpdatePackage(const std::string& updateIni,
     packaged = true;
 }
 
-static int RunInstallPage(std::vector<winsim::UserStep> steps)
+static int RunInstallPage(std::vector<winsim::UserStep> steps, const std::string& destination)
 {
     winsim::ScriptUser(steps);
     INT_PTR result = DialogBoxParamA(NULL, MAKEINTRESOURCEA(101), NULL, InstallPageProc,
-                                     reinterpret_cast<LPARAM>("C:\\Program Files"));
+                                     reinterpret_cast<LPARAM>(destination.c_str()));
     SetupWindow = NULL;
     return static_cast<int>(result);
 }
@@ -83,7 +84,7 @@ static int RunInstallPage(std::vector<winsim::UserStep> steps)
 int InstalledGameTest::Install()
 {
     if (!packaged) SetUpdatePackage("[UPDATE]\r\nUpdateFile00=DATA\\PATCH.DAT\r\n", {{"PATCH.DAT", "patch"}});
-    return RunInstallPage({winsim::Click(IDOK), winsim::Click(IDOK)});
+    return RunInstallPage({winsim::Click(IDOK), winsim::Click(IDOK)}, destination);
 }
 
 int InstalledGameTest::InstallRolledBack(int boxes)
@@ -91,7 +92,7 @@ int InstalledGameTest::InstallRolledBack(int boxes)
     if (!packaged) SetUpdatePackage("[UPDATE]\r\nUpdateFile00=DATA\\PATCH.DAT\r\n", {{"PATCH.DAT", "patch"}});
     std::vector<winsim::UserStep> steps = {winsim::Click(IDOK)};
     for (int i = 0; i < boxes; ++i) steps.push_back(winsim::Answer(IDOK));
-    int result = RunInstallPage(steps);
+    int result = RunInstallPage(steps, destination);
     winsim::ScriptUser({winsim::Answer(IDOK)});  // インストールが中断されました
     RunAbortCleanup();
     return result;
@@ -141,4 +142,25 @@ std::vector<std::string> InstalledGameTest::Tree(const std::string& folder)
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void EditLog(const std::string& log, const std::function<void(std::vector<std::string>& lines)>& edit)
+{
+    std::istringstream in(winsim::ReadHostFile(winsim::HostPathOf(log)));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("End\t", 0) != 0) lines.push_back(line);
+    }
+    edit(lines);
+    static const char* const kHeader[] = {"UNINSTALL LOG", "GameTitle", "CompanyName", "GameDir", "GameExe",
+                                          "GameClass", "UninstExe", "Destination", "AdditionalUninstallFile"};
+    int entries = 0;
+    std::string text;
+    for (const std::string& line : lines) {
+        std::string tag = line.substr(0, line.find('\t'));
+        entries += std::find(std::begin(kHeader), std::end(kHeader), tag) == std::end(kHeader);
+        text += line + "\r\n";
+    }
+    winsim::WriteHostFile(winsim::HostPathOf(log), text + "End\t" + std::to_string(entries) + "\r\n");
 }

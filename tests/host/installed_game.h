@@ -3,6 +3,7 @@
 // completion page's 完了. Then the uninstaller runs as a program of its own would: the program's
 // state reset, its module file the installed UNINST.EXE.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ protected:
     // The update package the setup program carries: UPDATE.INI's text and the files it holds.
     void SetUpdatePackage(const std::string& updateIni,
                                  const std::vector<std::pair<std::string, std::string>>& files);
-    // Runs the installation into C:\Program Files: the dialog's result, 0 on the completion page.
+    // Runs the installation into destination (C:\Program Files unless a test changes it): the
+    // dialog's result, 0 on the completion page.
     int Install();
     // Runs an installation that fails: its boxes answered OK (as many as boxes says), then the abort
     // cleanup's. The dialog's result.
@@ -49,4 +51,9 @@ protected:
 
     fs::path disc;
     bool packaged = false;
+    std::string destination = "C:\\Program Files";
 };
+
+// An installation log's lines, edited by a test as someone who can write the game's folder would:
+// the End line counts the entries anew.
+void EditLog(const std::string& log, const std::function<void(std::vector<std::string>& lines)>& edit);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "builtin_title.h"
+#include "common/state.h"
 #include "install/game_explorer.h"
 #include "installed_game.h"
 
@@ -254,6 +255,8 @@ TEST_P(UninstallWithoutALogTest, RemovesTheRecordsAndLeavesEveryFile)
 {
     InstallAndPlay();
     GetParam().lose();
+    WriteFile(winsim::HostPathOf(std::string(kStartMenu) + "\\MyOwn.lnk"), "the player's");
+    WriteFile(winsim::HostPathOf(std::string(kStartMenu) + "\\Fan site.url"), "the player's");
     Lines before = Tree(kInstallDir), shortcuts = Tree(kStartMenu);
     EXPECT_EQ(Uninstall("", {IDYES, IDOK}), kFilesLeft);
     EXPECT_EQ(BoxTexts().back(),
@@ -440,6 +443,195 @@ INSTANTIATE_TEST_SUITE_P(, UninstallFaultTest, ::testing::Values(
                    u8"「" BUILTIN_TITLE_TEXT "」のアンインストールが完了しましたが、アンインストーラを削除できませんでした。\r\n"
                    u8"次のフォルダを削除して下さい。\r\nC:\\Program Files\\Sanposoft\\HoshikageSanpomichi",
                    false}),
+    RowName());
+
+// ---- installed again, patterns, what stays, leftovers, the command line
+
+// The full type of a disc of two: the data, the bonus folder and the programs.
+const std::vector<std::string> kTwoTypes = {
+    "InstallSelects=2", "InstallTitle1=フルインストール", "InstallFiles1=DATA,EXTRA,HOSHI.EXE,UNINST.EXE,setup.dll",
+    "InstallSize1=5000"};
+
+class ReinstallTest : public UninstallerTest {
+protected:
+    // The full type installed, then the game's program deleted by the player: start-up runs the
+    // wizard again, and the standard type is installed into the same folder.
+    void InstallTwice(std::function<int()> secondRun)
+    {
+        WriteFile(disc / "EXTRA" / "BONUS.DAT", "bonus");
+        LoadDisc(kTwoTypes);
+        InstallType = 1;
+        ASSERT_EQ(Install(), 0);
+        NewProcess();
+        DeleteFileA(Installed("HOSHI.EXE").c_str());
+        LoadDisc(kTwoTypes);
+        InstallType = 0;
+        second = secondRun();
+    }
+    int second = -2;
+};
+
+TEST_F(ReinstallTest, TheUninstallRemovesWhatBothInstallationsMade)
+{
+    InstallTwice([this] { return Install(); });
+    ASSERT_EQ(second, 0);
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    RunRemovalScript();
+    EXPECT_EQ(Tree("C:\\Program Files"), Lines{}) << "the first one's bonus folder and the company folder too";
+    EXPECT_FALSE(Exists(kStartMenu));
+    EXPECT_FALSE(RecordsThere());
+}
+
+TEST_F(ReinstallTest, AFailedSecondRunTakesBackItsOwnAndTheFirstStaysWhole)
+{
+    InstallTwice([this] {
+        winsim::FailCall("MoveFileExA", 1, ERROR_ACCESS_DENIED);  // the update file's, before the log
+        return InstallRolledBack(1);
+    });
+    ASSERT_EQ(second, -1);
+    EXPECT_TRUE(Exists(Installed("EXTRA\\BONUS.DAT")));
+    EXPECT_TRUE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << "the first one's entry, as it was";
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    RunRemovalScript();
+    EXPECT_EQ(Tree("C:\\Program Files"), Lines{});
+    EXPECT_FALSE(RecordsThere());
+}
+
+// A pattern of the list never takes the uninstaller or its log: the script takes them last.
+class UninstallPatternTest : public UninstallerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UninstallPatternTest, ThatMatchesEverythingLeavesTheUninstallerToTheScript)
+{
+    LoadDisc({std::string("AdditionalUninstallFiles=") + GetParam()});
+    ASSERT_EQ(Install(), 0);
+    WriteFile(winsim::HostPathOf(Installed("HOSHI.INI")), "settings");
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    EXPECT_EQ(Tree(kInstallDir), (Lines{"UNINST.EXE", "UNINST.LOG"}));
+    RunRemovalScript();
+    EXPECT_FALSE(Exists(kCompanyDir));
+    EXPECT_FALSE(RecordsThere());
+}
+
+INSTANTIATE_TEST_SUITE_P(, UninstallPatternTest, ::testing::Values("*", "\\*", "/*"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Star" : info.index == 1 ? "BackslashStar" : "SlashStar");
+                         });
+
+// A wildcard before the last component is no pattern the list takes: passed over, and the
+// uninstall finishes.
+struct FolderWildcard {
+    const char* name;
+    const char* listed;
+};
+
+void PrintTo(const FolderWildcard& row, std::ostream* out) { *out << row.name; }
+
+class UninstallFolderWildcardTest : public UninstallerTest, public ::testing::WithParamInterface<FolderWildcard> {};
+
+TEST_P(UninstallFolderWildcardTest, IsPassedOver)
+{
+    LoadDisc({std::string("AdditionalUninstallFiles=") + GetParam().listed});
+    ASSERT_EQ(Install(), 0);
+    WriteFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT")), "saved");
+    EXPECT_EQ(Uninstall("", {IDYES, IDOK}), kUninstalled);
+    EXPECT_EQ(BoxTexts().back(), kDoneKeeping);
+    RunRemovalScript();
+    EXPECT_EQ(Tree(kInstallDir), (Lines{"SAVE\\", "SAVE\\SLOT1.DAT"}));
+    EXPECT_FALSE(RecordsThere());
+}
+
+INSTANTIATE_TEST_SUITE_P(, UninstallFolderWildcardTest, ::testing::Values(
+    FolderWildcard{"InEveryFolder", "*\\*.DAT"},
+    FolderWildcard{"InAFolderOnTheWay", "DATA\\*\\B.DAT"}),
+    RowName());
+
+TEST_F(UninstallerTest, APlayersShortcutKeepsTheStartMenuFolderWhichTheLastBoxNames)
+{
+    ASSERT_EQ(Install(), 0);
+    WriteFile(winsim::HostPathOf(std::string(kStartMenu) + "\\MyOwn.lnk"), "the player's");
+    EXPECT_EQ(Uninstall("", {IDYES, IDOK}), kUninstalled);
+    EXPECT_EQ(BoxTexts().back(), kDone + u8"\r\nインストールの後に作られたファイルがあるため、次のフォルダは残しました。\r\n" + kStartMenu);
+    EXPECT_EQ(Tree(kStartMenu), Lines{"MyOwn.lnk"});
+}
+
+TEST_F(UninstallerTest, TwoGamesOfTheCompanyUninstalledInInstallOrderLeaveNoCompanyFolder)
+{
+    ASSERT_EQ(Install(), 0);
+    NewProcess();
+    LoadDisc({"GameDir=Yozora"});
+    ASSERT_EQ(Install(), 0);
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    RunRemovalScript();
+    EXPECT_FALSE(Exists(kInstallDir));
+    EXPECT_TRUE(Exists(std::string(kCompanyDir) + "\\Yozora\\HOSHI.EXE")) << "the other game's";
+    EXPECT_EQ(Uninstall("/a", {}, std::string(kCompanyDir) + "\\Yozora\\UNINST.EXE"), kUninstalled);
+    RunRemovalScript();
+    EXPECT_FALSE(Exists(kCompanyDir)) << "made by the first game, left empty by the second";
+}
+
+TEST_F(UninstallerTest, TheSameGameInTwoPlacesLeavesNoStartMenuFolder)
+{
+    winsim::AddDrive('D', DRIVE_FIXED, Folder("d"));
+    ASSERT_EQ(Install(), 0);
+    NewProcess();
+    LoadDisc();
+    destination = "D:\\Games";
+    ASSERT_EQ(Install(), 0);
+    // The first installation: the records name the second one now, and its shortcuts are that one's.
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    RunRemovalScript();
+    EXPECT_FALSE(Exists(kCompanyDir));
+    EXPECT_TRUE(Exists(std::string(kStartMenu) + "\\" BUILTIN_TITLE_TEXT ".lnk"));
+    EXPECT_TRUE(RecordsThere());
+    EXPECT_EQ(Uninstall("/a", {}, "D:\\Games\\Sanposoft\\HoshikageSanpomichi\\UNINST.EXE"), kUninstalled);
+    RunRemovalScript();
+    EXPECT_FALSE(Exists(kStartMenu)) << "made by the first installation, left empty by the second";
+    EXPECT_FALSE(Exists("D:\\Games\\Sanposoft"));
+    EXPECT_FALSE(RecordsThere());
+}
+
+// The command line: "/a" alone is known, in either letter case, between blanks or quotes; any
+// other word is refused whole, as the setup refuses an option it does not know.
+struct CommandLine {
+    const char* name;
+    const char* arguments;
+    bool known;
+    bool quiet;
+};
+
+void PrintTo(const CommandLine& row, std::ostream* out) { *out << row.name; }
+
+class UninstallCommandLineTest : public UninstallerTest, public ::testing::WithParamInterface<CommandLine> {};
+
+TEST_P(UninstallCommandLineTest, TakesOnlyTheQuietOption)
+{
+    const CommandLine& c = GetParam();
+    ASSERT_EQ(Install(), 0);
+    int outcome = Uninstall(c.arguments, {c.known ? IDNO : IDOK});
+    if (!c.known) {
+        EXPECT_EQ(outcome, kNothingRemoved);
+        EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|コマンドラインオプションエラー"});
+        EXPECT_TRUE(RecordsThere());
+    } else if (c.quiet) {
+        EXPECT_EQ(outcome, kUninstalled);
+        EXPECT_TRUE(BoxTexts().empty());
+    } else {
+        EXPECT_EQ(outcome, kNothingRemoved) << "the question, answered No";
+        EXPECT_EQ(BoxTexts(), Lines{kQuestion});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, UninstallCommandLineTest, ::testing::Values(
+    CommandLine{"Nothing", "", true, false},
+    CommandLine{"OnlyBlanks", " \t ", true, false},
+    CommandLine{"Quiet", "/a", true, true},
+    CommandLine{"QuietInCapitals", "/A", true, true},
+    CommandLine{"QuietQuotedBetweenBlanks", " \"/a\" ", true, true},
+    CommandLine{"QuietTwice", "/a /A", true, true},
+    CommandLine{"ALongerWord", "/abc", false, false},
+    CommandLine{"AnotherOption", "/b", false, false},
+    CommandLine{"QuietAndAnotherOption", "/a /b", false, false},
+    CommandLine{"AWordWithoutSlash", "a", false, false}),
     RowName());
 
 }  // namespace
