@@ -321,7 +321,12 @@ TEST_F(LinksTest, AHandleWithoutDeleteSharingHoldsItsEntry)
     EXPECT_FALSE(MoveFileA("C:\\Game\\realdir", "C:\\Game\\moved"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     CloseHandle(held);
+
+    // A handle for the attributes alone takes no part in sharing.
+    held = CreateFileA("C:\\Game\\realdir", FILE_READ_ATTRIBUTES, 0, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(MoveFileA("C:\\Game\\realdir", "C:\\Game\\moved"));
+    CloseHandle(held);
 }
 
 TEST_F(LinksTest, BasicInformationThroughTheHandle)

@@ -16,6 +16,7 @@ namespace {
 const DWORD kReadAccess = GENERIC_READ | GENERIC_ALL;
 const DWORD kWriteAccess = GENERIC_WRITE | GENERIC_ALL;
 const DWORD kDeleteAccess = DELETE | GENERIC_ALL;
+const DWORD kSharedAccess = kReadAccess | kWriteAccess | kDeleteAccess;
 const DWORD kAttributeWriteAccess = FILE_WRITE_ATTRIBUTES | GENERIC_WRITE | GENERIC_ALL;
 const DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
@@ -41,12 +42,15 @@ DWORD WritableLocation(const Location& where)
     return 0;
 }
 
-// Would a new handle with this access and sharing clash with a handle already open?
+// Would a new handle with this access and sharing clash with a handle already open? Only
+// handles with access to the data or DELETE take part: one for the attributes alone neither
+// refuses nor is refused.
 bool SharingClash(const std::string& hostPath, DWORD access, DWORD share)
 {
+    if (!(access & kSharedAccess)) return false;
     for (const auto& [value, object] : M().handles) {
         auto* file = dynamic_cast<FileObject*>(object.get());
-        if (file == nullptr || file->hostPath != hostPath) continue;
+        if (file == nullptr || file->hostPath != hostPath || !(file->access & kSharedAccess)) continue;
         if ((access & kReadAccess) && !(file->share & FILE_SHARE_READ)) return true;
         if ((access & kWriteAccess) && !(file->share & FILE_SHARE_WRITE)) return true;
         if ((file->access & kReadAccess) && !(share & FILE_SHARE_READ)) return true;
