@@ -92,7 +92,7 @@ struct EntryRow {
     const char* path;
     long attributes;  // GetFileAttributesA, or minus the error
     DWORD found;      // FindFirstFileA's attributes (0: not found)
-    DWORD size;       // and size
+    DWORD size;       // and size (its error when it finds nothing)
     DWORD tag;        // and dwReserved0
 };
 
@@ -109,8 +109,9 @@ const EntryRow kEntries[] = {
     {"FileLink", "C:\\Game\\FILELINK", kFileLink, kFileLink, 0, IO_REPARSE_TAG_SYMLINK},
     {"LinkToNothing", "C:\\Game\\dangling", kFileLink, kFileLink, 0, IO_REPARSE_TAG_SYMLINK},
     {"ThroughAFolderLink", "C:\\Game\\dirlink\\inside.txt", FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE, 6, 0},
-    {"ThroughAFileLink", "C:\\Game\\filelink\\x", -ERROR_PATH_NOT_FOUND, 0, 0, 0},
-    {"Missing", "C:\\Game\\missing", -ERROR_FILE_NOT_FOUND, 0, 0, 0},
+    // A search below a file is refused as a bad name, as Wine refuses it.
+    {"ThroughAFileLink", "C:\\Game\\filelink\\x", -ERROR_PATH_NOT_FOUND, 0, ERROR_INVALID_NAME, 0},
+    {"Missing", "C:\\Game\\missing", -ERROR_FILE_NOT_FOUND, 0, ERROR_FILE_NOT_FOUND, 0},
 };
 
 class LinkEntries : public LinksTest, public ::testing::WithParamInterface<EntryRow> {};
@@ -125,6 +126,7 @@ TEST_P(LinkEntries, AttributesByPathAndInTheFolderListing)
     HANDLE find = FindFirstFileA(row.path, &entry);
     if (row.found == 0) {
         EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), row.size) << "the search's error";
         return;
     }
     ASSERT_NE(find, INVALID_HANDLE_VALUE) << GetLastError();

@@ -889,6 +889,9 @@ HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData)
     // The folder: everything before the last component ("X:" alone is that drive's current folder).
     std::string folder(fileName, strlen(fileName) - pattern.size());
     if (folder.empty()) folder = ".";
+    // A search below a file (or a file link) is refused as a bad name, as Wine refuses it.
+    Location named = Resolve(std::string(folder, 0, folder.size() - 1).c_str());
+    if (folder.size() > 1 && named.exists && !named.isDirectory) return Fail(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
     Location dir = Resolve(folder.c_str());
     if (dir.error) return Fail(dir.error, INVALID_HANDLE_VALUE);
     if (!dir.exists || !dir.isDirectory) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
