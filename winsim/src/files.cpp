@@ -615,7 +615,8 @@ static void RemoveEntry(const std::string& key, int drive)
     std::error_code error;
     fs::file_status status = fs::symlink_status(key, error);
     uint64_t size = fs::is_regular_file(status) ? HostSize(key) : 0;
-    if (fs::remove(key, error)) Reserve(drive, -static_cast<int64_t>(size));
+    if (!fs::remove(key, error)) return;  // a folder that was given entries meanwhile stays
+    Reserve(drive, -static_cast<int64_t>(size));
     M().attributes.erase(key);
 }
 
