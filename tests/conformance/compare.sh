@@ -20,12 +20,33 @@ wine_env
 
 "$host_probe" >"$out/winsim.txt" 2>"$out/winsim.err"; host_rc=$?
 wine_copy_prefix "$work/template" "$out/prefix"
+# The probe deletes (in its own folder only). A prefix made the default way links the profile's
+# folders (Desktop, Documents ...) to the home folder: in this copy they become plain folders.
+while IFS= read -r -d '' link; do
+  rm "$link" && mkdir "$link" || { echo "FAILED: cannot replace the link $link"; exit 1; }
+done < <(find "$out/prefix/drive_c" -type l -print0)
+# The links of the probe's link cases (probe_links.cpp says what they are), in links\ below its
+# folder in the temporary folder; the one target outside the prefix is a folder of this run.
+temp=$(sed -n 's/^"TEMP"="C:\(.*\)"\r\?$/\1/p' "$out/prefix/user.reg" | sed 's/\\\\/\//g')
+[ -n "$temp" ] && [ -d "$out/prefix/drive_c$temp" ] || { echo "FAILED: no temporary folder in the prefix's user.reg"; exit 1; }
+links=$out/prefix/drive_c$temp/conformance-probe/links
+rm -rf "$out/outside"; mkdir -p "$links/target/d" "$out/outside"
+printf inside >"$links/target/d/inside.txt"; printf target >"$links/target/f.txt"
+for kind in del rm; do
+  mkdir -p "$links/target/$kind-d"; printf x >"$links/target/$kind-d/x.txt"; printf x >"$links/target/$kind-f.txt"
+  ln -s "target/$kind-d" "$links/$kind-dirlink"; ln -s "target/$kind-f.txt" "$links/$kind-filelink"
+done
+ln -s target/d "$links/dirlink"; ln -s target/f.txt "$links/filelink"
+printf o >"$out/outside/o.txt"; ln -s "$out/outside/o.txt" "$links/outlink"
+# No other link than Wine's drives and the probe's own.
+unexpected=$(find "$out/prefix" -type l ! -path "$out/prefix/dosdevices/*" ! -path "$links/*")
+[ -z "$unexpected" ] || { echo "FAILED: links in the prefix that the probe must not run with:"; echo "$unexpected"; exit 1; }
 # The dialog cases need an X server: Wine makes no window without one. A private one, as each
 # end-to-end case has.
 unset DISPLAY
 wine_start_xvfb || { echo "FAILED: no X server for the dialog cases"; exit 1; }
 WINEPREFIX=$out/prefix wine "$win_probe" 2>"$out/wine.err" | tr -d '\r' >"$out/wine.txt"
-wine_stop "$out/prefix"; rm -rf "$out/prefix"
+wine_stop "$out/prefix"; rm -rf "$out/prefix" "$out/outside"
 wine_stop_xvfb
 changed=$(wine_template_changed "$work/template")
 [ -z "$changed" ] || { echo "FAILED: the probe wrote into the template prefix's files:"; echo "$changed"; exit 1; }

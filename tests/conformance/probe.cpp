@@ -1116,6 +1116,8 @@ void ProbeSpecialFolders()
     }
 }
 
+void ProbeLinksInTheProbeFolder() { ProbeLinks(ProbeFolder); }
+
 }  // namespace
 
 void Line(const std::string& name, const std::string& text) { std::printf("%s %s\n", name.c_str(), text.c_str()); }
@@ -1138,6 +1140,7 @@ int main()
     ProbeFolder = std::string(temp) + "conformance-probe";
     CreateDirectoryA(ProbeFolder.c_str(), NULL);
     ProbeFolder += "\\";
+    PlantLinks(ProbeFolder);  // on winsim; under Wine compare.sh made them
 
     // One group of cases a family of calls; a new group is a function added here. The apartment
     // cases come before the COM objects': they begin on a thread that COM has not seen.
@@ -1145,7 +1148,8 @@ int main()
         ProbeProfile,    ProbeTexts,     ProbeFormats,       ProbeFiles,        ProbeFolderCalls,
         ProbeShell,      ProbeConversions, ProbeRegistry,    ProbeRegistryFlush, ProbeGuidText,
         ProbeDrives,     ProbeFreeSpace, ProbeApartments,    ProbeCreateFile,   ProbeFileTimes,
-        ProbeNames,      ProbeSpecialFolders, ProbeShellLinks, ProbeGames, ProbeDialogs,
+        ProbeNames,      ProbeSpecialFolders, ProbeShellLinks, ProbeGames, ProbeLinksInTheProbeFolder,
+        ProbeDialogs,
     };
     for (auto probe : probes) probe();
 

@@ -16,6 +16,7 @@ namespace {
 const DWORD kReadAccess = GENERIC_READ | GENERIC_ALL;
 const DWORD kWriteAccess = GENERIC_WRITE | GENERIC_ALL;
 const DWORD kDeleteAccess = DELETE | GENERIC_ALL;
+const DWORD kSharedAccess = kReadAccess | kWriteAccess | kDeleteAccess;
 const DWORD kAttributeWriteAccess = FILE_WRITE_ATTRIBUTES | GENERIC_WRITE | GENERIC_ALL;
 const DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
@@ -41,12 +42,15 @@ DWORD WritableLocation(const Location& where)
     return 0;
 }
 
-// Would a new handle with this access and sharing clash with a handle already open?
+// Would a new handle with this access and sharing clash with a handle already open? Only
+// handles with access to the data or DELETE take part: one for the attributes alone neither
+// refuses nor is refused.
 bool SharingClash(const std::string& hostPath, DWORD access, DWORD share)
 {
+    if (!(access & kSharedAccess)) return false;
     for (const auto& [value, object] : M().handles) {
         auto* file = dynamic_cast<FileObject*>(object.get());
-        if (file == nullptr || file->hostPath != hostPath) continue;
+        if (file == nullptr || file->hostPath != hostPath || !(file->access & kSharedAccess)) continue;
         if ((access & kReadAccess) && !(file->share & FILE_SHARE_READ)) return true;
         if ((access & kWriteAccess) && !(file->share & FILE_SHARE_WRITE)) return true;
         if ((file->access & kReadAccess) && !(share & FILE_SHARE_READ)) return true;
@@ -611,7 +615,8 @@ static void RemoveEntry(const std::string& key, int drive)
     std::error_code error;
     fs::file_status status = fs::symlink_status(key, error);
     uint64_t size = fs::is_regular_file(status) ? HostSize(key) : 0;
-    if (fs::remove(key, error)) Reserve(drive, -static_cast<int64_t>(size));
+    if (!fs::remove(key, error)) return;  // a folder that was given entries meanwhile stays
+    Reserve(drive, -static_cast<int64_t>(size));
     M().attributes.erase(key);
 }
 
@@ -885,6 +890,9 @@ HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData)
     // The folder: everything before the last component ("X:" alone is that drive's current folder).
     std::string folder(fileName, strlen(fileName) - pattern.size());
     if (folder.empty()) folder = ".";
+    // A search below a file (or a file link) is refused as a bad name, as Wine refuses it.
+    Location named = Resolve(std::string(folder, 0, folder.size() - 1).c_str());
+    if (folder.size() > 1 && named.exists && !named.isDirectory) return Fail(ERROR_INVALID_NAME, INVALID_HANDLE_VALUE);
     Location dir = Resolve(folder.c_str());
     if (dir.error) return Fail(dir.error, INVALID_HANDLE_VALUE);
     if (!dir.exists || !dir.isDirectory) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);

@@ -260,7 +260,10 @@ bool OpenWithout(const std::string& hostPath, DWORD share)
 {
     for (const auto& [value, object] : M().handles) {
         auto* file = dynamic_cast<FileObject*>(object.get());
-        if (file != nullptr && file->hostPath == hostPath && (file->share & share) != share) return true;
+        // A handle for the attributes alone takes no part in sharing.
+        const DWORD shared = GENERIC_READ | GENERIC_WRITE | GENERIC_ALL | DELETE;
+        if (file != nullptr && file->hostPath == hostPath && (file->access & shared) && (file->share & share) != share)
+            return true;
     }
     return false;
 }

@@ -43,7 +43,8 @@ std::string Key(const fs::path& host);
 std::optional<std::pair<int, std::string>> DrivePathOf(const std::string& key);
 bool HostReadOnly(const fs::path& host);
 void SetHostReadOnly(const fs::path& host, bool readOnly);
-// Is any open handle on this host file refusing the given sharing?
+// Is any open handle on this host file refusing the given sharing? (Handles for the attributes
+// alone refuse nothing.)
 bool OpenWithout(const std::string& hostPath, DWORD share);
 uint64_t HostSize(const fs::path& host);
 // Takes bytes from (positive) or gives them back to (negative) the drive's free space; false
