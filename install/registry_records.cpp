@@ -73,6 +73,18 @@ static int SetValue(HKEY root, const char* keyName, HKEY key, const char* name, 
     return RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
+// Takes a value out of the key, its earlier data noted in the log first so that a rollback puts it
+// back; nothing to do when there is none.
+static int RemoveValue(HKEY root, const char* keyName, HKEY key, const char* name)
+{
+    BYTE earlier[kLogSavedValueSize];
+    DWORD earlierType = 0, earlierSize = sizeof earlier;
+    LONG found = RegQueryValueExA(key, name, NULL, &earlierType, earlier, &earlierSize);
+    if (found == ERROR_FILE_NOT_FOUND) return 1;
+    if (found != ERROR_SUCCESS || !LogRegistryValue(root, keyName, name, 1, earlierType, earlier, earlierSize)) return 0;
+    return RegDeleteValueA(key, name) == ERROR_SUCCESS;
+}
+
 // A text value with its terminating NUL stored.
 static int SetText(HKEY root, const char* keyName, HKEY key, const char* name, const char* text)
 {
@@ -185,11 +197,13 @@ static int WriteUninstallValues(const char* keyName, HKEY key)
                                          : SetNumber(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.number);
         if (!written) return 0;
     }
-    // Written always, an empty list too: an entry left by another installation of the game must
-    // not lend its registrations to this one.
-    return SetValue(HKEY_LOCAL_MACHINE, keyName, key, RegistrationsValue, REG_BINARY, registrations,
-                    static_cast<DWORD>(registrationCount * sizeof(GUID))) &&
-           RegFlushKey(key) == ERROR_SUCCESS;
+    // Without a registration there is no list, and the list an entry of another installation left
+    // goes: it must not lend its registrations to this one.
+    int listed = registrationCount > 0
+                     ? SetValue(HKEY_LOCAL_MACHINE, keyName, key, RegistrationsValue, REG_BINARY, registrations,
+                                static_cast<DWORD>(registrationCount * sizeof(GUID)))
+                     : RemoveValue(HKEY_LOCAL_MACHINE, keyName, key, RegistrationsValue);
+    return listed && RegFlushKey(key) == ERROR_SUCCESS;
 }
 
 int WriteUninstallRecord()

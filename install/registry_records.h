@@ -16,13 +16,14 @@ int WriteInstallRecord();
 // DisplayName and UninstallString (the uninstaller's path in double quotes), then what the
 // Programs list shows: DisplayIcon, Publisher, InstallLocation, EstimatedSize (KB of the files
 // the log holds), NoModify, NoRepair and QuietUninstallString (UninstallString and " /a"); last
-// the Game Explorer registrations the installation made (RegistrationsValue). Then flushes it.
+// the Game Explorer registrations the installation made (RegistrationsValue, taken out when
+// there are none). Then flushes it.
 // 1 when everything was written, 0 at the first failure.
 int WriteUninstallRecord();
 
 // The uninstall entry is the installation's own record, which only an administrator can write:
 // the uninstaller takes its bearings from it. Its value RegistrationsValue (REG_BINARY, 16 bytes
-// a GUID, none at all for no registration) lists the Game Explorer registrations that
+// a GUID; no value for no registration) lists the Game Explorer registrations that
 // installations into its folder made with their own AddGame: this run's, after those of an
 // earlier installation into the same folder (an entry that named the same uninstaller).
 extern const char RegistrationsValue[];

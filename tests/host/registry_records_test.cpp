@@ -115,8 +115,7 @@ TEST_F(RegistryRecordsTest, UninstallEntryQuotesTheUninstallerAndTellsTheProgram
               "EstimatedSize=4:B9050000;"
               "NoModify=4:01000000;"
               "NoRepair=4:01000000;"
-              "QuietUninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\" /a;"
-              "GameExplorerInstances=3:;");
+              "QuietUninstallString=sz:\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\" /a;");
     EXPECT_EQ(winsim::CallCount("RegFlushKey"), 1);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
 }
@@ -152,7 +151,7 @@ TEST_P(EntryRegistrationsTest, ListThoseTheInstallationsIntoItsFolderMade)
 }
 
 INSTANTIATE_TEST_SUITE_P(, EntryRegistrationsTest, ::testing::Values(
-    RegistrationsRow{"NoneMade", nullptr, false, "3:"},
+    RegistrationsRow{"NoneMade", nullptr, false, "(absent)"},
     RegistrationsRow{"MadeByThisRun", nullptr, true, "3:78563412BC9AF0DE0123456789ABCDEF"},
     RegistrationsRow{"AfterThoseOfAnEarlierInstallationIntoThisFolder",
                      "\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\"", true,
@@ -160,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(, EntryRegistrationsTest, ::testing::Values(
     RegistrationsRow{"AnEarlierOneFoundIsNotMade", "\"C:\\Program Files\\Sanposoft\\Hoshi\\UNINST.EXE\"", false,
                      "3:EEEEEEEE111122223333333333333333"},
     RegistrationsRow{"NotThoseOfAnotherInstallationsEntry", "\"D:\\Games\\Sanposoft\\Hoshi\\UNINST.EXE\"", true,
-                     "3:78563412BC9AF0DE0123456789ABCDEF"}),
+                     "3:78563412BC9AF0DE0123456789ABCDEF"},
+    RegistrationsRow{"NoneOfAnotherInstallationsEntryWhenNoneMade", "\"D:\\Games\\Sanposoft\\Hoshi\\UNINST.EXE\"",
+                     false, "(absent)"}),
     RowName());
 
 struct WriteFailureRow {
