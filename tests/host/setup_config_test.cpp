@@ -130,6 +130,16 @@ TEST_F(LoadSetupConfigTest, ReadsEveryKeyOfAFullFile)
     EXPECT_EQ(SetupConfig.AdditionalUninstallFileCount, 2);
 }
 
+TEST_F(LoadSetupConfigTest, TakesTenShortcutsAtMost)
+{
+    std::vector<std::string> lines = {"Shortcuts=10"};
+    for (int n = 0; n < 10; ++n) lines.push_back("Shortcut" + std::to_string(n) + "=HOSHI.EXE,S" + std::to_string(n));
+    ASSERT_EQ(Load(lines), 1);
+    EXPECT_TRUE(winsim::MessageBoxes().empty());
+    EXPECT_EQ(SetupConfig.Shortcuts, 10);
+    EXPECT_STREQ(SetupConfig.Shortcut[9][1], "S9");
+}
+
 TEST_F(LoadSetupConfigTest, ListsStopAtTheirCapacity)
 {
     std::string bmps, files;
