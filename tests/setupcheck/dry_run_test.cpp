@@ -26,7 +26,9 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
               "    file HOSHI.EXE 100\n"
               "    file setup.dll 30\n"
               "    file UNINST.EXE 50\n"
-              "    file UNINST.LOG 934\n"
+              // The log names the folders the run made: below the local application data (which
+              // holds Microsoft\Windows, as on Windows and under Wine) only those of the play task.
+              "    file UNINST.LOG 874\n"
               "  registry:\n"
               "    HKEY_CURRENT_USER\\SOFTWARE\\Sanposoft\n"
               "    HKEY_CURRENT_USER\\SOFTWARE\\Sanposoft\\Hoshi\n"
@@ -54,7 +56,7 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
               "  update: UPDATE.INI written to C:\\WINDOWS\\TEMP\\UPDATE.INI\n"
               "  started C:\\WINDOWS\\explorer.exe \"" + programs + "\"\n"
               "  started notepad.exe \"C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE\"\n"
-              "  size: 210 bytes below the installation folder (and the uninstaller's log, 934 bytes); InstallSize0 210 bytes: enough\n"
+              "  size: 210 bytes below the installation folder (and the uninstaller's log, 874 bytes); InstallSize0 210 bytes: enough\n"
               "  completed, exit code 1\n"
               "setupcheck: 0 errors, 0 warnings\n");
     EXPECT_EQ(run.status, 0);
@@ -103,13 +105,16 @@ TEST_F(DiscFolders, DryRunOfADiscOfAnotherTitleSaysWhichSetupRefusedIt)
 {
     LayOutGame(SetupIniLines({u8"GameTitle=ほしかげさんぽみち！２"}));
     CheckRun run = Check({"--dry-run", "disc1"});
+    const std::string title = GAME_TITLE_UTF8;
+    const std::string prompt = u8"DVD-ROMドライブに「" + title + u8"」ゲームディスクを入れて下さい";
     EXPECT_EQ(run.problems,
               (std::vector<std::string>{
-                  u8"SETUP.INI:3: error: GameTitle: the dry run's setup program (the setup program setupcheck was built with, title \"" +
-                  std::string(GAME_TITLE_UTF8) + u8"\") does not take this disc; give --setup with the disc's setup.exe"}))
+                  u8"SETUP.INI:3: error: GameTitle: \"ほしかげさんぽみち！２\" is not the title built into disc1/SETUP.EXE (\"" + title +
+                      "\"): that setup.exe passes this disc by and asks for its own, and the player sees \"" + prompt + "\"",
+                  "SETUP.INI:3: error: GameTitle: the dry run's setup program (disc1/SETUP.EXE, title \"" + title +
+                      "\") does not take this disc"}))
         << run.output;
-    EXPECT_NE(run.output.find(u8"  box \"SETUP\": \"DVD-ROMドライブに「" + std::string(GAME_TITLE_UTF8) +
-                              u8"」ゲームディスクを入れて下さい\" [OK,CANCEL] -> CANCEL: the setup does not take the disc\n"),
+    EXPECT_NE(run.output.find("  box \"SETUP\": \"" + prompt + "\" [OK,CANCEL] -> CANCEL: the setup does not take the disc\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.status, 1);

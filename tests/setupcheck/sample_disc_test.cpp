@@ -44,41 +44,63 @@ TEST_F(SampleDisc, ChecksWithoutErrors)
     EXPECT_EQ(run.status, 0);
 }
 
-TEST_F(SampleDisc, UpdatePackagesOfTheWineCases)
+// The sample discs laid out again with another setup.exe of the win32 build as their SETUP.EXE.
+class SampleDiscWithOtherSetup : public DiscFolders {
+protected:
+    void SetUp() override
+    {
+        build_ = Win32BuildDir();
+        if (!fs::exists(build_ / "setup.exe") || !fs::exists(build_ / "disc" / "SETUP.INI"))
+            GTEST_SKIP() << build_ << " holds no sample disc (run scripts/build.sh win32)";
+        DiscFolders::SetUp();
+    }
+    CheckRun CheckWith(const std::string& setupExe)
+    {
+        fs::remove_all(root_ / "disc1");
+        fs::remove_all(root_ / "disc2");
+        fs::copy(build_ / "disc", root_ / "disc1", fs::copy_options::recursive);
+        fs::copy(build_ / "disc2", root_ / "disc2", fs::copy_options::recursive);
+        fs::copy_file(build_ / setupExe, root_ / "disc1" / "SETUP.EXE", fs::copy_options::overwrite_existing);
+        return Check({"disc1", "disc2"});
+    }
+    fs::path build_;
+};
+
+TEST_F(SampleDiscWithOtherSetup, UpdatePackagesOfTheWineCases)
 {
-    const std::string of = " (the update package of " + (build_ / "e2e/update/SETUP.EXE").string() + ")";
-    CheckRun update = Check("e2e/update/SETUP.EXE");
+    const std::string of = " (the update package of disc1/SETUP.EXE)";
+    CheckRun update = CheckWith("e2e/update/SETUP.EXE");
     EXPECT_EQ(update.problems,
               (Lines{kDirectXWarning,
                      u8"UPDATE.INI:8: error: UpdateFile03: type 1 installs no folder \"DATA\" for \"DATA\\表紙.DAT\", and the update makes none: the installation fails at its end, and the player sees \"ファイルの書き込みに失敗しました\"" + of}))
         << update.output;
     EXPECT_EQ(update.status, 1);
-    const std::string overwriteOf = " (the update package of " + (build_ / "e2e/overwrite/SETUP.EXE").string() + ")";
-    CheckRun overwrite = Check("e2e/overwrite/SETUP.EXE");
+    CheckRun overwrite = CheckWith("e2e/overwrite/SETUP.EXE");
     EXPECT_EQ(overwrite.problems,
               (Lines{kDirectXWarning,
-                     "UPDATE.INI:6: warning: UpdateFile00: type 1 installs no \"DATA\\VERSION.DAT\", and OverwriteOnly replaces installed files only: it is never written there" + overwriteOf,
-                     "UPDATE.INI:7: warning: UpdateFile01: types 0, 1 and 2 install no \"NEW.TXT\", and OverwriteOnly replaces installed files only: it is never written there" + overwriteOf}))
+                     "UPDATE.INI:6: warning: UpdateFile00: type 1 installs no \"DATA\\VERSION.DAT\", and OverwriteOnly replaces installed files only: it is never written there" + of,
+                     "UPDATE.INI:7: warning: UpdateFile01: types 0, 1 and 2 install no \"NEW.TXT\", and OverwriteOnly replaces installed files only: it is never written there" + of}))
         << overwrite.output;
     EXPECT_EQ(overwrite.status, 0);
 }
 
-// A disc of another title checked against the sample's setup.exe: that setup.exe would never
-// take it, and the dry run shows so.
-class OtherGameAgainstTheSampleSetup : public DiscFolders {};
+// A disc of another title carrying the sample's setup.exe: that setup.exe would never take it,
+// and the dry run shows so.
+class OtherGameWithTheSampleSetup : public DiscFolders {};
 
-TEST_F(OtherGameAgainstTheSampleSetup, IsAnErrorOfItsTitle)
+TEST_F(OtherGameWithTheSampleSetup, IsAnErrorOfItsTitle)
 {
     fs::path setupExe = Win32BuildDir() / "setup.exe";
     if (!fs::exists(setupExe)) GTEST_SKIP() << setupExe << " not built (run scripts/build.sh win32)";
     LayOutGame(SetupIniLines({u8"GameTitle=よるのさんぽみち"}));
-    CheckRun run = Check({"--setup", setupExe.string(), "--dry-run", "disc1"});
-    const std::string title = GAME_TITLE_UTF8;
+    fs::copy_file(setupExe, root_ / "disc1" / "SETUP.EXE", fs::copy_options::overwrite_existing);
+    CheckRun run = Check({"--dry-run", "disc1"});
+    const std::string title = SAMPLE_TITLE_UTF8;
     EXPECT_EQ(run.problems,
-              (Lines{u8"SETUP.INI:3: error: GameTitle: \"よるのさんぽみち\" is not the title built into " + setupExe.string() +
-                         " (\"" + title + u8"\"): that setup.exe passes this disc by and asks for its own, and the player sees \"DVD-ROMドライブに「" +
+              (Lines{u8"SETUP.INI:3: error: GameTitle: \"よるのさんぽみち\" is not the title built into disc1/SETUP.EXE (\"" + title +
+                         u8"\"): that setup.exe passes this disc by and asks for its own, and the player sees \"DVD-ROMドライブに「" +
                          title + u8"」ゲームディスクを入れて下さい\"",
-                     "SETUP.INI:3: error: GameTitle: the dry run's setup program (" + setupExe.string() + ", title \"" + title +
+                     "SETUP.INI:3: error: GameTitle: the dry run's setup program (disc1/SETUP.EXE, title \"" + title +
                          "\") does not take this disc"}))
         << run.output;
     EXPECT_EQ(run.status, 1);
