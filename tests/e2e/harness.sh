@@ -8,7 +8,8 @@
 #
 # Environment: WIN32_BUILD_DIR (setup.exe, e2e/robot.exe, e2e/mark.exe, disc/), E2E_WORK_DIR
 # (template prefix and one folder per case, kept for a look after a failure), E2E_MKBMP (the
-# host build's bitmap maker, for the pictures of the test discs).
+# host build's bitmap maker, for the pictures of the test discs), E2E_SJISTEXT (its text writer,
+# for their SETUP.INI).
 # Exit 77 (skipped) when Wine is not installed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +18,7 @@ top=$(cd "$here/../.." && pwd)
 build=${WIN32_BUILD_DIR:-$top/build/win32}
 work=${E2E_WORK_DIR:-$top/build/host/e2e}
 mkbmp=${E2E_MKBMP:-$top/build/host/bin/mkbmp}
+sjistext=${E2E_SJISTEXT:-$top/build/host/bin/sjistext}
 template=$work/template
 
 need_wine() {
@@ -79,7 +81,7 @@ wine_insert_disc() { # "disc name, drive letter, paths left off"
   [ -d "$from" ] || { echo "no disc '$name' ($from)"; return 1; }
   cp -R "$from/." "$drive/"
   if [ "${name#sample}" = "$name" ] && [ -f "$drive/SETUP.INI" ]; then
-    "$top/cmake/to-sjis.sh" "$from/SETUP.INI" "$drive/SETUP.INI" || return 1
+    "$sjistext" "$from/SETUP.INI" "$drive/SETUP.INI" || return 1
   fi
   # No picture is kept in git: bitmaps.txt lists "NAME STYLE WIDTH HEIGHT" for mkbmp to draw.
   if [ -f "$drive/bitmaps.txt" ]; then
