@@ -80,7 +80,7 @@ cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake"
   >"$out/build.log" 2>&1 || { cat "$out/build.log" >&2; fail "the build could not be configured (above)"; }
 cmake --build "$build" -j "${MAKE_DISCS_JOBS:-8}" --target setup uninstaller >>"$out/build.log" 2>&1 ||
   { tail -n 40 "$out/build.log" >&2; fail "the build failed (above; all of it in $out/build.log)"; }
-grep -E '^(setup\.exe|UNINST\.EXE): ' "$out/build.log" | tail -n 2 | sed 's/^/  /'
+say "  setup.exe $(stat -c %s "$build/setup.exe") bytes, UNINST.EXE $(stat -c %s "$build/UNINST.EXE") bytes (the budget of each: 65,536)"
 setupcheck=$build/host-tools/bin/setupcheck sjistext=$build/host-tools/bin/sjistext
 programs=$out/programs
 rm -rf "$programs"; mkdir -p "$programs"
