@@ -1,13 +1,15 @@
 // setupcheck --dry-run: the program itself installs each type on a simulated machine, and the
 // check lists what it showed and left, and reports a type whose installation does not complete.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "disc_folder.h"
+#include "setup_exe.h"
+#include "transcripts.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
 const std::string kTitle = GAME_TITLE_UTF8;
 
 TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
@@ -117,6 +119,69 @@ TEST_F(DiscFolders, DryRunOfADiscOfAnotherTitleSaysWhichSetupRefusedIt)
     EXPECT_NE(run.output.find("  box \"SETUP\": \"" + prompt + "\" [OK,CANCEL] -> CANCEL: the setup does not take the disc\n"),
               std::string::npos)
         << run.output;
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The disc of cases/install-japanese-names.case, laid out as its folder in git holds it: names in
+// UTF-8, SETUP.INI written in Shift-JIS (the harness does the same), a SETUP.EXE of the title the
+// Wine cases' setup.exe has.
+class JapaneseNames : public DiscFolders {
+protected:
+    void LayOut()
+    {
+        fs::copy(fs::path(E2E_CASES_DIR) / "discs" / "japanese-names", root_ / "disc1", fs::copy_options::recursive);
+        std::string ini;
+        for (const std::string& line : ReadLinesOf(root_ / "disc1" / "SETUP.INI")) ini += ShiftJis(line) + "\r\n";
+        Write("disc1/SETUP.INI", ini);
+        fs::remove(root_ / "disc1" / "bitmaps.txt");
+        Write(u8"disc1/表紙.BMP", SmallBitmap());
+        Write("disc1/SETUP.EXE", SetupExeImage(SAMPLE_TITLE_UTF8));
+    }
+    static Lines ReadLinesOf(const fs::path& file)
+    {
+        std::ifstream in(file);
+        Lines lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+const std::string kNoGameDefinition =
+    u8"SETUP.INI:10: warning: InstallFiles0: type 0 (\"標準インストール\") installs no \"setup.dll\", the game definition "
+    u8"Game Explorer reads: on a Windows with Game Explorer the registration is skipped, and the player sees "
+    u8"\"ゲームエクスプローラへの登録に失敗したので処理をスキップします\"";
+
+// The check passes the disc that installs under Wine, and its dry run leaves what Wine's
+// installation leaves, name for name.
+TEST_F(JapaneseNames, PassTheCheckAsTheyInstallUnderWine)
+{
+    LayOut();
+    CheckRun run = Check({"--dry-run", "disc1"});
+    EXPECT_EQ(run.problems, Lines{kNoGameDefinition}) << run.output;
+    EXPECT_EQ(run.status, 0);
+    Installation dry = FromDryRun(run.output, 0);
+    Installation wine = FromWine(ExpectedTranscript("install-japanese-names"), u8"C:\\Program Files\\ソフト表\\表示ソフト",
+                                 {{"japanese-names", root_ / "disc1"}});
+    ExpectTheSame(dry, wine, {u8"HKEY_CURRENT_USER\\SOFTWARE\\ソフト表\\表示ソフト"});
+}
+
+// The same names saved as Shift-JIS bytes, which neither Wine nor a disc image takes for them:
+// the setup stops with "ファイルが見つかりません", and so does the check.
+TEST_F(JapaneseNames, InShiftJisBytesFailTheCheckAsTheSetupStops)
+{
+    LayOut();
+    for (const char* name : {u8"ソフト.EXE", u8"表紙", u8"ソ"}) fs::rename(root_ / "disc1" / name, root_ / "disc1" / ShiftJis(name));
+    CheckRun run = Check({"disc1"});
+    ASSERT_FALSE(run.problems.empty()) << run.output;
+    EXPECT_EQ(run.problems[0],
+              u8"SETUP.INI:10: error: InstallFiles0: \"ソフト.EXE\" is not on the first disc (disc1/ソフト.EXE) (the folder "
+              u8"holds it under its Shift-JIS bytes, but a folder's names are UTF-8, as Wine and a disc image made from the "
+              u8"folder read them: name it in UTF-8); setup.exe stops before the wizard, and the player sees \"SETUP.INI : "
+              u8"InstallFiles0 : \"ソフト.EXE\" ファイルが見つかりません\"");
     EXPECT_EQ(run.status, 1);
 }
 
