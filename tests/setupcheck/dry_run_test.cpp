@@ -17,6 +17,8 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
     LayOutGame(SetupIniLines({"ExecApp=notepad.exe,HOSHI.EXE"}));
     CheckRun run = Check({"--dry-run", "disc1"});
     const std::string programs = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Hoshi";
+    // The log's header names the title twice, as GameTitle and as GameClass (which defaults to it).
+    const std::string logBytes = std::to_string(834 + 2 * ShiftJis(kTitle).size());
     const std::string guid = "{6A3E0001-0000-4000-8000-00000000AD00}";
     EXPECT_EQ(run.output,
               u8"dry run of type 0 \"標準インストール\" (InstallFiles0), on a simulated 32-bit Windows with Game Explorer, the first disc in CD-ROM drive Q:\n"
@@ -30,7 +32,7 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
               "    file UNINST.EXE 50\n"
               // The log names the folders the run made: below the local application data (which
               // holds Microsoft\Windows, as on Windows and under Wine) only those of the play task.
-              "    file UNINST.LOG 874\n"
+              "    file UNINST.LOG " + logBytes + "\n"
               "  registry:\n"
               "    HKEY_CURRENT_USER\\SOFTWARE\\Sanposoft\n"
               "    HKEY_CURRENT_USER\\SOFTWARE\\Sanposoft\\Hoshi\n"
@@ -58,7 +60,7 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
               "  update: UPDATE.INI written to C:\\WINDOWS\\TEMP\\UPDATE.INI\n"
               "  started C:\\WINDOWS\\explorer.exe \"" + programs + "\"\n"
               "  started notepad.exe \"C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE\"\n"
-              "  size: 210 bytes below the installation folder (and the uninstaller's log, 874 bytes); InstallSize0 210 bytes: enough\n"
+              "  size: 210 bytes below the installation folder (and the uninstaller's log, " + logBytes + " bytes); InstallSize0 210 bytes: enough\n"
               "  completed, exit code 1\n"
               "setupcheck: 0 errors, 0 warnings\n");
     EXPECT_EQ(run.status, 0);
