@@ -15,6 +15,9 @@ enum { kUpdateResourceId = 102 };
 
 char UpdateIniPath[MAX_PATH];
 const char UpdateWriteFailureText[] = "ファイルの書き込みに失敗しました";
+const char UpdateMissingText[] = "UPDATE.FA2 not found";
+const char UpdateUnreadableText[] = "RESOURCE READ ERROR";
+const char UpdateNoIniText[] = "UPDATE.INI not found at UPDATE.FA2";
 
 char UpdateList[kUpdateFileSlots][MAX_PATH];
 int UpdateEntryName[kUpdateFileSlots];
@@ -38,11 +41,11 @@ static int LoadUpdateArchive()
     DWORD size = 0;
     const void* image = GetResourceBytes(ModuleInstance, MAKEINTRESOURCEA(kUpdateResourceId), "UPDATE", &size);
     CurrentArchiveImage = static_cast<const BYTE*>(image);
-    if (image == NULL) return UpdateFailure("UPDATE.FA2 not found");
+    if (image == NULL) return UpdateFailure(UpdateMissingText);
     // A stage run once more in the same process loads the package afresh; the old block goes.
     if (CurrentArchive != NULL) GlobalFree(CurrentArchive);
     CurrentArchive = FaLoadArchive(image, size);
-    if (CurrentArchive == NULL) return UpdateFailure("RESOURCE READ ERROR");
+    if (CurrentArchive == NULL) return UpdateFailure(UpdateUnreadableText);
     return 1;
 }
 
@@ -53,7 +56,7 @@ static int ExtractUpdateIni()
     DWORD length = GetTempPathA(MAX_PATH, UpdateIniPath);
     int ok = length != 0 && length < MAX_PATH && AppendPath(UpdateIniPath, "UPDATE.INI") &&
              FaExtractEntry("UPDATE.INI", UpdateIniPath);
-    if (!ok) return UpdateFailure("UPDATE.INI not found at UPDATE.FA2");
+    if (!ok) return UpdateFailure(UpdateNoIniText);
     return 1;
 }
 
@@ -75,7 +78,7 @@ static int ExtractListCopy(char* copy)
         if (FaExtractEntry("UPDATE.INI", copy)) return 1;
         DeleteFileA(copy);
     }
-    return UpdateFailure("UPDATE.INI not found at UPDATE.FA2");
+    return UpdateFailure(UpdateNoIniText);
 }
 
 int ReadOverwriteOnly(const char* list)

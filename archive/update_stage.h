@@ -24,8 +24,12 @@ void ReadUpdateList(const char* list);
 // replaced.
 int ReadOverwriteOnly(const char* list);
 
-// The stage's box for a listed file it cannot write.
+// The stage's box for a listed file it cannot write; for a program without its package, one
+// whose package cannot be read, and a package without UPDATE.INI (or no room to write it).
 extern const char UpdateWriteFailureText[];
+extern const char UpdateMissingText[];
+extern const char UpdateUnreadableText[];
+extern const char UpdateNoIniText[];
 
 // 1 when every listed file was written (or skipped under OverwriteOnly); 0 after the stage has
 // shown its failure message. The files written before a failure stay. beforeWrite (may be null)

@@ -1,5 +1,6 @@
 # The programs that the win32 build runs on the build machine: fa2 packs the update package into
-# setup.exe, mkbmp draws the sample disc's pictures, setupcheck checks the laid-out sample disc.
+# setup.exe, mkbmp draws the sample disc's pictures, setupcheck checks the laid-out sample disc,
+# sjistext writes the texts of the disc and the package in Shift-JIS.
 # They come from a host build of this source tree that the win32 build makes itself, in
 # ${CMAKE_BINARY_DIR}/host-tools, as a step of its own build (target host_tools): every win32
 # build first brings these programs up to date, so a changed packer repacks the update package,
@@ -13,7 +14,7 @@
 #   add_custom_command(OUTPUT ... COMMAND ${HOST_TOOL_MKBMP} ... DEPENDS ${HOST_TOOL_MKBMP} host_tools)
 include(ExternalProject)
 
-set(HOST_TOOLS fa2 mkbmp setupcheck)
+set(HOST_TOOLS fa2 mkbmp setupcheck sjistext)
 
 set(HOST_TOOLS_BUILD_DIR ${CMAKE_BINARY_DIR}/host-tools)
 set(host_programs)

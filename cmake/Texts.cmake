@@ -5,15 +5,24 @@ function(use_system_texts target)
     $<$<COMPILE_LANGUAGE:CXX,C>:-finput-charset=UTF-8 -fexec-charset=CP932>)
 endfunction()
 
-# add_shift_jis_text(<from> <to>): a build step that converts the UTF-8 text <from> (LF line
-# ends, as git keeps it) into the Shift-JIS text with CR LF line ends at <to> (cmake/to-sjis.sh).
+# add_shift_jis_text(<from> <to>): a build step that writes the text <from> (UTF-8, as git keeps
+# texts, or Shift-JIS already, as a publisher may save one) at <to> as the program reads it,
+# Shift-JIS with CR LF line ends (tools/sjistext). A text in any other encoding fails the build
+# with its line and column. In the win32 build the tool is the host-tools build's.
 function(add_shift_jis_text from to)
   get_filename_component(dir ${to} DIRECTORY)
   get_filename_component(name ${from} NAME)
+  if(WIN32)
+    set(tool ${HOST_TOOL_SJISTEXT})
+    set(tool_depends ${HOST_TOOL_SJISTEXT} host_tools)
+  else()
+    set(tool $<TARGET_FILE:sjistext>)
+    set(tool_depends sjistext)
+  endif()
   add_custom_command(OUTPUT ${to}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${PROJECT_SOURCE_DIR}/cmake/to-sjis.sh ${from} ${to}
-    DEPENDS ${from} ${PROJECT_SOURCE_DIR}/cmake/to-sjis.sh
-    COMMENT "Converting ${name} to Shift-JIS with CR LF"
+    COMMAND ${tool} ${from} ${to}
+    DEPENDS ${from} ${tool_depends}
+    COMMENT "Writing ${name} in Shift-JIS with CR LF"
     VERBATIM)
 endfunction()

@@ -1,6 +1,7 @@
 # The update package: an FA2 archive packed by fa2 from a folder that holds UPDATE.INI and the
-# update files, one entry per file, named after it. UPDATE.INI is kept in the folder in UTF-8
-# with LF line ends and converted to Shift-JIS with CR LF, the form the program reads; every
+# update files, one entry per file, named after it. UPDATE.INI is kept in the folder in UTF-8 or
+# Shift-JIS and written in Shift-JIS with CR LF, the form the program reads (tools/sjistext: a
+# text in any other encoding fails the build with its line and column); every
 # other file is packed byte for byte. File names are UTF-8 there and become Shift-JIS entry
 # names (at most 14 bytes each); the folder's subfolders are not packed, since an entry name has
 # no folder (UPDATE.INI says where each file goes). Every entry takes the time of its file in

@@ -2,7 +2,7 @@
 
 #include "common/state.h"
 
-void (*FaultWatch)(const char* key, const char* text);
+void (*FaultWatch)(const char* key, int fault, const char* text);
 
 int ShowConfigError(const char* text)
 {
@@ -14,16 +14,16 @@ int ShowSetupError(const char* text)
     return MessageBoxA(SetupWindow, text, WindowCaption, MB_OK | MB_ICONERROR);
 }
 
-int ReportConfigFault(const char* key, const char* text)
+int ReportConfigFault(const char* key, int fault, const char* text)
 {
     if (FaultWatch == NULL) return ShowConfigError(text), 0;
-    FaultWatch(key, text);
+    FaultWatch(key, fault, text);
     return 1;
 }
 
-int ReportSetupFault(const char* key, const char* text)
+int ReportSetupFault(const char* key, int fault, const char* text)
 {
     if (FaultWatch == NULL) return ShowSetupError(text), 0;
-    FaultWatch(key, text);
+    FaultWatch(key, fault, text);
     return 1;
 }

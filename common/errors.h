@@ -7,13 +7,24 @@ int ShowConfigError(const char* text);
 // For everything else: caption WindowCaption.
 int ShowSetupError(const char* text);
 
+// What a fault of SETUP.INI is, told beside its box's text: the disc check words its report by
+// this, and the texts stay the player's.
+enum ConfigFault {
+    kFaultMissingKey,   // a key that must be there is missing or empty
+    kFaultNoItem,       // a list without the items it must have (its first; a shortcut's name)
+    kFaultAboveLimit,   // a count above what the program holds
+    kFaultBelowLeast,   // a count below its least (no installation type)
+    kFaultMissingItem,  // an item of an installation type that is not on the disc
+};
+
 // The publisher's disc check (setupcheck) takes the faults of SETUP.INI itself, to report every
-// one of them at once: while FaultWatch is set, a fault goes there with the key it is about and
-// the text of the box the player would see, and no box is shown. setup.exe leaves it null.
-extern void (*FaultWatch)(const char* key, const char* text);
+// one of them at once: while FaultWatch is set, a fault goes there with the key it is about, its
+// kind and the text of the box the player would see, and no box is shown. setup.exe leaves it
+// null.
+extern void (*FaultWatch)(const char* key, int fault, const char* text);
 
 // A fault of SETUP.INI about key: shown in the player's box (ShowConfigError for the loader's,
 // ShowSetupError for the item checks), and 0, the caller stops there; with FaultWatch set it
 // goes there instead, and 1: the caller goes on where the rest can still be checked.
-int ReportConfigFault(const char* key, const char* text);
-int ReportSetupFault(const char* key, const char* text);
+int ReportConfigFault(const char* key, int fault, const char* text);
+int ReportSetupFault(const char* key, int fault, const char* text);

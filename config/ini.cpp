@@ -25,7 +25,7 @@ static int ReadValue(const char* section, const char* key, char* buffer, int siz
     if (!SilentMissingKeys) {
         char text[kTextSize];
         FormatText(text, sizeof text, message, first, second);
-        ReportConfigFault(key, text);
+        ReportConfigFault(key, kFaultMissingKey, text);
     }
     return 0;
 }

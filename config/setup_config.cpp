@@ -37,17 +37,17 @@ static int Step(int done)
 }
 
 // A fault of the key's value: its box, and 0 for Step.
-static int Reject(const char* key, const char* text)
+static int Reject(const char* key, int fault, const char* text)
 {
-    ReportConfigFault(key, text);
+    ReportConfigFault(key, fault, text);
     return 0;
 }
 
-static int RejectKey(const char* key)
+static int RejectKey(const char* key, int fault)
 {
     char text[kTextSize];
     FormatText(text, sizeof text, "SETUP.INI : %s エラー", key);
-    return Reject(key, text);
+    return Reject(key, fault, text);
 }
 
 static int LoadNames()
@@ -71,7 +71,7 @@ static int LoadSetupBmps()
     SetupConfig.SetupBmpLast = kSetupBmpSlots - 1;
     for (int n = 0; n < kSetupBmpSlots; ++n) {
         if (NextListItem(SetupConfig.SetupBmp[n], kSlotSize, &cursor)) continue;
-        if (n == 0) return Reject("SetupBmp", "SETUP.INI : SetupBmps エラー");
+        if (n == 0) return Reject("SetupBmp", kFaultNoItem, "SETUP.INI : SetupBmps エラー");
         SetupConfig.SetupBmp[n][0] = '\0';
         SetupConfig.SetupBmpLast = n - 1;
         break;
@@ -89,7 +89,7 @@ static int LoadInstallFiles(int t)
     const char* cursor = list;
     for (int j = 0; j < kInstallFileSlots; ++j) {
         if (!NextListItem(SetupConfig.InstallFiles[t][j], kSlotSize, &cursor)) {
-            if (j == 0) return RejectKey(key);
+            if (j == 0) return RejectKey(key, kFaultNoItem);
             SetupConfig.InstallFiles[t][j][0] = '\0';
             break;
         }
@@ -114,7 +114,7 @@ static int LoadShortcut(int s)
     const char* cursor = list;
     char (*entry)[kSlotSize] = SetupConfig.Shortcut[s];
     if (!NextListItem(entry[0], kSlotSize, &cursor) || !NextListItem(entry[1], kSlotSize, &cursor))
-        return RejectKey(key);
+        return RejectKey(key, kFaultNoItem);
     if (!NextListItem(entry[2], kSlotSize, &cursor)) entry[2][0] = '\0';
     return 1;
 }
@@ -125,10 +125,10 @@ static int LoadCount(const char* key, int* count, int least, int limit, const ch
 {
     if (!ReadSetupInt(key, count)) return Step(0);
     if (*count > limit) {
-        if (!Step(Reject(key, overText))) return 0;
+        if (!Step(Reject(key, kFaultAboveLimit, overText))) return 0;
         *count = limit;
     } else if (*count < least) {
-        if (!Step(RejectKey(key))) return 0;
+        if (!Step(RejectKey(key, kFaultBelowLeast))) return 0;
         *count = 0;
     }
     return 1;
@@ -163,7 +163,7 @@ static int LoadExecApp()
     const char* cursor = list;
     if (!NextListItem(SetupConfig.ExecApp[0], kSlotSize, &cursor) ||
         !NextListItem(SetupConfig.ExecApp[1], kSlotSize, &cursor))
-        return RejectKey("ExecApp");
+        return RejectKey("ExecApp", kFaultNoItem);
     return 1;
 }
 

@@ -7,13 +7,17 @@
 # them, nor the build's own (Wine run as root writes even where no write permission is given,
 # so the copies are what keeps the build's discs as they are).
 #
+# Any other disc set runs the same way, given with --disc, the first disc first: a folder, or a
+# disc image (.iso, as scripts/make-discs.sh writes them), whose contents are read back into the
+# read-only copy. Its first disc holds its own SETUP.EXE.
+#
 # Without DISPLAY the run is on a private X server and the robot plays the user with every
 # default: Next on each page, the default button of each box, the Explorer window closed. With
 # DISPLAY set the wizard comes up on that display for the person at it to play; the robot only
 # watches. Either way the robot writes down every message box, window and page of the dialog (a
 # new text in its Info line) and takes a screenshot of each (build/run-sample/N.png). When the
 # setup asks for the second disc, `scripts/run-sample.sh --insert 2` in another terminal puts it
-# in the drive (and `--insert 1` the first again).
+# in the drive (and `--insert 1` the first again; without a display the robot does it).
 #
 # At the end this prints the transcript, each screenshot with what it shows, where the run
 # stopped and the program's exit code, and then what the installation left: the install record
@@ -22,8 +26,8 @@
 # UPDATE.INI and Wine's programs list; last the commands that uninstall the game again from the
 # prefix it left. A robot that fails or dies fails the command (after the whole report).
 #
-# Usage: scripts/run-sample.sh [--no-build] [SETUP ARGUMENTS...]
-#        scripts/run-sample.sh --insert 1|2
+# Usage: scripts/run-sample.sh [--no-build] [--disc FOLDER|IMAGE.iso]... [SETUP ARGUMENTS...]
+#        scripts/run-sample.sh --insert N
 #   RUN_SAMPLE_SECONDS   how long the robot waits for the run to end before it ends it
 #                        (default 60 without a display, 600 with one)
 #   WIN32_BUILD_DIR      the win32 build to take the disc and the robot from (build/win32)
@@ -35,15 +39,22 @@ prefix=$out/prefix
 
 # Another disc into the drive of a run going on: Q: is a link to the disc's folder.
 if [ "${1:-}" = --insert ]; then
-  case ${2:-} in 1|2) ;; *) echo "usage: $0 --insert 1|2" >&2; exit 2 ;; esac
-  [ -d "$out/disc$2" ] && [ -d "$prefix/dosdevices" ] || { echo "no run of the sample disc to insert into" >&2; exit 1; }
+  case ${2:-} in [1-9]) ;; *) echo "usage: $0 --insert N" >&2; exit 2 ;; esac
+  [ -d "$out/disc$2" ] && [ -d "$prefix/dosdevices" ] || { echo "no disc $2 in a run going on to insert" >&2; exit 1; }
   ln -sfn "$out/disc$2" "$prefix/dosdevices/q:"
   echo "disc $2 is in drive Q:"
   exit 0
 fi
 
-build=1
-if [ "${1:-}" = --no-build ]; then build=0; shift; fi
+build=1 discs=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --no-build) build=0; shift ;;
+    --disc) [ -e "${2:-}" ] || { echo "run-sample: --disc needs a folder or an image (${2:-nothing given})" >&2; exit 2; }
+            discs+=("$(realpath "$2")"); shift 2 ;;
+    *) break ;;
+  esac
+done
 
 if [ "$build" -eq 1 ]; then
   if [ -x scripts/setup-machine.sh ]; then scripts/setup-machine.sh || exit 1; fi
@@ -55,8 +66,11 @@ wine_env
 
 win32=${WIN32_BUILD_DIR:-$top/build/win32}
 robot=$win32/e2e/robot.exe
-[ -f "$win32/disc/SETUP.EXE" ] && [ -d "$win32/disc2" ] ||
-  { echo "no sample discs in $win32/disc and disc2 (scripts/build.sh win32 lays them out)" >&2; exit 1; }
+if [ ${#discs[@]} -eq 0 ]; then
+  [ -f "$win32/disc/SETUP.EXE" ] && [ -d "$win32/disc2" ] ||
+    { echo "no sample discs in $win32/disc and disc2 (scripts/build.sh win32 lays them out)" >&2; exit 1; }
+  discs=("$win32/disc" "$win32/disc2")
+fi
 [ -f "$robot" ] || { echo "no robot in $robot (scripts/build.sh win32 builds it)" >&2; exit 1; }
 
 if [ -n "${DISPLAY:-}" ]; then mode=watch seconds=${RUN_SAMPLE_SECONDS:-600}
@@ -64,13 +78,21 @@ else mode=play seconds=${RUN_SAMPLE_SECONDS:-60}; fi
 
 mkdir -p "$out"
 rm -f "$out"/*.png "$out/transcript.txt" "$out/installed.txt"
-# The discs: fresh read-only copies, files and folders.
-for n in 1 2; do
-  from=$win32/disc; [ "$n" = 1 ] || from=$win32/disc$n
-  [ ! -d "$out/disc$n" ] || chmod -R u+w "$out/disc$n"
-  rm -rf "$out/disc$n" && cp -R "$from" "$out/disc$n" && chmod -R a-w "$out/disc$n" || exit 1
+# The discs: fresh read-only copies, files and folders; an image's read back with xorriso.
+for d in "$out"/disc[0-9]*; do [ ! -d "$d" ] || { chmod -R u+w "$d" && rm -rf "$d"; } || exit 1; done
+for i in "${!discs[@]}"; do
+  n=$((i + 1)) from=${discs[$i]}
+  if [ -d "$from" ]; then
+    cp -R "$from" "$out/disc$n" || exit 1
+  else
+    command -v xorriso >/dev/null || { echo "run-sample: reading $from needs xorriso (scripts/setup-machine.sh)" >&2; exit 1; }
+    mkdir -p "$out/disc$n" && xorriso -osirrox on -indev "$from" -extract / "$out/disc$n" >"$out/xorriso.log" 2>&1 ||
+      { cat "$out/xorriso.log" >&2; echo "run-sample: cannot read the image $from" >&2; exit 1; }
+  fi
+  chmod -R a-w "$out/disc$n" || exit 1
 done
 disc=$out/disc1
+[ -f "$disc/SETUP.EXE" ] || { echo "run-sample: the first disc (${discs[0]}) holds no SETUP.EXE" >&2; exit 1; }
 # The prefix template is made once (a minute at most); each run starts from a fresh copy, so no
 # earlier installation is found.
 if [ ! -d "$out/template/drive_c" ]; then
@@ -80,6 +102,9 @@ if [ ! -d "$out/template/drive_c" ]; then
 fi
 wine_copy_prefix "$out/template" "$prefix"
 wine_set_cdrom "$prefix" "$disc"
+# The setup and its uninstaller delete: nothing in the prefix may lead out of it.
+links=$(find "$prefix/drive_c" -type l)
+[ -z "$links" ] || { echo "run-sample: the prefix holds links out of it, the setup is not run there: $links" >&2; exit 1; }
 
 {
   printf 'run Q:\\SETUP.EXE'; for a in "$@"; do printf ' %s' "$a"; done; printf '\n'
@@ -94,11 +119,29 @@ if [ "$mode" = play ]; then
 else
   echo "running Q:\\SETUP.EXE $* on display $DISPLAY: the wizard is yours (the robot watches for $seconds s)"
 fi
-if [ "$mode" = watch ]; then echo "for the second disc: scripts/run-sample.sh --insert 2"; fi
+if [ "$mode" = watch ] && [ ${#discs[@]} -gt 1 ]; then echo "for the second disc: scripts/run-sample.sh --insert 2"; fi
+# The robot that plays the player does not change discs: when the setup asks for disc N, this
+# puts it in the drive.
+insert_asked_discs() { # robot's pid
+  local asked current=1
+  while kill -0 "$1" 2>/dev/null; do
+    asked=$(grep -o 'ディスク [0-9]* を入れて下さい' "$out/transcript.txt" 2>/dev/null | tail -n 1 | tr -dc 0-9)
+    if [ -n "$asked" ] && [ "$asked" != "$current" ] && [ -d "$out/disc$asked" ]; then
+      ln -sfn "$out/disc$asked" "$prefix/dosdevices/q:" && current=$asked
+      echo "disc $asked is in drive Q:, as the setup asked"
+    fi
+    sleep 0.2
+  done
+}
 started=$SECONDS
 wine_run_robot "$robot" "$out/script.txt" "$out/transcript.txt" "$out/requests" "$out" \
-  >"$out/robot.log" 2>&1
+  >"$out/robot.log" 2>&1 &
+robot_pid=$!
+inserter=
+if [ "$mode" = play ] && [ ${#discs[@]} -gt 1 ]; then insert_asked_discs "$robot_pid" & inserter=$!; fi
+wait "$robot_pid"
 robot_rc=$?
+[ -z "$inserter" ] || wait "$inserter"
 took=$((SECONDS - started))
 
 # What the installation left, read while the prefix still runs: the game's keys come from the

@@ -14,6 +14,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho locales
   libdeflate-dev liblz4-dev zlib1g-dev
   libc-bin  # iconv
+  xorriso osslsigncode openssl  # the publisher's disc images and code signing (scripts/make-discs.sh)
 )
 # ja_JP.UTF-8: Wine shows the program's Shift-JIS texts only with the ANSI code page 932, which
 # it takes from this locale. en_US.UTF-8: the Wine case of a player whose system runs in English.

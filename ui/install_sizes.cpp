@@ -73,7 +73,7 @@ static int ReportMissingItem(int type, const char* item, int* allThere)
     FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" ファイルが見つかりません",
                type, item);
     *allThere = 0;
-    return ReportSetupFault(key, text);
+    return ReportSetupFault(key, kFaultMissingItem, text);
 }
 
 static int MeasureInstallType(int t, int* allThere)

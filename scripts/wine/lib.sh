@@ -108,7 +108,17 @@ wine_make_prefix() { # dir, locale
   WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
     /d 1024x768 /f >/dev/null 2>&1 || { echo "cannot set up the virtual desktop" >&2; return 1; }
   WINEPREFIX=$prefix wineserver -w
+  wine_unlink_profile "$prefix" || return 1
   touch "$prefix/.template-made"
+}
+
+# A prefix made the default way links the profile's folders (Desktop, Documents ...) to the Unix
+# home folder: plain folders take their place, so that nothing run in the prefix reaches it.
+wine_unlink_profile() { # prefix
+  local link
+  while IFS= read -r -d '' link; do
+    rm "$link" && mkdir "$link" || { echo "cannot replace the link $link" >&2; return 1; }
+  done < <(find "$1/drive_c" -type l -print0)
 }
 
 # Most of a prefix's 590 MB are the programs and libraries of the Windows folder, which Wine only

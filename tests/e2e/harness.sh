@@ -8,7 +8,8 @@
 #
 # Environment: WIN32_BUILD_DIR (setup.exe, e2e/robot.exe, e2e/mark.exe, disc/), E2E_WORK_DIR
 # (template prefix and one folder per case, kept for a look after a failure), E2E_MKBMP (the
-# host build's bitmap maker, for the pictures of the test discs).
+# host build's bitmap maker, for the pictures of the test discs), E2E_SJISTEXT (its text writer,
+# for their SETUP.INI).
 # Exit 77 (skipped) when Wine is not installed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +18,7 @@ top=$(cd "$here/../.." && pwd)
 build=${WIN32_BUILD_DIR:-$top/build/win32}
 work=${E2E_WORK_DIR:-$top/build/host/e2e}
 mkbmp=${E2E_MKBMP:-$top/build/host/bin/mkbmp}
+sjistext=${E2E_SJISTEXT:-$top/build/host/bin/sjistext}
 template=$work/template
 
 need_wine() {
@@ -50,8 +52,9 @@ make_template() {
 
 # The robot's insert and eject requests: "NAME [LETTER] [-PATH...]" or "[LETTER]"; without a
 # name the drive is emptied. The drive is Q: unless the letter names the second one, P:. The disc
-# "sample" is the sample disc of the win32 build, "sample2" its second disc, any other name a
-# disc of tests/e2e/discs. Each -PATH (relative to the disc's root) is left off the disc: a
+# "sample" is the sample disc of the win32 build, "sample2" its second disc, "image-NAME" a disc
+# read back from an image of the publisher's command (publisher.sh), any other name a disc of
+# tests/e2e/discs. Each -PATH (relative to the disc's root) is left off the disc: a
 # pressing that lacks a file.
 # Those keep SETUP.INI in UTF-8 with LF for reading; the drive gets it in Shift-JIS with CR LF,
 # as a real disc holds it. The files on the drive are read-only, as on a real disc (folders stay
@@ -74,12 +77,13 @@ wine_insert_disc() { # "disc name, drive letter, paths left off"
   case $name in
     sample) from=$build/disc ;;
     sample2) from=$build/disc2 ;;
+    image-*) from=$work/images/${name#image-} ;;
     *) from=$here/discs/$name ;;
   esac
   [ -d "$from" ] || { echo "no disc '$name' ($from)"; return 1; }
   cp -R "$from/." "$drive/"
-  if [ "${name#sample}" = "$name" ] && [ -f "$drive/SETUP.INI" ]; then
-    "$top/cmake/to-sjis.sh" "$from/SETUP.INI" "$drive/SETUP.INI" || return 1
+  if [ "$from" = "$here/discs/$name" ] && [ -f "$drive/SETUP.INI" ]; then
+    "$sjistext" "$from/SETUP.INI" "$drive/SETUP.INI" || return 1
   fi
   # No picture is kept in git: bitmaps.txt lists "NAME STYLE WIDTH HEIGHT" for mkbmp to draw.
   if [ -f "$drive/bitmaps.txt" ]; then

@@ -107,7 +107,7 @@ TEST_F(MeasureTest, UnderTheDiscCheckEveryMissingItemIsReported)
                           "InstallFiles1=ALSO_NONE,GAME"});
     WriteFile(disc / "README.TXT", std::string(10, 'r'));
     faultsSeen.clear();
-    FaultWatch = [](const char* key, const char* text) { faultsSeen.emplace_back(key, winsim::ToUtf8(text)); };
+    FaultWatch = [](const char* key, int, const char* text) { faultsSeen.emplace_back(key, winsim::ToUtf8(text)); };
     EXPECT_EQ(MeasureInstallSizes(), 0);
     EXPECT_TRUE(winsim::MessageBoxes().empty());
     EXPECT_EQ(faultsSeen, (std::vector<std::pair<std::string, std::string>>{

@@ -63,7 +63,7 @@ std::vector<std::pair<std::string, std::string>> faultsSeen;
 TEST_F(LoadSetupConfigTest, UnderTheDiscCheckEveryFaultIsReportedAndTheLoadGoesOn)
 {
     faultsSeen.clear();
-    FaultWatch = [](const char* key, const char* text) { faultsSeen.emplace_back(key, winsim::ToUtf8(text)); };
+    FaultWatch = [](const char* key, int, const char* text) { faultsSeen.emplace_back(key, winsim::ToUtf8(text)); };
     EXPECT_EQ(Load({"GameDir", "SetupBmp=,", "InstallSelects=4", "Shortcuts=2", "Shortcut0=HOSHI.EXE",
                     "Shortcut1=HOSHI.EXE,ほしかげ", "ExecApp=README.EXE", "GameClass=HOSHIKAGE"}),
               0);

@@ -159,7 +159,7 @@ TEST_F(SampleDisc, SetupIniIsShiftJisWithCrLfAndCarriesTheTitle)
 {
     EXPECT_EQ(raw_.find("\n"), raw_.find("\r\n") + 1) << "first line end is CR LF";
     EXPECT_EQ(std::count(raw_.begin(), raw_.end(), '\n'), std::count(raw_.begin(), raw_.end(), '\r'));
-    EXPECT_EQ(Key("GameTitle"), GAME_TITLE_UTF8);
+    EXPECT_EQ(Key("GameTitle"), SAMPLE_TITLE_UTF8);
     // The setup compares the title byte for byte against its own 31-byte Shift-JIS field.
     size_t title = raw_.find("GameTitle=") + 10;
     EXPECT_LE(raw_.find("\r\n", title) - title, 31u);
@@ -284,7 +284,7 @@ TEST_F(SampleDisc, GameProgramsAreWin32Images)
     ASSERT_EQ(gdf.size(), 1u);
     std::string xml(gdf[0]->data.begin(), gdf[0]->data.end());
     EXPECT_NE(xml.find("<GameDefinition gameID=\"{"), std::string::npos);
-    EXPECT_NE(xml.find(std::string("<Name>") + GAME_TITLE_UTF8 + "</Name>"), std::string::npos);
+    EXPECT_NE(xml.find(std::string("<Name>") + SAMPLE_TITLE_UTF8 + "</Name>"), std::string::npos);
 
     EXPECT_EQ(ReadFile(root_ / "SETUP.EXE"), ReadFile(Win32BuildDir() / "setup.exe"))
         << "the disc carries a stale setup.exe";

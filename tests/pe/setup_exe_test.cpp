@@ -188,8 +188,8 @@ TEST_F(SetupExe, VersionInformationNamesTheBuiltInTitle)
     const pe::Resource& version = Single(ResourceId::Of(pe::kRtVersion), ResourceId::Of(1));
     EXPECT_EQ(version.language, kJapanese);
     std::map<std::string, std::string> strings = pe::VersionStrings(version.data);
-    EXPECT_EQ(strings["ProductName"], GAME_TITLE_UTF8);
-    EXPECT_EQ(strings["FileDescription"], std::string(GAME_TITLE_UTF8) + u8" 修正セットアップ");
+    EXPECT_EQ(strings["ProductName"], SAMPLE_TITLE_UTF8);
+    EXPECT_EQ(strings["FileDescription"], std::string(SAMPLE_TITLE_UTF8) + u8" 修正セットアップ");
     EXPECT_EQ(strings["OriginalFilename"], "SETUP.EXE");
 }
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "setup_exe.h"
+
 std::string ShiftJis(const std::string& utf8)
 {
     iconv_t cd = iconv_open("CP932", "UTF-8");
@@ -109,6 +111,7 @@ void DiscFolders::LayOutGame(const std::vector<std::string>& iniLines, const std
     Write("disc1/DATA/A.DAT", std::string(20, 'a'));
     Write("disc1/DATA/SUB/B.DAT", std::string(10, 'b'));
     Write("disc1/SETUP.BMP", SmallBitmap());
+    Write("disc1/SETUP.EXE", SetupExeImage(GAME_TITLE_UTF8));
 }
 
 CheckRun RunSetupCheck(const fs::path& folder, const std::vector<std::string>& arguments)
@@ -128,7 +131,8 @@ CheckRun RunSetupCheck(const fs::path& folder, const std::vector<std::string>& a
         size_t end = run.output.find('\n', at);
         if (end == std::string::npos) end = run.output.size();
         std::string line = run.output.substr(at, end - at);
-        if (line.rfind("SETUP.INI", 0) == 0 || line.rfind("UPDATE.INI", 0) == 0) run.problems.push_back(line);
+        if (line.rfind("SETUP.INI", 0) == 0 || line.rfind("UPDATE.INI", 0) == 0 || line.rfind("SETUP.EXE", 0) == 0)
+            run.problems.push_back(line);
         at = end + 1;
     }
     return run;

@@ -39,7 +39,7 @@ protected:
     void Write(const std::string& path, const std::string& bytes) const;
     std::string ReadFile(const std::string& path) const;
     // disc1 laid out as the clean game: SETUP.INI from these lines (Shift-JIS, CR LF unless
-    // lineEnd says otherwise) and the files its items name.
+    // lineEnd says otherwise), the files its items name and SETUP.EXE (of the host build's title).
     void LayOutGame(const std::vector<std::string>& iniLines, const std::string& lineEnd = "\r\n") const;
     CheckRun Check(const std::vector<std::string>& arguments) const { return RunSetupCheck(root_, arguments); }
 

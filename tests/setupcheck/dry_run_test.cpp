@@ -1,13 +1,15 @@
 // setupcheck --dry-run: the program itself installs each type on a simulated machine, and the
 // check lists what it showed and left, and reports a type whose installation does not complete.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "disc_folder.h"
+#include "setup_exe.h"
+#include "transcripts.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
 const std::string kTitle = GAME_TITLE_UTF8;
 
 TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
@@ -15,6 +17,8 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
     LayOutGame(SetupIniLines({"ExecApp=notepad.exe,HOSHI.EXE"}));
     CheckRun run = Check({"--dry-run", "disc1"});
     const std::string programs = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Hoshi";
+    // The log's header names the title twice, as GameTitle and as GameClass (which defaults to it).
+    const std::string logBytes = std::to_string(834 + 2 * ShiftJis(kTitle).size());
     const std::string guid = "{6A3E0001-0000-4000-8000-00000000AD00}";
     EXPECT_EQ(run.output,
               u8"dry run of type 0 \"標準インストール\" (InstallFiles0), on a simulated 32-bit Windows with Game Explorer, the first disc in CD-ROM drive Q:\n"
@@ -26,7 +30,9 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
               "    file HOSHI.EXE 100\n"
               "    file setup.dll 30\n"
               "    file UNINST.EXE 50\n"
-              "    file UNINST.LOG 934\n"
+              // The log names the folders the run made: below the local application data (which
+              // holds Microsoft\Windows, as on Windows and under Wine) only those of the play task.
+              "    file UNINST.LOG " + logBytes + "\n"
               "  registry:\n"
               "    HKEY_CURRENT_USER\\SOFTWARE\\Sanposoft\n"
               "    HKEY_CURRENT_USER\\SOFTWARE\\Sanposoft\\Hoshi\n"
@@ -55,7 +61,7 @@ TEST_F(DiscFolders, DryRunListsWhatTheInstallationLeaves)
               "  update: UPDATE.INI written to C:\\WINDOWS\\TEMP\\UPDATE.INI\n"
               "  started C:\\WINDOWS\\explorer.exe \"" + programs + "\"\n"
               "  started notepad.exe \"C:\\Program Files\\Sanposoft\\Hoshi\\HOSHI.EXE\"\n"
-              "  size: 210 bytes below the installation folder (and the uninstaller's log, 934 bytes); InstallSize0 210 bytes: enough\n"
+              "  size: 210 bytes below the installation folder (and the uninstaller's log, " + logBytes + " bytes); InstallSize0 210 bytes: enough\n"
               "  completed, exit code 1\n"
               "setupcheck: 0 errors, 0 warnings\n");
     EXPECT_EQ(run.status, 0);
@@ -104,15 +110,81 @@ TEST_F(DiscFolders, DryRunOfADiscOfAnotherTitleSaysWhichSetupRefusedIt)
 {
     LayOutGame(SetupIniLines({u8"GameTitle=ほしかげさんぽみち！２"}));
     CheckRun run = Check({"--dry-run", "disc1"});
+    const std::string title = GAME_TITLE_UTF8;
+    const std::string prompt = u8"DVD-ROMドライブに「" + title + u8"」ゲームディスクを入れて下さい";
     EXPECT_EQ(run.problems,
               (std::vector<std::string>{
-                  u8"SETUP.INI:3: error: GameTitle: the dry run's setup program (the setup program setupcheck was built with, title \"" +
-                  std::string(GAME_TITLE_UTF8) + u8"\") does not take this disc; give --setup with the disc's setup.exe"}))
+                  u8"SETUP.INI:3: error: GameTitle: \"ほしかげさんぽみち！２\" is not the title built into disc1/SETUP.EXE (\"" + title +
+                      "\"): that setup.exe passes this disc by and asks for its own, and the player sees \"" + prompt + "\"",
+                  "SETUP.INI:3: error: GameTitle: the dry run's setup program (disc1/SETUP.EXE, title \"" + title +
+                      "\") does not take this disc"}))
         << run.output;
-    EXPECT_NE(run.output.find(u8"  box \"SETUP\": \"DVD-ROMドライブに「" + std::string(GAME_TITLE_UTF8) +
-                              u8"」ゲームディスクを入れて下さい\" [OK,CANCEL] -> CANCEL: the setup does not take the disc\n"),
+    EXPECT_NE(run.output.find("  box \"SETUP\": \"" + prompt + "\" [OK,CANCEL] -> CANCEL: the setup does not take the disc\n"),
               std::string::npos)
         << run.output;
+    EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The disc of cases/install-japanese-names.case, laid out as its folder in git holds it: names in
+// UTF-8, SETUP.INI written in Shift-JIS (the harness does the same), a SETUP.EXE of the title the
+// Wine cases' setup.exe has.
+class JapaneseNames : public DiscFolders {
+protected:
+    void LayOut()
+    {
+        fs::copy(fs::path(E2E_CASES_DIR) / "discs" / "japanese-names", root_ / "disc1", fs::copy_options::recursive);
+        std::string ini;
+        for (const std::string& line : ReadLinesOf(root_ / "disc1" / "SETUP.INI")) ini += ShiftJis(line) + "\r\n";
+        Write("disc1/SETUP.INI", ini);
+        fs::remove(root_ / "disc1" / "bitmaps.txt");
+        Write(u8"disc1/表紙.BMP", SmallBitmap());
+        Write("disc1/SETUP.EXE", SetupExeImage(SAMPLE_TITLE_UTF8));
+    }
+    static Lines ReadLinesOf(const fs::path& file)
+    {
+        std::ifstream in(file);
+        Lines lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+const std::string kNoGameDefinition =
+    u8"SETUP.INI:10: warning: InstallFiles0: type 0 (\"標準インストール\") installs no \"setup.dll\", the game definition "
+    u8"Game Explorer reads: on a Windows with Game Explorer the registration is skipped, and the player sees "
+    u8"\"ゲームエクスプローラへの登録に失敗したので処理をスキップします\"";
+
+// The check passes the disc that installs under Wine, and its dry run leaves what Wine's
+// installation leaves, name for name.
+TEST_F(JapaneseNames, PassTheCheckAsTheyInstallUnderWine)
+{
+    LayOut();
+    CheckRun run = Check({"--dry-run", "disc1"});
+    EXPECT_EQ(run.problems, Lines{kNoGameDefinition}) << run.output;
+    EXPECT_EQ(run.status, 0);
+    Installation dry = FromDryRun(run.output, 0);
+    Installation wine = FromWine(ExpectedTranscript("install-japanese-names"), u8"C:\\Program Files\\ソフト表\\表示ソフト",
+                                 {{"japanese-names", root_ / "disc1"}});
+    ExpectTheSame(dry, wine, {u8"HKEY_CURRENT_USER\\SOFTWARE\\ソフト表\\表示ソフト"});
+}
+
+// The same names saved as Shift-JIS bytes, which neither Wine nor a disc image takes for them:
+// the setup stops with "ファイルが見つかりません", and so does the check.
+TEST_F(JapaneseNames, InShiftJisBytesFailTheCheckAsTheSetupStops)
+{
+    LayOut();
+    for (const char* name : {u8"ソフト.EXE", u8"表紙", u8"ソ"}) fs::rename(root_ / "disc1" / name, root_ / "disc1" / ShiftJis(name));
+    CheckRun run = Check({"disc1"});
+    ASSERT_FALSE(run.problems.empty()) << run.output;
+    EXPECT_EQ(run.problems[0],
+              u8"SETUP.INI:10: error: InstallFiles0: \"ソフト.EXE\" is not on the first disc (disc1/ソフト.EXE) (the folder "
+              u8"holds it under its Shift-JIS bytes, but a folder's names are UTF-8, as Wine and a disc image made from the "
+              u8"folder read them: name it in UTF-8); setup.exe stops before the wizard, and the player sees \"SETUP.INI : "
+              u8"InstallFiles0 : \"ソフト.EXE\" ファイルが見つかりません\"");
     EXPECT_EQ(run.status, 1);
 }
 

@@ -1,5 +1,6 @@
 // Files, folders, drives and enumeration on the simulated machine.
 #include <cstring>
+#include <fstream>
 
 #include "fixture.h"
 
@@ -56,20 +57,40 @@ TEST_F(FilesTest, PathsResolveCaseInsensitivelyWithEitherSeparator)
 
 // "表" is 0x95 0x5C and "ソ" 0x83 0x5C in Shift-JIS: their trail bytes are backslashes that must
 // not split a name, and the names reach the host as the same bytes.
-TEST_F(FilesTest, ShiftJisNamesStayWholeAndReachTheHostAsTheirBytes)
+// A name is code page 932 in the program and UTF-8 on the host, as Wine keeps it, so that a
+// folder laid out on Linux (or a disc image made from one) reads as it does under Wine.
+TEST_F(FilesTest, ShiftJisNamesStayWholeAndReachTheHostInUtf8)
 {
     Put("C:\\表\\ソフト.TXT", "x");
-    EXPECT_TRUE(fs::exists(winsim::HostRoot() / "C" / "表" / "ソフト.TXT"));
+    EXPECT_TRUE(fs::exists(winsim::HostRoot() / "C" / u8"表" / u8"ソフト.TXT"));
     EXPECT_EQ(AttributesOrError("C:\\表\\ソフト.txt"), FILE_ATTRIBUTE_ARCHIVE);
 
     ASSERT_TRUE(CreateDirectoryA("C:\\表\\ソ", NULL)) << LastErrorText();
-    EXPECT_TRUE(fs::is_directory(winsim::HostRoot() / "C" / "表" / "ソ"));
+    EXPECT_TRUE(fs::is_directory(winsim::HostRoot() / "C" / u8"表" / u8"ソ"));
 
     WIN32_FIND_DATAA entry;
     HANDLE find = FindFirstFileA("C:\\表\\ソフト.*", &entry);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
     EXPECT_STREQ(entry.cFileName, "ソフト.TXT");
     FindClose(find);
+}
+
+// A host name that is no UTF-8 (Shift-JIS bytes), or that holds a character code page 932
+// lacks, reaches the program with '?' in its place: no file of the program's is named so.
+TEST_F(FilesTest, HostNamesWithoutACodePageFormReadWithQuestionMarks)
+{
+    fs::create_directories(winsim::HostRoot() / "C" / "D");
+    std::ofstream(winsim::HostRoot() / "C" / "D" / "\x95\x5C.DAT") << "s";   // 表 in Shift-JIS bytes
+    std::ofstream(winsim::HostRoot() / "C" / "D" / u8"\u2603.DAT") << "u";  // a snowman
+    EXPECT_EQ(AttributesOrError("C:\\D\\表.DAT"), -ERROR_FILE_NOT_FOUND);
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA("C:\\D\\*", &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    std::vector<std::string> names;
+    do names.push_back(entry.cFileName);
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "?.DAT", "??.DAT"}));
 }
 
 struct DispositionRow {

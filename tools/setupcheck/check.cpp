@@ -17,10 +17,10 @@ namespace setupcheck {
 namespace {
 
 // Where the watched load puts what it sees: the program's watches are plain function pointers.
-std::vector<std::pair<std::string, std::string>>* faultsSeen = nullptr;
+std::vector<StopFault>* faultsSeen = nullptr;
 std::vector<std::pair<std::string, int>>* keysSeen = nullptr;
 
-void SeeFault(const char* key, const char* text) { faultsSeen->emplace_back(key, text); }
+void SeeFault(const char* key, int kind, const char* text) { faultsSeen->push_back(StopFault{key, kind, text}); }
 void SeeKey(const char* key, int size) { keysSeen->emplace_back(key, size); }
 
 std::string TrimSlashes(std::string name)
@@ -31,8 +31,8 @@ std::string TrimSlashes(std::string name)
 
 }  // namespace
 
-DiscCheck::DiscCheck(std::vector<std::string> discs, SetupProgram program, Report& report)
-    : discs_(std::move(discs)), program_(std::move(program)), report_(report)
+DiscCheck::DiscCheck(std::vector<std::string> discs, std::optional<SetupProgram> given, Report& report)
+    : discs_(std::move(discs)), given_(std::move(given)), report_(report)
 {
     for (std::string& name : discs_) name = TrimSlashes(name);
 }
@@ -41,7 +41,7 @@ void DiscCheck::FreshMachine() const
 {
     winsim::Reset();
     ResetProgramState();
-    LoadProgram(program_);
+    if (haveProgram_) LoadProgram(program_);
     winsim::AddDrive(kDiscDrive, DRIVE_CDROM, fs::path());
 }
 
@@ -57,6 +57,9 @@ bool DiscCheck::Prepare(std::string* why)
             return false;
         }
     }
+    FreshMachine();
+    Insert(0);
+    ReadDiscProgram();
     FreshMachine();
     Insert(0);
     DWORD attributes = GetFileAttributesA(DiscRoot("SETUP.INI").c_str());
@@ -75,6 +78,36 @@ bool DiscCheck::Prepare(std::string* why)
     return true;
 }
 
+// The setup program the check follows: the first disc's SETUP.EXE, which the player starts, or
+// the one given, which must then be the disc's.
+void DiscCheck::ReadDiscProgram()
+{
+    std::string shown = discs_[0] + "/SETUP.EXE";
+    fs::path file = winsim::HostPathOf(DiscRoot("SETUP.EXE"));
+    std::error_code error;
+    bool there = fs::is_regular_file(file, error);
+    if (there) shown = discs_[0] + "/" + file.filename().string();
+    auto problem = [&](const std::string& message) { report_.Add(Severity::kError, "SETUP.EXE", 0, "", message); };
+    if (!there)
+        problem("the first disc (" + discs_[0] + ") has no SETUP.EXE: the player has no setup to start" +
+                (given_ ? "" : ", and the check follows no setup program: its title, its update package and the dry run "
+                               "are not checked (scripts/make-discs.sh puts the game's setup.exe there)"));
+    if (given_) {
+        program_ = *given_;
+        haveProgram_ = true;
+        if (there && winsim::ReadHostFile(file) != winsim::ReadHostFile(program_.source))
+            problem(shown + " is not " + program_.source + ", which the check follows: the player starts the disc's");
+        return;
+    }
+    if (!there) return;
+    try {
+        program_ = ReadSetupExe(file.string(), shown);
+        haveProgram_ = true;
+    } catch (const std::exception& e) {
+        problem(std::string(e.what()) + ": the player cannot start it, and the check follows no setup program");
+    }
+}
+
 // SETUP.INI read by the program's loader and its items checked by the program's size pass, with
 // the disc in the drive as the program finds it, every fault taken down instead of shown.
 void DiscCheck::LoadConfig()
@@ -87,18 +120,17 @@ void DiscCheck::LoadConfig()
     KeyReadWatch = SeeKey;
     loaded_ = LoadSetupConfig() == 1;
     KeyReadWatch = nullptr;
-    std::vector<std::pair<std::string, std::string>> itemFaults;
-    faultsSeen = &itemFaults;
+    size_t loaderFaults = faults_.size();
     MeasureInstallSizes();
     FaultWatch = nullptr;
     config_ = SetupConfig;
     // The size pass names each missing item of a single-disc type; the item check says where.
-    for (const auto& [key, text] : itemFaults)
+    for (size_t f = loaderFaults; f < faults_.size(); ++f)
         for (int t = 0; t < config_.InstallSelects; ++t)
             for (int j = 0; j < kInstallFileSlots && config_.InstallFiles[t][j][0]; ++j)
-                if (key == "InstallFiles" + std::to_string(t) &&
-                    std::string(text).find(std::string("\"") + config_.InstallFiles[t][j] + "\"") != std::string::npos)
-                    missingItemBoxes_[{t, config_.InstallFiles[t][j]}] = text;
+                if (faults_[f].key == "InstallFiles" + std::to_string(t) &&
+                    faults_[f].text.find(std::string("\"") + config_.InstallFiles[t][j] + "\"") != std::string::npos)
+                    missingItemFaults_.emplace(std::make_pair(t, std::string(config_.InstallFiles[t][j])), f);
 
     // Which check files each folder holds.
     discsOfFolder_.assign(discs_.size(), {});
@@ -136,12 +168,23 @@ std::string DiscCheck::Where(int folder, const std::string& relative) const
     return DiscName(folder) + " (" + discs_[folder] + "/" + Display(Slashed(relative)) + ")";
 }
 
-std::string DiscCheck::Utf8NameNote(int folder, const std::string& relative) const
+std::string DiscCheck::ShiftJisNameNote(int folder, const std::string& relative) const
 {
-    std::string utf8 = Display(Slashed(relative));
-    if (utf8 == Slashed(relative) || !fs::exists(fs::path(discs_[folder]) / utf8)) return "";
-    return " (the folder holds it under its UTF-8 name, but the check takes the folder's names for the Shift-JIS "
-           "bytes the setup gets from the disc)";
+    std::string bytes = Slashed(relative);
+    if (Display(bytes) == bytes || !fs::exists(fs::path(discs_[folder]) / bytes)) return "";
+    return " (the folder holds it under its Shift-JIS bytes, but a folder's names are UTF-8, as Wine and a disc "
+           "image made from the folder read them: name it in UTF-8)";
+}
+
+std::string DiscCheck::FirstFaultNote(size_t index) const
+{
+    const StopFault& fault = faults_[index];
+    if (index == 0) return "setup.exe stops before the wizard, and the player sees " + Quote(fault.text);
+    const StopFault& first = faults_[0];
+    int line = LineOf(first.key);
+    return "once the faults before it are mended (setup.exe stops first at " + first.key +
+           (line ? ", line " + std::to_string(line) : "") + "), setup.exe stops here before the wizard, and the player "
+           "sees " + Quote(fault.text);
 }
 
 std::string DiscCheck::RawValue(const std::string& key) const
@@ -163,6 +206,7 @@ void DiscCheck::Run()
     CheckItems();
     CheckPackage();
     CheckTypeContents();
+    CheckUninstallFiles();
     CheckSizes();
     CheckBitmaps();
     CheckDirectX();

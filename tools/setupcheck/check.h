@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -40,11 +41,19 @@ struct TypeContents {
     bool itemsMissing = false;
 };
 
+// A fault that setup.exe stops at before the wizard: the key, its kind (common/errors.h), the box.
+struct StopFault {
+    std::string key;
+    int kind;
+    std::string text;
+};
+
 class DiscCheck {
 public:
-    DiscCheck(std::vector<std::string> discs, SetupProgram program, Report& report);
+    // The check follows the first disc's own SETUP.EXE, or the setup.exe given (--setup).
+    DiscCheck(std::vector<std::string> discs, std::optional<SetupProgram> given, Report& report);
 
-    // Reads the discs and SETUP.INI; false (with *why) when the check cannot run.
+    // Reads the discs, their SETUP.EXE and SETUP.INI; false (with *why) when the check cannot run.
     bool Prepare(std::string* why);
     // Every check of the discs and SETUP.INI, into the report.
     void Run();
@@ -60,15 +69,17 @@ public:
     // "disc 2 (disc2/MOVIE/OPENING.DAT)" and the like, for a file of a disc folder.
     std::string Where(int folder, const std::string& relative) const;
     std::string DiscName(int folder) const;
-    // For a name the disc lacks: a note when the folder holds it under its UTF-8 name instead.
-    std::string Utf8NameNote(int folder, const std::string& relative) const;
+    // For a name the disc lacks: a note when the folder holds it under its Shift-JIS bytes instead.
+    std::string ShiftJisNameNote(int folder, const std::string& relative) const;
 
 private:
     // Puts a disc folder into the simulated drive.
     void Insert(int folder) const;
     void FreshMachine() const;
+    void ReadDiscProgram();
     void LoadConfig();
     std::string RawValue(const std::string& key) const;
+    std::string LoaderFaultWhat(const StopFault& fault) const;
 
     void CheckFileForm();
     void CheckLoaderFaults();
@@ -83,6 +94,8 @@ private:
     void CheckBitmaps();
     void CheckDirectX();
     void CheckPackage();
+    void CheckUninstallFiles();
+    void CheckNames(int type, const std::string& item, int folder);
 
     void DryRunType(int type, std::ostream& out);
     void ReportMissingItem(int type, int folder, const std::string& item);
@@ -92,21 +105,29 @@ private:
     bool Installs(int type, const std::string& relative, bool* isFolder = nullptr, bool withUpdates = true) const;
 
     std::vector<std::string> discs_;
+    std::optional<SetupProgram> given_;
     SetupProgram program_;
+    bool haveProgram_ = false;  // the check follows a setup.exe (without one: no title, package or dry run)
     Report& report_;
 
     std::string setupIni_;  // the bytes of the first disc's SETUP.INI
     std::unique_ptr<IniLines> ini_;
     SetupConfigRecord config_{};
     bool loaded_ = false;
-    std::vector<std::pair<std::string, std::string>> faults_;  // key, box text (the loader's)
-    std::map<std::pair<int, std::string>, std::string> missingItemBoxes_;  // (type, item): box
+    // The faults that stop setup.exe before the wizard, in the order it meets them: the loader's,
+    // then the items the size pass misses. The player sees the first one's box.
+    std::vector<StopFault> faults_;
+    std::map<std::pair<int, std::string>, size_t> missingItemFaults_;  // (type, item): its fault
+    std::map<int, std::string> firstCopyFailure_;  // type: the item whose copy fails first
+    // What the player meets first, for the words of the faults after it.
+    std::string FirstFaultNote(size_t index) const;
     std::vector<std::pair<std::string, int>> keysRead_;      // key, buffer size
     std::vector<std::set<int>> discsOfFolder_;               // check files each folder holds
     std::vector<TypeContents> types_;
     // The update package's files for each type, once read (CheckPackage).
     std::vector<std::vector<std::string>> updateFiles_;
     bool overwriteOnly_ = false;
+    std::set<std::string> namesChecked_;  // the folder items whose names were looked at
 };
 
 }  // namespace setupcheck

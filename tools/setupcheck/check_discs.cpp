@@ -23,9 +23,10 @@ namespace {
 // The default destination on a 64-bit Windows, where the 32-bit setup reads Program Files as
 // this longer folder: the longest the default ever makes the paths.
 const char kDefaultBase[] = "C:\\Program Files (x86)";
-// A path the program builds holds both its terminators in MAX_PATH bytes; one the shell builds
-// while copying a folder's files needs only one.
-constexpr size_t kProgramPathLimit = MAX_PATH - 2, kShellPathLimit = MAX_PATH - 1;
+// A path the program builds holds both its terminators in MAX_PATH bytes: 258 bytes, for a file
+// item and for each file of a folder item alike, since the installation notes every file it
+// copies in its log with the same buffers (measured under Wine: cases/install-path-limit.case).
+constexpr size_t kProgramPathLimit = MAX_PATH - 2;
 
 std::string TypeName(const SetupConfigRecord& config, int t)
 {
@@ -91,12 +92,18 @@ void DiscCheck::ReportMissingItem(int t, int folder, const std::string& item)
     std::string key = "InstallFiles" + std::to_string(t);
     char box[kTextSize];
     FormatCopyFailure(box, sizeof box, t, item.c_str());
-    auto atStart = missingItemBoxes_.find({t, item});
-    std::string consequence =
-        atStart != missingItemBoxes_.end()
-            ? "setup.exe stops before the wizard, and the player sees " + Quote(atStart->second)
-            : "the installation of " + TypeName(config_, t) + " fails there, and the player sees " + Quote(box);
-    report_.Error(LineOf(key), key, Quote(item) + " is not on " + Where(folder, item) + Utf8NameNote(folder, item) +
+    auto atStart = missingItemFaults_.find({t, item});
+    std::string consequence;
+    if (atStart != missingItemFaults_.end()) {
+        consequence = FirstFaultNote(atStart->second);
+    } else {
+        auto first = firstCopyFailure_.emplace(t, item).first;
+        consequence = first->second == item
+                          ? "the installation of " + TypeName(config_, t) + " fails there, and the player sees " + Quote(box)
+                          : "once " + Quote(first->second) + " is mended, the installation of " + TypeName(config_, t) +
+                                " fails here, and the player sees " + Quote(box);
+    }
+    report_.Error(LineOf(key), key, Quote(item) + " is not on " + Where(folder, item) + ShiftJisNameNote(folder, item) +
                                         "; " + consequence);
 }
 
@@ -122,7 +129,7 @@ void DiscCheck::AddItemContents(int t, int j, const std::string& item, bool fold
     std::string longest;
     for (size_t e = before; e < type.entries.size(); ++e)
         if (type.entries[e].path.size() > longest.size()) longest = type.entries[e].path;
-    size_t limit = folder ? kShellPathLimit : kProgramPathLimit;
+    size_t limit = kProgramPathLimit;
     if (base.size() + longest.size() <= limit) return;
     std::string key = "InstallFiles" + std::to_string(t);
     char box[kTextSize];
@@ -164,6 +171,7 @@ void DiscCheck::CheckItems()
             DWORD attributes = GetFileAttributesA(DiscRoot(item).c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES) {
                 AddItemContents(t, j, item, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+                if (attributes & FILE_ATTRIBUTE_DIRECTORY) CheckNames(t, item, current);
                 continue;
             }
             types_[t].itemsMissing = true;
@@ -263,6 +271,66 @@ void DiscCheck::CheckTypeContents()
     }
 }
 
+// The names below a folder item as the setup gets them from the disc: UTF-8 on the host, code
+// page 932 in the program. A name that is no UTF-8, or holds a character the code page lacks,
+// reaches the program as '?' there, a name no file has.
+void DiscCheck::CheckNames(int type, const std::string& item, int folder)
+{
+    fs::path root = winsim::HostPathOf(DiscRoot(item));
+    if (!namesChecked_.insert(root.string()).second) return;  // an item of several types: once
+    std::string key = "InstallFiles" + std::to_string(type);
+    std::error_code error;
+    std::vector<fs::path> paths;  // in name order, for a report that reads the same each time
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        paths.push_back(it->path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path& path : paths) {
+        std::string name = path.filename().string();
+        bool utf8 = IsUtf8(name);
+        if (utf8 && !ToShiftJis(name).empty()) continue;
+        std::string shown = HostShown(fs::relative(path, fs::path(discs_[folder])).string());
+        report_.Error(LineOf(key), key,
+                      Quote(item) + " holds " + discs_[folder] + "/" + shown + ", whose name " +
+                          (utf8 ? "has a character that code page 932, the setup's, lacks"
+                                : "is no UTF-8 (Shift-JIS bytes?), while a folder's names are UTF-8, as Wine and a disc "
+                                  "image made from the folder read them") +
+                          ": the setup gets the name with '?' in it, which no file has, and cannot name that file");
+    }
+}
+
+// AdditionalUninstallFiles as the uninstaller takes them: a pattern (* or ?) in the last
+// component only; never the uninstaller itself or its log, which it removes on its own.
+void DiscCheck::CheckUninstallFiles()
+{
+    int line = LineOf("AdditionalUninstallFiles");
+    std::vector<std::string> own = PathComponents(config_.UninstExe), log = own;
+    if (!log.empty()) log.back() = ReplacedExtension(log.back(), ".LOG");
+    for (int i = 0; i < config_.AdditionalUninstallFileCount && i < kUninstallFileSlots; ++i) {
+        std::string entry = config_.AdditionalUninstallFiles[i];
+        std::vector<std::string> parts = PathComponents(entry);
+        bool folderPattern = false;
+        for (size_t p = 0; p + 1 < parts.size(); ++p) folderPattern = folderPattern || parts[p].find_first_of("*?") != std::string::npos;
+        if (folderPattern) {
+            report_.Error(line, "AdditionalUninstallFiles",
+                          "item " + std::to_string(i + 1) + ", " + Quote(entry) + ", has a wildcard in a folder's name: the "
+                          "uninstaller takes * and ? in the last component only, and passes this item by");
+            continue;
+        }
+        for (const auto* file : {&own, &log}) {
+            if (parts.empty() || parts.size() != file->size()) continue;
+            bool same = true;
+            for (size_t p = 0; p + 1 < parts.size(); ++p) same = same && SameProfileName(parts[p], (*file)[p]);
+            if (!same || !WildcardMatches(parts.back(), file->back())) continue;
+            report_.Warning(line, "AdditionalUninstallFiles",
+                            "item " + std::to_string(i + 1) + ", " + Quote(entry) + ", " +
+                                (parts.back().find_first_of("*?") == std::string::npos ? "names " : "matches ") +
+                                (file == &own ? "the uninstaller " : "the uninstaller's log ") + Quote(JoinedPath(*file)) +
+                                ", which the uninstaller removes on its own once it is done, never by this list");
+            break;
+        }
+    }
+}
+
 void DiscCheck::CheckSizes()
 {
     for (int t = 0; t < static_cast<int>(types_.size()); ++t) {
@@ -303,7 +371,7 @@ void DiscCheck::CheckBitmaps()
         void* file = ReadWholeFile(path.c_str(), &size);
         if (file == nullptr) {
             report_.Error(LineOf("SetupBmp"), "SetupBmp", Quote(name) + " is not on " + Where(0, name) +
-                                                              Utf8NameNote(0, name) + ": " + when +
+                                                              ShiftJisNameNote(0, name) + ": " + when +
                                                               "the setup stops, and the player sees " + Quote(box));
             continue;
         }

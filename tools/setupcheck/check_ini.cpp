@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "check.h"
+#include "common/errors.h"
 #include "common/state.h"
 #include "config/ini.h"
 #include "sjis.h"
@@ -15,11 +16,6 @@
 namespace setupcheck {
 
 namespace {
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // Every key SETUP.INI can hold, as the program names them.
 std::vector<std::string> KnownKeys()
@@ -98,6 +94,12 @@ void DiscCheck::CheckFileForm()
         }
         std::string text = line.number == 1 && bom ? line.text.substr(3) : line.text;
         size_t fault = ShiftJisFault(text);
+        // UTF-8 with characters beyond ASCII is almost never meant for Shift-JIS, even where its
+        // bytes happen to be Shift-JIS too.
+        if (fault == std::string::npos && LooksLikeUtf8(text))
+            report_.Warning(line.number, line.kind == IniLine::kEntry ? Display(line.key) : "",
+                            "the line is UTF-8 (\"" + text + "\"), whose bytes the program reads as the Shift-JIS " +
+                                Quote(text) + ": save SETUP.INI as Shift-JIS (code page 932)");
         if (fault == std::string::npos) continue;
         std::string bytes;
         for (size_t i = fault; i < text.size() && i < fault + 4; ++i) bytes += HexByte(static_cast<unsigned char>(text[i]));
@@ -114,30 +116,31 @@ void DiscCheck::CheckFileForm()
     }
 }
 
+// What the loader refused, by the key and the kind of fault it told.
+std::string DiscCheck::LoaderFaultWhat(const StopFault& fault) const
+{
+    const std::string& key = fault.key;
+    switch (fault.kind) {
+    case kFaultMissingKey: return LineOf(key) ? "empty, which the program takes for missing" : "missing";
+    case kFaultAboveLimit:
+        return key == "InstallSelects"
+                   ? RawValue(key) + " installation types; the dialog has room for " + std::to_string(kInstallTypes)
+                   : RawValue(key) + " shortcuts; the program takes at most " + std::to_string(kShortcutSlots);
+    case kFaultBelowLeast: return RawValue(key) + " offers no installation type to install";
+    case kFaultNoItem:
+        if (key == "SetupBmp") return "names no bitmap: its first item is empty";
+        if (key == "ExecApp") return "needs a program and its argument (program,file in the game folder)";
+        if (key.rfind("InstallFiles", 0) == 0) return "lists no item: its first item is empty";
+        return "needs a target and a name (target,name[,icon])";
+    }
+    return "refused";
+}
+
 void DiscCheck::CheckLoaderFaults()
 {
-    for (const auto& [key, text] : faults_) {
-        int line = LineOf(key);
-        std::string shown = Display(text), what;
-        if (EndsWith(shown, u8"キーが存在しません"))
-            what = line ? "empty, which the program takes for missing" : "missing";
-        else if (key == "SetupBmp")
-            what = "names no bitmap: its first item is empty";
-        else if (key == "InstallSelects" && EndsWith(shown, u8"オーバー"))
-            what = RawValue(key) + " installation types; the dialog has room for " + std::to_string(kInstallTypes);
-        else if (key == "InstallSelects")
-            what = RawValue(key) + " offers no installation type to install";
-        else if (key == "Shortcuts" && EndsWith(shown, u8"オーバー"))
-            what = RawValue(key) + " shortcuts; the program takes at most " + std::to_string(kShortcutSlots);
-        else if (key.rfind("InstallFiles", 0) == 0)
-            what = "lists no item: its first item is empty";
-        else if (key.rfind("Shortcut", 0) == 0)
-            what = "needs a target and a name (target,name[,icon])";
-        else if (key == "ExecApp")
-            what = "needs a program and its argument (program,file in the game folder)";
-        else
-            what = "refused";
-        report_.Error(line, key, what + "; setup.exe stops before the wizard and the player sees " + Quote(text));
+    for (size_t f = 0; f < faults_.size(); ++f) {
+        if (faults_[f].kind == kFaultMissingItem) continue;  // with the items (CheckItems)
+        report_.Error(LineOf(faults_[f].key), faults_[f].key, LoaderFaultWhat(faults_[f]) + "; " + FirstFaultNote(f));
     }
 }
 
@@ -236,7 +239,8 @@ void DiscCheck::CheckValues()
 
 void DiscCheck::CheckTitle()
 {
-    if (!program_.given || config_.GameTitle[0] == '\0') return;
+    // A title longer than any built-in one is an error of its own (CheckValues).
+    if (!haveProgram_ || config_.GameTitle[0] == '\0' || strlen(config_.GameTitle) > sizeof BuiltinTitle - 1) return;
     if (program_.title == config_.GameTitle) return;
     char prompt[kTextSize];
     FormatMediumPrompt(prompt, sizeof prompt);  // BuiltinTitle is the program's

@@ -25,14 +25,15 @@ const char kUpdateIni[] = "C:\\WINDOWS\\TEMP\\UPDATE.INI";
 void DiscCheck::CheckPackage()
 {
     updateFiles_.assign(types_.size(), {});
+    if (!haveProgram_) return;
     std::string of = " (the update package of " + program_.source + ")";
     auto fatal = [&](const std::string& what, const char* box) {
         report_.Add(Severity::kError, "UPDATE.INI", 0, "", what + ": every installation fails at its end, and the player sees " +
                                                                Quote(box) + of);
     };
-    if (program_.package.empty()) return fatal("no update package (resource UPDATE/102)", "UPDATE.FA2 not found");
+    if (program_.package.empty()) return fatal("no update package (resource UPDATE/102)", UpdateMissingText);
     FaArchive* archive = FaLoadArchive(program_.package.data(), static_cast<DWORD>(program_.package.size()));
-    if (archive == nullptr) return fatal("the update package cannot be read", "RESOURCE READ ERROR");
+    if (archive == nullptr) return fatal("the update package cannot be read", UpdateUnreadableText);
     CurrentArchive = archive;
     CurrentArchiveImage = reinterpret_cast<const BYTE*>(program_.package.data());
     strcpy(UpdateIniPath, kUpdateIni);
@@ -40,7 +41,7 @@ void DiscCheck::CheckPackage()
     if (FaFindEntry("UPDATE.INI", &offset) == nullptr || !FaExtractEntry("UPDATE.INI", UpdateIniPath)) {
         GlobalFree(archive);
         CurrentArchive = nullptr;
-        return fatal("the update package holds no UPDATE.INI that can be read", "UPDATE.INI not found at UPDATE.FA2");
+        return fatal("the update package holds no UPDATE.INI that can be read", UpdateNoIniText);
     }
     IniLines ini(winsim::ReadHostFile(winsim::HostPathOf(kUpdateIni)));
     SilentMissingKeys = 1;  // as after SETUP.INI was loaded: UPDATE.INI's readers are silent

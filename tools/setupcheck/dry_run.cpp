@@ -25,6 +25,9 @@ namespace {
 
 const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char kPrograms[] = "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+// The user's local application data holds Microsoft\Windows on Windows and Wine alike: the play
+// task's folders are made below it, and the installation's log names only those it made.
+const char kLocalWindows[] = "C:\\Users\\User\\AppData\\Local\\Microsoft\\Windows";
 
 // The player's machine: a 32-bit Windows with Game Explorer, its Program Files folder and the
 // user's Start menu as the registry names them, room enough on C: for any game.
@@ -36,6 +39,7 @@ void PreparePlayersMachine()
     winsim::SetRegistryString(HKEY_CURRENT_USER, std::string(kCurrentVersion) + "\\Explorer\\Shell Folders", "Programs",
                               kPrograms);
     fs::create_directories(winsim::HostPathOf(kPrograms));
+    fs::create_directories(winsim::HostPathOf(kLocalWindows));
     winsim::InstallGameExplorer(true);
     winsim::SetModuleFileName(std::string(1, kDiscDrive) + ":\\SETUP.EXE");
     winsim::SetCurrentDirectory(std::string(1, kDiscDrive) + ":\\");
@@ -63,7 +67,7 @@ std::string ValueText(DWORD type, const std::vector<BYTE>& data, DWORD size)
 void ReadRegistry(HKEY root, const std::string& rootName, RegistryLines& lines)
 {
     for (const winsim::RegistryKeyContents& key : winsim::RegistryTree(root)) {
-        std::vector<std::string>& values = lines[rootName + (key.path.empty() ? "" : "\\" + key.path)];
+        std::vector<std::string>& values = lines[rootName + (key.path.empty() ? "" : "\\" + Display(key.path))];
         for (const auto& value : key.values)
             values.push_back("    " + Display(value.name) + "    " + ValueText(value.type, value.bytes, value.bytes.size()));
     }
@@ -245,6 +249,10 @@ void ListUpdate(std::ostream& out)
 
 void DiscCheck::DryRun(std::ostream& out)
 {
+    if (!haveProgram_) {
+        out << "dry run: not made, since there is no setup program to run (the first disc has no SETUP.EXE that can be read)\n";
+        return;
+    }
     if (!loaded_) {
         out << "dry run: not made, since the setup program refuses this SETUP.INI\n";
         return;
@@ -341,7 +349,7 @@ void DiscCheck::DryRunType(int t, std::ostream& out)
     if (refusedDisc)
         report_.Error(LineOf("GameTitle"), "GameTitle",
                       "the dry run's setup program (" + program_.source + ", title " + Quote(program_.title) +
-                          ") does not take this disc" + (program_.given ? "" : "; give --setup with the disc's setup.exe"));
+                          ") does not take this disc");
     else if (!stopped.empty())
         report_.Error(LineOf(key), key, what + "it " + stopped + " on the page that says " + Quote(page) +
                                             (lastBoxes.empty() ? "" : ", after " + lastBoxes));

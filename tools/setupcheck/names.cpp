@@ -81,6 +81,34 @@ char ForbiddenCharacter(const char* name, const char* characters)
     return '\0';
 }
 
+std::string JoinedPath(const std::vector<std::string>& parts) { return Join(parts, parts.size()); }
+
+std::string ReplacedExtension(const std::string& name, const std::string& extension)
+{
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(name[i]))) ++i;
+        else if (name[i] == '.') dot = i;
+    }
+    return name.substr(0, dot) + extension;
+}
+
+bool WildcardMatches(const std::string& pattern, const std::string& name)
+{
+    if (pattern.empty()) return name.empty();
+    if (pattern[0] == '*') {
+        for (size_t skip = 0; skip <= name.size(); ++skip)
+            if (WildcardMatches(pattern.substr(1), name.substr(skip))) return true;
+        return false;
+    }
+    if (name.empty()) return pattern == "*.*" || pattern == ".*";
+    size_t step = IsDBCSLeadByte(static_cast<BYTE>(name[0])) && name.size() > 1 ? 2 : 1;
+    if (pattern[0] == '?') return WildcardMatches(pattern.substr(1), name.substr(step));
+    size_t patternStep = IsDBCSLeadByte(static_cast<BYTE>(pattern[0])) && pattern.size() > 1 ? 2 : 1;
+    if (!SameProfileName(pattern.substr(0, patternStep), name.substr(0, step))) return false;
+    return WildcardMatches(pattern.substr(patternStep), name.substr(step));
+}
+
 std::string Joined(const std::vector<std::string>& names)
 {
     std::string out;

@@ -28,6 +28,14 @@ std::string LastComponent(const std::string& path);
 // a trail byte), or '\0'; control characters always count.
 char ForbiddenCharacter(const char* name, const char* characters);
 
+// Components joined with '\\'.
+std::string JoinedPath(const std::vector<std::string>& parts);
+// The name with its extension (from its last '.') replaced: "UNINST.EXE" to "UNINST.LOG".
+std::string ReplacedExtension(const std::string& name, const std::string& extension);
+// Windows' match of a file name against a pattern of * and ? (ASCII letters in any case; a
+// double-byte character is one character).
+bool WildcardMatches(const std::string& pattern, const std::string& name);
+
 // "a", "a and b", "a, b and c".
 std::string Joined(const std::vector<std::string>& names);
 // "type 1", "types 0 and 2".

@@ -6,27 +6,20 @@
 
 #include <winsim/machine.h>
 
-#include "app/reset.h"
 #include "app/startup.h"
 #include "common/state.h"
 #include "pe_image.h"
 #include "sjis.h"
 
-extern const unsigned char kBuiltInDialog[];
-extern const std::size_t kBuiltInDialog_size;
-extern const unsigned char kBuiltInPackage[];
-extern const std::size_t kBuiltInPackage_size;
-
 namespace setupcheck {
 
-SetupProgram ReadSetupExe(const std::string& path)
+SetupProgram ReadSetupExe(const std::string& file, const std::string& path)
 {
     SetupProgram program;
-    program.given = true;
     program.source = path;
     pe::Image image = [&] {
         try {
-            return pe::Image::Load(path);
+            return pe::Image::Load(file);
         } catch (const pe::PeError& e) {
             throw std::runtime_error(path + ": not a Windows program (" + e.what() + ")");
         }
@@ -53,28 +46,9 @@ SetupProgram ReadSetupExe(const std::string& path)
     return program;
 }
 
-SetupProgram BuiltInProgram()
-{
-    SetupProgram program;
-    program.source = "the setup program setupcheck was built with";
-    ResetProgramState();
-    program.title = BuiltinTitle;
-    program.package.assign(reinterpret_cast<const char*>(kBuiltInPackage), kBuiltInPackage_size);
-    std::vector<uint8_t> package(program.package.begin(), program.package.end());
-    program.resources.push_back(ProgramResource{"UPDATE", 102, 1041, package});
-    // The dialog comes as the .res file the host build compiled from res/setup.rc.
-    program.resFile.assign(reinterpret_cast<const char*>(kBuiltInDialog), kBuiltInDialog_size);
-    return program;
-}
-
 void LoadProgram(const SetupProgram& program)
 {
     for (const ProgramResource& r : program.resources) winsim::AddResource(r.type, r.id, r.bytes, r.language);
-    if (!program.resFile.empty()) {
-        winsim::fs::path file = winsim::HostFolder("setupcheck") / "setup.res";
-        winsim::WriteHostFile(file, program.resFile);
-        winsim::AddResourceFile(file);
-    }
     memset(BuiltinTitle, 0, sizeof BuiltinTitle);
     memcpy(BuiltinTitle, program.title.data(), std::min(program.title.size(), sizeof BuiltinTitle - 1));
 }

@@ -35,7 +35,9 @@ void Report::Flush(std::ostream& out)
 {
     std::vector<Problem> batch(problems_.begin() + flushed_, problems_.end());
     std::stable_sort(batch.begin(), batch.end(), [](const Problem& a, const Problem& b) {
-        if (a.file != b.file) return a.file == "SETUP.INI";
+        // The program first, then the file it reads first.
+        auto rank = [](const std::string& file) { return file == "SETUP.EXE" ? 0 : file == "SETUP.INI" ? 1 : 2; };
+        if (a.file != b.file) return rank(a.file) < rank(b.file);
         return a.line < b.line;
     });
     for (const Problem& p : batch) out << FormatProblem(p) << "\n";

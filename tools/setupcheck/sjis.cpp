@@ -61,12 +61,17 @@ size_t ShiftJisFault(const std::string& text)
     return converter.Run(text, &at, out) ? std::string::npos : at;
 }
 
-bool LooksLikeUtf8(const std::string& text)
+bool IsUtf8(const std::string& text)
 {
     Converter converter("UTF-16LE", "UTF-8");
     size_t at = 0;
     std::string out;
-    if (!converter.Run(text, &at, out)) return false;
+    return converter.Run(text, &at, out);
+}
+
+bool LooksLikeUtf8(const std::string& text)
+{
+    if (!IsUtf8(text)) return false;
     for (unsigned char c : text)
         if (c >= 0x80) return true;
     return false;
@@ -78,6 +83,14 @@ std::string Display(const std::string& shiftJis)
     std::string out;
     size_t at = 0;
     while (!converter.Run(shiftJis, &at, out)) out += HexByte(static_cast<unsigned char>(shiftJis[at++]));
+    return out;
+}
+
+std::string HostShown(const std::string& name)
+{
+    if (IsUtf8(name)) return name;
+    std::string out;
+    for (unsigned char c : name) out += c < 0x80 ? std::string(1, static_cast<char>(c)) : HexByte(c);
     return out;
 }
 

@@ -13,9 +13,15 @@ size_t ShiftJisFault(const std::string& text);
 
 // 1 when text is UTF-8 holding at least one character beyond ASCII: a file saved as UTF-8.
 bool LooksLikeUtf8(const std::string& text);
+// 1 when text is UTF-8 (plain ASCII too).
+bool IsUtf8(const std::string& text);
 
 // Shift-JIS text for the terminal: UTF-8, each byte that is no character written \xNN.
 std::string Display(const std::string& shiftJis);
+
+// A host file name for the terminal: UTF-8 as it is; in a name that is no UTF-8, each byte
+// beyond ASCII written \xNN.
+std::string HostShown(const std::string& name);
 
 // UTF-8 to Shift-JIS; empty when text holds a character that code page 932 lacks.
 std::string ToShiftJis(const std::string& utf8);

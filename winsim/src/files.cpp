@@ -906,18 +906,19 @@ HANDLE WINAPI FindFirstFileA(LPCSTR fileName, LPWIN32_FIND_DATAA findData)
         for (const char* dots : {".", ".."})
             if (Matches(pattern.c_str(), dots)) find->entries.push_back(Entry(inside, dots));
     }
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> names;  // the program's name, the host's
     std::error_code error;
-    for (fs::directory_iterator it(dir.host, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
+    for (fs::directory_iterator it(dir.host, error), end; !error && it != end; it.increment(error)) {
+        std::string host = it->path().filename().string();
+        names.emplace_back(ProgramName(host), host);
+    }
     // NTFS lists a folder in the order of its upper-cased names.
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return Fold(a) < Fold(b); });
-    for (const std::string& name : names) {
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
+    for (const auto& [name, host] : names) {
         if (!Matches(pattern.c_str(), name.c_str())) continue;
         Location entry = dir;
         entry.parts.push_back(name);
-        entry.host = dir.host / name;
+        entry.host = dir.host / host;
         entry.isDirectory = fs::is_directory(entry.host);
         entry.isLink = fs::is_symlink(entry.host);
         find->entries.push_back(Entry(entry, name));

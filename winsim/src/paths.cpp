@@ -1,6 +1,7 @@
 // Path resolution: Windows paths ("X:\...", "\...", relative, "/" or "\" separators, "." and
 // "..") mapped onto the host folder behind each drive, each component matched
-// case-insensitively against the real entries. Names stay Shift-JIS bytes on the host.
+// case-insensitively against the real entries. Names are code page 932 in the program and UTF-8
+// on the host, as Wine keeps them.
 #include "paths.h"
 
 #include <sys/stat.h>
@@ -96,14 +97,54 @@ int DriveIndex(char letter)
 
 }  // namespace
 
+static bool Ascii(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+std::string HostName(const std::string& programName)
+{
+    return Ascii(programName) ? programName : winsim::ToUtf8(programName);
+}
+
+// The length of the UTF-8 sequence at text[at], or 0 when none begins there.
+static size_t SequenceAt(const std::string& text, size_t at)
+{
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                  : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+std::string ProgramName(const std::string& hostName)
+{
+    if (Ascii(hostName) && hostName.find('\\') == std::string::npos) return hostName;
+    std::string name;
+    for (size_t at = 0; at < hostName.size();) {
+        size_t length = SequenceAt(hostName, at);
+        std::string character = length ? winsim::ToShiftJis(hostName.substr(at, length)) : "?";
+        // A backslash in a host name is no separator in the program's.
+        if (character.empty() || character.find('?') != std::string::npos || character == "\\") character = "?";
+        name += character;
+        at += length ? length : 1;
+    }
+    return name;
+}
+
 std::optional<std::string> FindEntry(const fs::path& host, const std::string& name)
 {
     std::error_code error;
-    if (fs::exists(host / name, error)) return name;  // the host is case-sensitive: exact spelling
+    std::string spelt = HostName(name);
+    if (fs::exists(host / spelt, error)) return spelt;  // the host is case-sensitive: exact spelling
     std::string folded = Fold(name);
     for (fs::directory_iterator it(host, error), end; !error && it != end; it.increment(error)) {
         std::string entry = it->path().filename().string();
-        if (Fold(entry) == folded) return entry;
+        if (Fold(ProgramName(entry)) == folded) return entry;
     }
     return std::nullopt;
 }
@@ -162,7 +203,7 @@ Location Resolve(const char* path, bool wildcards)
         bool last = i + 1 == where.parts.size();
         std::optional<std::string> entry;
         if (!where.error) entry = FindEntry(where.host, where.parts[i]);
-        where.host /= entry ? *entry : where.parts[i];
+        where.host /= entry ? *entry : HostName(where.parts[i]);
         if (entry && !last && !fs::is_directory(where.host)) entry.reset();
         if (!entry) {
             if (!last) where.error = ERROR_PATH_NOT_FOUND;

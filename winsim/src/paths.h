@@ -27,7 +27,14 @@ struct Location {
 // Resolves a Windows path. wildcards: the last component may hold '*' and '?'.
 Location Resolve(const char* path, bool wildcards = false);
 
-// The name in folder `host` that equals `name` case-insensitively (exact spelling preferred).
+// A name crosses between the program and a host folder as Wine carries it: code page 932 in the
+// program, UTF-8 on the host. A host name that is no UTF-8, or holds a character the code page
+// lacks, reaches the program with '?' in its place, which no file can be opened by.
+std::string HostName(const std::string& programName);
+std::string ProgramName(const std::string& hostName);
+
+// The name in folder `host` that equals `name` (the program's) case-insensitively (exact
+// spelling preferred); the host's spelling of it.
 std::optional<std::string> FindEntry(const fs::path& host, const std::string& name);
 
 DWORD AttributesOf(const Location& where);

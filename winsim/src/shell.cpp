@@ -38,7 +38,7 @@ std::vector<std::string> Children(const Location& folder)
     std::vector<std::string> names;
     std::error_code error;
     for (fs::directory_iterator it(folder.host, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
+        names.push_back(ProgramName(it->path().filename().string()));
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return Fold(a) < Fold(b); });
     return names;
 }
@@ -160,7 +160,7 @@ int Copy(const SHFILEOPSTRUCTA& op, const std::vector<std::string>& sources, boo
     bool intoFolder = several || (destination.exists && destination.isDirectory);
     for (const std::string& source : sources) {
         Location from = Resolve(source.c_str());
-        std::string target = intoFolder ? Child(destination, from.host.filename().string())
+        std::string target = intoFolder ? Child(destination, ProgramName(from.host.filename().string()))
                                         : PathOf(destination.drive, destination.parts);
         if (int error = CopyTree(source, target, run)) return error;
     }
