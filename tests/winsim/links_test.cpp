@@ -197,6 +197,19 @@ TEST_P(LinkOpens, TheHandleReadsWhatItReached)
 
 INSTANTIATE_TEST_SUITE_P(Opens, LinkOpens, ::testing::ValuesIn(kOpens), RowName());
 
+TEST_F(LinksTest, FinalPathKeepsTheProgramsNames)
+{
+    // Japanese names: code page 932 in the program (these literals), UTF-8 on the host.
+    const char kName[] = "C:\\Game\\表紙フォルダ\\ソース.txt";
+    ASSERT_TRUE(CreateDirectoryA("C:\\Game\\表紙フォルダ", NULL));
+    HANDLE made = CreateFileA(kName, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    HANDLE file = Open(kName);
+    EXPECT_EQ(FinalPath(file), std::string("\\\\?\\") + kName);
+    CloseHandle(file);
+}
+
 TEST_F(LinksTest, FinalPathLengthsAndFailures)
 {
     HANDLE file = Open("C:\\Game\\real.txt");

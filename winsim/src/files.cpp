@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "paths.h"
 
@@ -563,7 +564,11 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE handle, LPSTR filePath, DWORD file
     if (volume == VOLUME_NAME_GUID || volume == VOLUME_NAME_NT) return Fail(ERROR_NOT_SUPPORTED, 0u);
     auto place = DrivePathOf(file->hostPath);
     if (!place) return Fail(ERROR_PATH_NOT_FOUND, 0u);
-    std::string path = place->second;
+    // The host's names, UTF-8, as the program reads them: code page 932.
+    std::string path;
+    std::istringstream names(place->second.substr(1));
+    for (std::string name; std::getline(names, name, '\\');) path += "\\" + ProgramName(name);
+    if (path.empty()) path = "\\";
     if (volume == VOLUME_NAME_DOS) path = std::string("\\\\?\\") + static_cast<char>('A' + place->first) + ":" + path;
     // Too small: the size needed, the terminator counted.
     if (filePath == nullptr || filePathSize <= path.size()) return static_cast<DWORD>(path.size() + 1);
