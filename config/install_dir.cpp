@@ -35,3 +35,22 @@ int BuildInstallPath(char* path, const char* relative)
     path[0] = '\0';
     return 0;
 }
+
+// The folders a relative path names: its components that are not empty ('\\' and '/' both
+// separate; a trail byte 0x5C separates nothing).
+static int Folders(const char* path)
+{
+    int folders = 0, inName = 0;
+    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+        int separator = *p == '\\' || *p == '/';
+        if (!separator && !inName) ++folders;
+        inName = !separator;
+    }
+    return folders;
+}
+
+int NamedFolderLevels()
+{
+    int game = Folders(SetupConfig.GameDir);
+    return Folders(SetupConfig.CompanyName) + (game > 0 ? game - 1 : 0);
+}

@@ -13,6 +13,11 @@ int BuildCompanyDir(char* path);
 // out of the folder above it.
 int BuildInstallDir(char* path);
 
+// How many folders above InstallDir the game's names make below DestinationBase: CompanyName's
+// and GameDir's but its last (0 with an empty CompanyName and a GameDir of one folder). They
+// are the game's and its publisher's, which an uninstall takes when it leaves them empty.
+int NamedFolderLevels();
+
 // InstallDir joined with a path relative to it (a file of the game); 0 when it does not fit.
 // Whether relative stays inside InstallDir is the caller's to check where it writes there.
 int BuildInstallPath(char* path, const char* relative);

@@ -19,12 +19,14 @@ enum { kTrustedRegistrations = 16 };
 
 const BYTE kNoFolder = kLogFolders;
 
+// The folders above the installation folder the uninstaller leaves to its removal script, which
+// takes those the installation's uninstall entry counts (a log's word is not enough there).
 static const LogKindRow kLogKinds[] = {
     // kind                      tag                        folder            setup's undo            uninstaller's undo        form               names
     {kLogFolderMade,             "Folder",                  kLogInstallDir,   kActionRemoveFolder,      kActionRemoveFolder,      kFormPathOrFolder, 'd'},
     {kLogFileMade,               "File",                    kLogInstallDir,   kActionRemoveFile,        kActionRemoveFile,        kFormPath,         'f'},
     {kLogFileOverwritten,        "OverwrittenFile",         kLogInstallDir,   kActionKeep,              kActionRemoveFile,        kFormPath,         'f'},
-    {kLogOuterFolderMade,        "OuterFolder",             kLogInstallDir,   kActionRemoveOuterFolder, kActionRemoveOuterFolder, kFormLevel,        'l'},
+    {kLogOuterFolderMade,        "OuterFolder",             kLogInstallDir,   kActionRemoveOuterFolder, kActionKeep,              kFormLevel,        'l'},
     {kLogStartMenuFolderMade,    "StartMenuFolder",         kLogStartMenu,    kActionRemoveFolder,      kActionRemoveFolder,      kFormFolder,       'd'},
     {kLogShortcutMade,           "Shortcut",                kLogStartMenu,    kActionRemoveFile,        kActionRemoveFile,        kFormPath,         'f'},
     {kLogShortcutOverwritten,    "OverwrittenShortcut",     kLogStartMenu,    kActionKeep,              kActionRemoveFile,        kFormPath,         'f'},

@@ -14,6 +14,7 @@
 
 const char UninstallKeys[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char RegistrationsValue[] = "GameExplorerInstances";
+const char DestinationFoldersValue[] = "DestinationFoldersMade";
 
 // The values of the install record, the only ones the uninstaller takes out of its key, in the
 // order it does: InstPath, which names the installation, last. One text of names, each ended by
@@ -148,12 +149,9 @@ int ReadRecordedRegistrations(HKEY key, GUID* guids)
 // The registrations of this installation: an earlier installation's into the same folder, as
 // the entry it left says (before this run writes over it), and this run's own. A list that would
 // grow past its room keeps its newest.
-static int ListRegistrations(HKEY key, const char* command, GUID* guids)
+static int ListRegistrations(HKEY key, int earlierOwn, GUID* guids)
 {
-    char earlier[kTextSize];
-    int count = 0;
-    if (ReadKeyText(key, "UninstallString", earlier, sizeof earlier, kAnyType) && lstrcmpiA(earlier, command) == 0)
-        count = ReadRecordedRegistrations(key, guids);
+    int count = earlierOwn ? ReadRecordedRegistrations(key, guids) : 0;
     if (!GameRegistrationMade) return count;
     for (int i = 0; i < count; ++i)
         if (BytesEqual(&guids[i], &GameInstanceGuid, sizeof(GUID))) return count;
@@ -163,6 +161,26 @@ static int ListRegistrations(HKEY key, const char* command, GUID* guids)
     }
     guids[count] = GameInstanceGuid;
     return count + 1;
+}
+
+int ReadDestinationFoldersMade(HKEY key)
+{
+    DWORD folders = 0, size = sizeof folders, type = 0;
+    if (RegQueryValueExA(key, DestinationFoldersValue, NULL, &type, reinterpret_cast<BYTE*>(&folders), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof folders || folders > 64)
+        return 0;
+    return static_cast<int>(folders);
+}
+
+// The folders of the destination that installations into this folder made (above the company's
+// and the game's own): this run's, or an earlier installation's into the same folder when it made
+// more.
+static int DestinationFoldersMade(HKEY key, int earlierOwn)
+{
+    int made = LogOuterFoldersMade() - NamedFolderLevels();
+    int earlier = earlierOwn ? ReadDestinationFoldersMade(key) : 0;
+    return made > earlier ? made : earlier;
 }
 
 // DisplayName, and UninstallString in double quotes: Windows runs the value as a command line,
@@ -190,20 +208,28 @@ static int WriteUninstallValues(const char* keyName, HKEY key)
         {"NoModify", NULL, 1},                       {"NoRepair", NULL, 1},
         {"QuietUninstallString", quiet, 0},
     };
+    // What an earlier installation into the same folder recorded (its entry named this
+    // uninstaller) is this installation's too; read before this run writes over it.
+    char earlier[kTextSize];
+    int earlierOwn = ReadKeyText(key, "UninstallString", earlier, sizeof earlier, kAnyType) && lstrcmpiA(earlier, command) == 0;
     GUID registrations[kRecordedRegistrations];
-    int registrationCount = ListRegistrations(key, command, registrations);
+    int registrationCount = ListRegistrations(key, earlierOwn, registrations);
+    int destinationFolders = DestinationFoldersMade(key, earlierOwn);
     for (const EntryValue& value : values) {
         int written = value.text != NULL ? SetText(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.text)
                                          : SetNumber(HKEY_LOCAL_MACHINE, keyName, key, value.name, value.number);
         if (!written) return 0;
     }
     // Without a registration there is no list, and the list an entry of another installation left
-    // goes: it must not lend its registrations to this one.
+    // goes: it must not lend its registrations to this one. So with the destination's folders.
     int listed = registrationCount > 0
                      ? SetValue(HKEY_LOCAL_MACHINE, keyName, key, RegistrationsValue, REG_BINARY, registrations,
                                 static_cast<DWORD>(registrationCount * sizeof(GUID)))
                      : RemoveValue(HKEY_LOCAL_MACHINE, keyName, key, RegistrationsValue);
-    return listed && RegFlushKey(key) == ERROR_SUCCESS;
+    int counted = destinationFolders > 0
+                      ? SetNumber(HKEY_LOCAL_MACHINE, keyName, key, DestinationFoldersValue, static_cast<DWORD>(destinationFolders))
+                      : RemoveValue(HKEY_LOCAL_MACHINE, keyName, key, DestinationFoldersValue);
+    return listed && counted && RegFlushKey(key) == ERROR_SUCCESS;
 }
 
 int WriteUninstallRecord()

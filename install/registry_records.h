@@ -16,8 +16,9 @@ int WriteInstallRecord();
 // DisplayName and UninstallString (the uninstaller's path in double quotes), then what the
 // Programs list shows: DisplayIcon, Publisher, InstallLocation, EstimatedSize (KB of the files
 // the log holds), NoModify, NoRepair and QuietUninstallString (UninstallString and " /a"); last
-// the Game Explorer registrations the installation made (RegistrationsValue, taken out when
-// there are none). Then flushes it.
+// the Game Explorer registrations the installation made (RegistrationsValue) and the count of the
+// destination's folders it made (DestinationFoldersValue), each taken out when there are none.
+// Then flushes it.
 // 1 when everything was written, 0 at the first failure.
 int WriteUninstallRecord();
 
@@ -28,6 +29,11 @@ int WriteUninstallRecord();
 // earlier installation into the same folder (an entry that named the same uninstaller).
 extern const char RegistrationsValue[];
 enum { kRecordedRegistrations = 16 };
+// Its value DestinationFoldersValue (REG_DWORD; no value for none) counts the folders of the
+// destination those installations made on the way to it, above the company's and the game's own
+// folders: the uninstaller takes them when it leaves them empty.
+extern const char DestinationFoldersValue[];
+int ReadDestinationFoldersMade(HKEY key);
 // The registrations the entry's open key lists, into guids (kRecordedRegistrations of them); their
 // count, 0 when there is no such value or it is not a list of GUIDs.
 int ReadRecordedRegistrations(HKEY key, GUID* guids);

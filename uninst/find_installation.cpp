@@ -26,6 +26,7 @@ char RecordKey[kTextSize];
 char EntryKey[kTextSize];
 GUID Registrations[kRecordedRegistrations];
 int RegistrationCount;
+int DestinationFolders;
 
 // What the entry says, kept apart from the log's names until the two are compared.
 static char EntryGameDir[kSlotSize], EntryCompany[kSlotSize], EntryTitle[kSlotSize];
@@ -35,7 +36,7 @@ void ResetFoundInstallation()
     UninstallerPath[0] = UninstallLog[0] = InstallFolder[0] = InstallRoot[0] = '\0';
     HasLog = Anchored = 0;
     RecordKey[0] = EntryKey[0] = '\0';
-    RegistrationCount = 0;
+    RegistrationCount = DestinationFolders = 0;
     EntryGameDir[0] = EntryCompany[0] = EntryTitle[0] = '\0';
 }
 
@@ -90,6 +91,7 @@ static int TakeEntry(const char* keyName, const char* gameDir)
         ReadKeyText(key, "Publisher", EntryCompany, sizeof EntryCompany, kAnyType);
         ReadKeyText(key, "DisplayName", EntryTitle, sizeof EntryTitle, kAnyType);
         RegistrationCount = ReadRecordedRegistrations(key, Registrations);
+        DestinationFolders = ReadDestinationFoldersMade(key);
     }
     RegCloseKey(key);
     return taken;

@@ -12,6 +12,7 @@
 #include "common/removal.h"
 #include "common/self_removal.h"
 #include "common/text.h"
+#include "config/install_dir.h"
 #include "install/shortcuts.h"
 #include "uninst/uninstall_parts.h"
 
@@ -126,19 +127,11 @@ static void CutToFolder(char* relative)
     else last[-1] = '\0';
 }
 
-// How many folders the company's name makes above the installation folder: those the game's
-// publisher names, which go when the last of its games leaves them empty.
-static int CompanyLevels()
-{
-    if (SetupConfig.CompanyName[0] == '\0') return 0;
-    return Depth(SetupConfig.CompanyName);
-}
-
 // The uninstaller's own folder and those above it up to the installation folder that the log
 // says the installation made, innermost first; then, when the installation folder itself was
-// made, those above it: the company's, and, when the records vouch for the folders around it,
-// those of the destination the log says were made. Without the records, only the folder that
-// holds the installation folder, when the company's name is that one folder.
+// made, those above it that the game's names make (the company's), and those of the destination
+// that the uninstall entry says installations into this folder made. Without the entry, only the
+// folder that holds the installation folder, when the names make that one folder.
 static void CollectScriptFolders()
 {
     char relative[MAX_PATH], path[MAX_PATH];
@@ -149,8 +142,7 @@ static void CollectScriptFolders()
         if (LogMadeFolder(relative) && InstallFolderPath(path, relative)) AddScriptFolder(path);
     } while (relative[0] != '\0');
     if (!LogMadeFolder("")) return;  // a folder that stood before: those above it did too
-    int levels = LogOuterFoldersMade() > CompanyLevels() ? LogOuterFoldersMade() : CompanyLevels();
-    if (!Anchored) levels = CompanyLevels() == 1 ? 1 : 0;
+    int levels = Anchored ? NamedFolderLevels() + DestinationFolders : NamedFolderLevels() == 1 ? 1 : 0;
     CopyText(path, sizeof path, InstallFolder);
     for (int level = 1; level <= levels && CutLastPathComponent(path); ++level) AddScriptFolder(path);
 }

@@ -24,6 +24,7 @@ extern char RecordKey[kTextSize];  // the per-user record below HKCU naming Inst
 extern char EntryKey[kTextSize];   // the uninstall entry below HKLM naming this program, or ""
 extern GUID Registrations[kRecordedRegistrations];  // those the entry says the installation made
 extern int RegistrationCount;
+extern int DestinationFolders;  // the destination's folders the entry says the installation made
 
 // Finds the installation from this program's own path (UninstallerPath): its uninstall entry,
 // its log, its records. kLogLoaded with a log of this installation; kLogUnreadable when the log is

@@ -20,6 +20,8 @@ void SetLine(Lines& lines, const std::string& tag, const std::string& value)
         if (line.rfind(tag + "\t", 0) == 0) line = tag + "\t" + value;
 }
 
+class UninstallerBearingsTest : public InstalledGameTest {};
+
 // ---- a log that names another folder
 
 struct OtherFolder {
@@ -177,5 +179,33 @@ INSTANTIATE_TEST_SUITE_P(, PlantedLinkTest, ::testing::Values(
                 "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\HoshikageSanpomichi",
                 {BUILTIN_TITLE_TEXT ".lnk", "Sanposoft ホームページ.url"}, false}),
     RowName());
+
+// ---- the folders above the installation folder
+
+// A destination the installation made goes with the last of what it holds: the uninstall entry
+// counts its folders.
+TEST_F(UninstallerBearingsTest, TheDestinationsFoldersTheInstallationMadeGo)
+{
+    destination = "C:\\Games\\New";
+    ASSERT_EQ(Install(), 0);
+    const std::string folder = "C:\\Games\\New\\Sanposoft\\HoshikageSanpomichi";
+    EXPECT_EQ(Uninstall("/a", {}, folder + "\\UNINST.EXE"), kUninstalled);
+    RunRemovalScript();
+    EXPECT_FALSE(Exists("C:\\Games"));
+}
+
+// A log's word that the installation made the folders above the company's is not enough.
+TEST_F(UninstallerBearingsTest, ALogClaimingMoreFoldersAboveLeavesThem)
+{
+    ASSERT_EQ(Install(), 0);
+    EditLog(kLog, [](Lines& lines) {
+        for (std::string& line : lines)
+            if (line.rfind("OuterFolder\t", 0) == 0) line = "OuterFolder\t3";
+    });
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    const std::string script = winsim::ReadHostFile(winsim::HostPathOf("C:\\WINDOWS\\DELUNI.BAT"));
+    EXPECT_NE(script.find("rd \"C:\\Program Files\\Sanposoft\"\r\n"), std::string::npos) << script;
+    EXPECT_EQ(script.find("rd \"C:\\Program Files\"\r\n"), std::string::npos) << script;
+}
 
 }  // namespace
