@@ -1,7 +1,6 @@
 #include "archive/update_stage.h"
 
 #include "archive/fa_archive.h"
-#include "common/dialog.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/state.h"
@@ -9,7 +8,6 @@
 #include "config/ini.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
-#include "res/resource.h"
 
 enum { kUpdateResourceId = 102 };
 
@@ -165,19 +163,4 @@ int ApplyUpdatePackage(UpdateFileHook beforeWrite)
     for (int item = 0; item < UpdateListCount; ++item)
         if (!ApplyUpdateFile(item, overwriteOnly, beforeWrite)) return 0;
     return 1;
-}
-
-void ShowCompletionPage(HWND dialog)
-{
-    char text[kTextSize];
-    FormatText(text, sizeof text, "「%s」のインストールが完了しました", SetupConfig.GameTitle);
-    SetInfoText(dialog, "%s", text);
-    SetDlgItemTextA(dialog, IDOK, "完了");
-    EnableDlgControl(dialog, IDC_BACK, 0);
-    EnableDlgControl(dialog, IDOK, 1);
-    EnableDlgControl(dialog, IDCANCEL, 0);
-    FocusDlgControl(dialog, IDOK);
-    // The run showed the wait cursor all along.
-    SetCursor(LoadCursorA(NULL, IDC_ARROW));
-    SetForegroundWindow(dialog);
 }

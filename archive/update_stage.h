@@ -1,6 +1,8 @@
-// The update stage, the last stage of the installation run: the update package carried as
-// resource "UPDATE"/102 (an FA2 archive) writes UPDATE.INI to the temporary folder and the files
-// it lists into the installation folder; then the dialog becomes the completion page.
+// The update stage of the installation run: the update package carried as resource "UPDATE"/102
+// (an FA2 archive) writes UPDATE.INI to the temporary folder and the files it lists into the
+// installation folder. The list is read from a second copy of UPDATE.INI written into the
+// installation folder under a temporary name (the one in the temporary folder is any program's
+// to change), deleted once read.
 #pragma once
 #include "platform/win32.h"
 
@@ -35,9 +37,6 @@ extern const char UpdateNoIniText[];
 // shown its failure message. The files written before a failure stay. beforeWrite (may be null)
 // hears of each file before it is written: the installation notes it in its log.
 int ApplyUpdatePackage(UpdateFileHook beforeWrite = NULL);
-
-// The end of a successful installation: the completion text, "完了" on Next, only Next enabled.
-void ShowCompletionPage(HWND dialog);
 
 // The stage's state as at start-up.
 void ResetUpdateState();

@@ -25,26 +25,7 @@ void ResetInstallationState() { PendingMessage[0] = '\0'; }
 
 static void SetPendingMessage(const char* text) { CopyText(PendingMessage, sizeof PendingMessage, text); }
 
-// ---- page set-up and destination checks
-
-static void ShowCursorOf(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
-
-// The focus goes to Back first: Next is about to be disabled and the edit hidden, and either
-// would leave it nowhere or let the dialog hand it to Cancel, where a Space after a refused
-// destination would abort the installation. From Back, Enter or Space leads to the destination
-// page and its edit; the edit itself is hidden here and would take keys unseen.
-static void SetUpInstallPage(HWND dialog)
-{
-    SetInfoText(dialog, "%s", "インストール先のディスク容量をチェックしています");
-    EnableDlgControl(dialog, IDC_BACK, 1);
-    FocusDlgControl(dialog, IDC_BACK);
-    EnableDlgControl(dialog, IDOK, 0);
-    EnableDlgControl(dialog, IDCANCEL, 1);
-    ShowDlgControl(dialog, IDC_DESTINATION, SW_HIDE);
-    ShowDlgControl(dialog, IDC_BROWSE, SW_HIDE);
-    ShowDlgControl(dialog, IDC_INFO2, SW_HIDE);
-    ShowCursorOf(IDC_WAIT);
-}
+// ---- destination checks
 
 static int DriveLetterPresent(char letter)
 {
@@ -54,6 +35,7 @@ static int DriveLetterPresent(char letter)
 }
 
 const char InvalidPathText[] = "指定されたパスが無効です。";
+static const char kInvalidDriveText[] = "指定されたドライブが無効です。";
 
 // The message that refuses the destination, or NULL when it will do. A drive whose free space
 // cannot be read at all (no medium in it, for one) cannot take the game either: it is refused
@@ -67,12 +49,12 @@ static const char* DestinationProblem()
     if (DestinationBase[0] == '\0' || DestinationBase[1] != ':' || DestinationBase[2] != '\\' ||
         !BuildInstallDir(installDir))
         return InvalidPathText;
-    if (!DriveLetterPresent(DestinationBase[0])) return "指定されたドライブが無効です。";
+    if (!DriveLetterPresent(DestinationBase[0])) return kInvalidDriveText;
     const char drive[4] = {DestinationBase[0], ':', '\\', '\0'};
-    if (GetDriveTypeA(drive) == DRIVE_CDROM) return "指定されたドライブが無効です。";
+    if (GetDriveTypeA(drive) == DRIVE_CDROM) return kInvalidDriveText;
     const char root[3] = {DestinationBase[0], ':', '\0'};
     unsigned long long available = 0, total = 0;
-    if (!QueryDiskFreeSpace(root, &available, &total, NULL)) return "指定されたドライブが無効です。";
+    if (!QueryDiskFreeSpace(root, &available, &total, NULL)) return kInvalidDriveText;
     if (available < SetupConfig.InstallSize[InstallType]) return "ディスク容量が足りません";
     return NULL;
 }
@@ -124,20 +106,23 @@ static int PrepareInstallDir(HWND dialog)
     return FolderExists(installDir);
 }
 
-// Waits for the disc that holds an item: 1 when its check file is found (or the disc has
-// none), 0 when the user gave up, or the check file's path does not fit (-1).
-static int WaitForDisc(int disc)
+// What waiting for an item's disc came to.
+enum DiscWait { kDiscInDrive, kDiscGivenUp, kDiscCheckFileTooLong };
+
+// Waits for the disc that holds an item: in the drive once its check file is found (or the disc
+// has none), given up when the user cancels the prompt.
+static DiscWait WaitForDisc(int disc)
 {
     const char* checkFile = SetupConfig.DiskCheckFile[disc];
-    if (checkFile[0] == '\0') return 1;
+    if (checkFile[0] == '\0') return kDiscInDrive;
     char path[MAX_PATH];
-    if (!CopyText(path, sizeof path, SourceRoot) || !AppendPath(path, checkFile)) return -1;
+    if (!CopyText(path, sizeof path, SourceRoot) || !AppendPath(path, checkFile)) return kDiscCheckFileTooLong;
     while (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
         char text[kTextSize];
         FormatDiscPrompt(text, sizeof text, disc);
-        if (MessageBoxA(SetupWindow, text, WindowCaption, MB_OKCANCEL) != IDOK) return 0;
+        if (MessageBoxA(SetupWindow, text, WindowCaption, MB_OKCANCEL) != IDOK) return kDiscGivenUp;
     }
-    return 1;
+    return kDiscInDrive;
 }
 
 void FormatDiscPrompt(char* text, size_t size, int disc)
@@ -150,27 +135,29 @@ void FormatCopyFailure(char* text, size_t size, int type, const char* item)
     FormatText(text, size, "SETUP.INI : InstallFiles%i : \"%s\" のコピーに失敗しました", type, item);
 }
 
-static void SetCopyFailure(const char* item)
+// The item could not be copied: 0, with its message pending for the rollback.
+static int CopyFailed(const char* item)
 {
     char text[kTextSize];
     FormatCopyFailure(text, sizeof text, InstallType, item);
     SetPendingMessage(text);
+    return 0;
 }
 
 // The log could not take an item's files: too many of them for the run to take back, or a path
 // that does not fit, which the copy could not write either.
-static void SetLogFailure(const char* item)
+static int LogFailed(const char* item)
 {
-    if (LogHasRoomForCopy()) {
-        SetCopyFailure(item);
-        return;
-    }
+    if (LogHasRoomForCopy()) return CopyFailed(item);
     char text[kTextSize];
     FormatText(text, sizeof text, "SETUP.INI : InstallFiles%i : \"%s\" のファイルが多すぎます", InstallType, item);
     SetPendingMessage(text);
+    return 0;
 }
 
 static int LogItemFiles(const char* source, const char* destination, int directoryItem);
+
+static int CopyInstallItem(HWND owner, const char* source, const char* destination, int directoryItem);
 
 // Copies one item once its disc is in the drive: only then do its attributes tell a file from
 // a folder (a source that is not there yet reads as a folder). 1 copied, 0 for the rollback
@@ -183,40 +170,27 @@ static int InstallItem(HWND dialog, int item)
     int pathsFit = PathStaysBelow(name) && CopyText(source, sizeof source, SourceRoot) && AppendPath(source, name) &&
                    BuildInstallDir(destination);
     SetInfoText(dialog, "%s をコピーしています", name);
-    int disc = pathsFit ? WaitForDisc(SetupConfig.InstallFileDisc[InstallType][item]) : -1;
-    if (disc == 0) return 0;
-    int directoryItem = 1;
-    if (disc > 0 && !(GetFileAttributesA(source) & FILE_ATTRIBUTE_DIRECTORY)) {
-        directoryItem = 0;
-        if (!AppendPath(destination, name)) disc = -1;
-    }
-    if (disc < 0) {
-        AutoMode = 0;
-        SetCopyFailure(name);
-        return 0;
-    }
+    if (!pathsFit) return CopyFailed(name);
+    DiscWait wait = WaitForDisc(SetupConfig.InstallFileDisc[InstallType][item]);
+    if (wait == kDiscGivenUp) return 0;
+    if (wait == kDiscCheckFileTooLong) return CopyFailed(name);
+    int directoryItem = (GetFileAttributesA(source) & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!directoryItem && !AppendPath(destination, name)) return CopyFailed(name);
     int itemFiles = LogEntriesNoted();
-    if (!LogItemFiles(source, destination, directoryItem)) {
-        AutoMode = 0;
-        SetLogFailure(name);
-        return 0;
-    }
+    if (!LogItemFiles(source, destination, directoryItem)) return LogFailed(name);
     ShowDialogNow(dialog);  // its copy line, for as long as the copy takes
     int result = CopyInstallItem(dialog, source, destination, directoryItem);
-    if (result == 1) SetCopyFailure(name);
+    if (result == kCopyFailed) return CopyFailed(name);
+    if (result == kCopyCancelled) return 0;
     // A disc's files are read-only, and so are their copies: those of a folder item too, which
     // the log names (and no other file the destination may hold).
-    if (result == 0) ClearLoggedReadOnly(itemFiles);
-    return result == 0;
+    ClearLoggedReadOnly(itemFiles);
+    return 1;
 }
 
 static int CopyInstallFiles(HWND dialog)
 {
-    if (!PrepareInstallDir(dialog)) {
-        AutoMode = 0;
-        SetCopyFailure(SetupConfig.InstallFiles[InstallType][0]);
-        return 0;
-    }
+    if (!PrepareInstallDir(dialog)) return CopyFailed(SetupConfig.InstallFiles[InstallType][0]);
     for (int item = 0; item < kInstallFileSlots; ++item) {
         if (SetupConfig.InstallFiles[InstallType][item][0] == '\0') break;
         if (!InstallItem(dialog, item)) return 0;
@@ -356,15 +330,17 @@ static int RunLaterStages(HWND dialog)
 // holds outside the installation folder, newest first (the records, the Game Explorer entry this
 // run made with its play task, the shortcuts); then shows the pending message, the last box of a
 // failed installation. The play task's link points at the game that the cleanup deletes.
-static void RollBackInstallation(HWND dialog)
+static void RollBackInstallation()
 {
     UndoInstallLog(kUndoRegistrations);
-    AutoMode = 0;
     if (PendingMessage[0] != '\0') ShowSetupError(PendingMessage);
-    EndDialog(dialog, -1);
 }
 
-int CopyInstallItem(HWND owner, const char* source, const char* destination, int directoryItem)
+// One shell copy of an item to destination (both lists ending in two NULs). A directory item
+// goes into destination, an existing folder, by its own name. Copied, the read-only attribute
+// of destination is cleared: the copied file, or the folder a directory item went into, whose
+// files the run clears from its log.
+static int CopyInstallItem(HWND owner, const char* source, const char* destination, int directoryItem)
 {
     SHFILEOPSTRUCTA operation;
     memset(&operation, 0, sizeof operation);
@@ -375,32 +351,22 @@ int CopyInstallItem(HWND owner, const char* source, const char* destination, int
     // A failed file item gets the shell's own error window; a failed folder item none.
     operation.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | (directoryItem ? FOF_NOERRORUI : 0);
     int result = SHFileOperationA(&operation);
-    if (operation.fAnyOperationsAborted) {
-        AutoMode = 0;
-        return 2;
-    }
-    if (result != 0) {
-        AutoMode = 0;
-        return 1;
-    }
+    if (operation.fAnyOperationsAborted) return kCopyCancelled;
+    if (result != 0) return kCopyFailed;
     SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
-    return 0;
+    return kCopied;
 }
 
-void RunInstallation(HWND dialog)
+InstallOutcome RunInstallation(HWND dialog, const char** refusal)
 {
     PendingMessage[0] = '\0';
     ResetInstallLog();
-    SetUpInstallPage(dialog);
-    if (const char* problem = ReadDestination(dialog)) {
-        SetInfoText(dialog, "%s", problem);
-        ShowCursorOf(IDC_ARROW);
-        AutoMode = 0;
-        return;
-    }
+    SetInfoText(dialog, "%s", "インストール先のディスク容量をチェックしています");
+    *refusal = ReadDestination(dialog);
+    if (*refusal != NULL) return kDestinationRefused;
     if (!CopyInstallFiles(dialog) || !RunLaterStages(dialog)) {
-        RollBackInstallation(dialog);
-        return;
+        RollBackInstallation();
+        return kInstallRolledBack;
     }
-    ShowCompletionPage(dialog);
+    return kInstallCompleted;
 }

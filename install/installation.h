@@ -9,18 +9,21 @@
 // The run's values as at start-up.
 void ResetInstallationState();
 
-// Runs the whole installation in the setup dialog. It ends in one of three ways: the
-// destination is refused (its message in the Info line, the page left open for Back); the
-// completion page; or the rollback, which shows the pending message last and ends the dialog
-// with -1. Every failure clears AutoMode.
-void RunInstallation(HWND dialog);
+// What a run came to.
+enum InstallOutcome {
+    kDestinationRefused,  // the destination will not do: nothing was made
+    kInstallRolledBack,   // a stage failed: what the run registered is taken back, its message shown
+    kInstallCompleted,
+};
 
-// One shell copy of an item to destination (both lists ending in two NULs). A directory item
-// goes into destination, an existing folder, by its own name. Returns 0 copied (the read-only
-// attribute of destination cleared: the copied file, or the folder a directory item went into,
-// whose files the run clears from its log), 1 failed, 2 cancelled by the user; 1 and 2 clear
-// AutoMode.
-int CopyInstallItem(HWND owner, const char* source, const char* destination, int directoryItem);
+// Runs the whole installation in the setup dialog, its stages in order: the destination checks,
+// the copy, the Start-menu entries, Game Explorer, the uninstall entry, the update, the log
+// beside the uninstaller, the install record. It reports on the dialog's Info line as it goes;
+// for a refused destination, refusal is the text to show there.
+InstallOutcome RunInstallation(HWND dialog, const char** refusal);
+
+// What one shell copy of an item came to.
+enum CopyResult { kCopied = 0, kCopyFailed = 1, kCopyCancelled = 2 };
 
 // The texts of the run's boxes, into text (size bytes): the prompt for a disc of the set ("「%s」
 // ディスク %i を入れて下さい" with the game title), and the copy failure of an item of a type.

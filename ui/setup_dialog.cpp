@@ -5,10 +5,10 @@
 #include "common/state.h"
 #include "common/text.h"
 #include "config/setup_config.h"
-#include "install/installation.h"
 #include "res/resource.h"
 #include "ui/destination.h"
 #include "ui/dialog_bitmap.h"
+#include "ui/install_page.h"
 #include "ui/install_sizes.h"
 
 const int SelectButtonIds[3] = {IDC_SELECT0, IDC_SELECT1, IDC_SELECT2};
@@ -66,28 +66,44 @@ static void LabelTypeButtons(HWND window)
     }
 }
 
-// A button disabled while it has the keyboard focus leaves nobody with it, and Enter, Tab and
-// Space then do nothing until a click: the focus goes to Next.
-static void SetButtons(HWND window, int back, int next, int cancel)
+static int Among(int id, const int* ids, int count)
 {
-    HWND focus = GetFocus();
-    EnableDlgControl(window, IDC_BACK, back);
-    EnableDlgControl(window, IDOK, next);
-    EnableDlgControl(window, IDCANCEL, cancel);
-    if (focus != NULL && GetFocus() == NULL && next) FocusDlgControl(window, IDOK);
+    for (int i = 0; i < count; ++i)
+        if (ids[i] == id) return 1;
+    return 0;
 }
 
-static void ShowTypeButtons(HWND window, int showCommand)
+// The control of the dialog that has the keyboard focus; 0 for none.
+static int FocusedControl(HWND window)
 {
-    for (int i = 0; i < TypeCount(); ++i) ShowDlgControl(window, SelectButtonIds[i], showCommand);
+    HWND focused = GetFocus();
+    if (focused == NULL) return 0;
+    int id = GetDlgCtrlID(focused);
+    return GetDlgItem(window, id) == focused ? id : 0;
 }
 
-static void ShowDestinationControls(HWND window, int showCommand)
+void ArrangeButtons(HWND window, int back, int next, int cancel, const int* hide, int hideCount, int focus)
 {
-    ShowDlgControl(window, IDC_DESTINATION, showCommand);
-    ShowDlgControl(window, IDC_BROWSE, showCommand);
-    ShowDlgControl(window, IDC_INFO2, showCommand);
+    const int buttons[3] = {IDC_BACK, IDOK, IDCANCEL};
+    const int enabled[3] = {back, next, cancel};
+    for (int i = 0; i < 3; ++i)
+        if (enabled[i]) EnableDlgControl(window, buttons[i], 1);
+    int focused = FocusedControl(window);
+    int leaving = Among(focused, hide, hideCount);
+    for (int i = 0; i < 3; ++i) leaving = leaving || (focused == buttons[i] && !enabled[i]);
+    if (focus == 0 && leaving) focus = next ? IDOK : back ? IDC_BACK : 0;
+    if (focus != 0) FocusDlgControl(window, focus);
+    for (int i = 0; i < 3; ++i)
+        if (!enabled[i]) EnableDlgControl(window, buttons[i], 0);
+    for (int i = 0; i < hideCount; ++i) ShowDlgControl(window, hide[i], SW_HIDE);
 }
+
+static void ShowTypeButtons(HWND window)
+{
+    for (int i = 0; i < TypeCount(); ++i) ShowDlgControl(window, SelectButtonIds[i], SW_SHOW);
+}
+
+const int DestinationControls[3] = {IDC_DESTINATION, IDC_BROWSE, IDC_INFO2};
 
 int InitSetupDialog(HWND window)
 {
@@ -112,26 +128,24 @@ int InitSetupDialog(HWND window)
         CheckDlgButton(window, IDC_DIRECTX, DirectXChosen ? BST_CHECKED : BST_UNCHECKED);
         SetDlgItemTextA(window, IDC_DIRECTX, SetupConfig.InstallDXMessage);
     }
-    SetButtons(window, 0, 1, 1);
+    ArrangeButtons(window, 0, 1, 1, NULL, 0, 0);
     return 1;
 }
 
 void ShowSelectionPage(HWND window)
 {
     SetInfoText(window, "%s", SetupConfig.SelectSetupMessage);
-    if (SetupConfig.DirectXSetupFlags != 0) ShowDlgControl(window, IDC_DIRECTX, SW_HIDE);
-    SetButtons(window, 0, 1, 1);
-    ShowTypeButtons(window, SW_SHOW);
-    ShowDestinationControls(window, SW_HIDE);
+    ShowTypeButtons(window);
+    const int hide[] = {IDC_DESTINATION, IDC_BROWSE, IDC_INFO2, IDC_DIRECTX};
+    ArrangeButtons(window, 0, 1, 1, hide, SetupConfig.DirectXSetupFlags != 0 ? 4 : 3, 0);
     CheckRadioButton(window, IDC_SELECT0, IDC_SELECT2, SelectButtonIds[InstallType]);
 }
 
 void ShowDestinationPage(HWND window)
 {
     SetInfoText(window, "%s", "インストール先を指定して下さい");
-    SetButtons(window, 1, 1, 1);
-    ShowTypeButtons(window, SW_HIDE);
-    ShowDestinationControls(window, SW_SHOW);
+    for (int id : DestinationControls) ShowDlgControl(window, id, SW_SHOW);
+    ArrangeButtons(window, 1, 1, 1, SelectButtonIds, TypeCount(), 0);
     // The edit starts from the default each time the page is shown, whatever was typed before.
     GetDefaultDestination();
     CopyText(DestinationBase, sizeof DestinationBase, DefaultDestination);
@@ -146,7 +160,7 @@ static void RunPage(HWND window)
     switch (WizardPage) {
     case kWelcomePage: ShowSelectionPage(window); break;
     case kTypePage: ShowDestinationPage(window); break;
-    case kDestinationPage: RunInstallation(window); break;
+    case kDestinationPage: RunInstallPage(window); break;
     case kInstallPage: EndDialog(window, 0); break;
     default: break;
     }

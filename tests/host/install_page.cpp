@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/state.h"
-#include "install/installation.h"
+#include "ui/install_page.h"
 #include "res/resource.h"
 
 std::function<void()> BeforeRun;
@@ -24,7 +24,7 @@ INT_PTR CALLBACK InstallPageProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             EndDialog(dialog, 0);
         } else {
             if (BeforeRun) BeforeRun();
-            RunInstallation(dialog);
+            RunInstallPage(dialog);
         }
     }
     return TRUE;

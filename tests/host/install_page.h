@@ -6,7 +6,7 @@
 
 #include "platform/win32.h"
 
-// Runs in the dialog right before RunInstallation (a test's faults or disc changes).
+// Runs in the dialog right before the installation page runs (a test's faults or disc changes).
 extern std::function<void()> BeforeRun;
 
 INT_PTR CALLBACK InstallPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
