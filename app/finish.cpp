@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "app/startup.h"
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/process.h"
@@ -15,9 +14,14 @@
 #include "ui/dialog_bitmap.h"
 #include "ui/setup_dialog.h"
 
+int SelfRemoval;
 int DirectXResult;
 
-void ResetFinishState() { DirectXResult = 0; }
+void ResetFinishState()
+{
+    SelfRemoval = 0;
+    DirectXResult = 0;
+}
 
 void StartSelfRemoval(HINSTANCE module)
 {

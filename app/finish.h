@@ -2,6 +2,8 @@
 #pragma once
 #include "platform/win32.h"
 
+// /d: the program deletes itself once it has ended (the command line sets it).
+extern int SelfRemoval;
 // Result of the DirectX setup, 0 until it ran; 1 asks for the restart question at exit.
 extern int DirectXResult;
 

@@ -20,13 +20,11 @@
 static_assert(sizeof(BUILTIN_TITLE_TEXT) <= 32, "the built-in title holds at most 31 bytes");
 
 char BuiltinTitle[32];
-int SelfRemoval;
 
 void ResetStartupState()
 {
     memset(BuiltinTitle, 0, sizeof BuiltinTitle);
     CopyText(BuiltinTitle, sizeof BuiltinTitle, BUILTIN_TITLE_TEXT);
-    SelfRemoval = 0;
 }
 
 // The system dialog class, as FindWindowA takes it: the atom 0x8002 ("#32770").

@@ -6,8 +6,6 @@
 
 // The only title this program accepts: a disc's SETUP.INI must carry it as GameTitle.
 extern char BuiltinTitle[32];
-// /d: the program deletes itself once it has ended.
-extern int SelfRemoval;
 
 // Start-up's values as at start: the built-in title, no /d.
 void ResetStartupState();

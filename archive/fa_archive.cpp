@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "archive/lz_decode.h"
-#include "archive/update_stage.h"
 #include "common/disk_space.h"
 #include "common/errors.h"
 #include "common/state.h"
@@ -15,13 +14,6 @@
 
 FaArchive* CurrentArchive;
 const BYTE* CurrentArchiveImage;
-
-void ResetArchiveState()
-{
-    CurrentArchive = NULL;
-    CurrentArchiveImage = NULL;
-    ResetUpdateState();
-}
 
 // The largest directory a 32-bit size can describe beside its header.
 static const DWORD kFaMaxEntries = (0xFFFFFFFFu - kFaHeaderSize) / kFaEntrySize;

@@ -2,8 +2,6 @@
 
 #include "common/state.h"
 
-void (*FaultWatch)(const char* key, int fault, const char* text);
-
 int ShowConfigError(const char* text)
 {
     return MessageBoxA(SetupWindow, text, "INSTCMMN", MB_OK | MB_ICONERROR);

@@ -17,13 +17,8 @@ enum ConfigFault {
     kFaultMissingItem,  // an item of an installation type that is not on the disc
 };
 
-// The publisher's disc check (setupcheck) takes the faults of SETUP.INI itself, to report every
-// one of them at once: while FaultWatch is set, a fault goes there with the key it is about, its
-// kind and the text of the box the player would see, and no box is shown. setup.exe leaves it
-// null.
-extern void (*FaultWatch)(const char* key, int fault, const char* text);
-
-// A fault of SETUP.INI about key: shown in the player's box (ShowConfigError for the loader's,
+// A fault of SETUP.INI about key (FaultWatch, common/state.h, is the disc check's): shown in the
+// player's box (ShowConfigError for the loader's,
 // ShowSetupError for the item checks), and 0, the caller stops there; with FaultWatch set it
 // goes there instead, and 1: the caller goes on where the rest can still be checked.
 int ReportConfigFault(const char* key, int fault, const char* text);

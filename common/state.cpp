@@ -1,7 +1,6 @@
 #include "common/state.h"
 
 #include "common/disk_space.h"
-#include "common/errors.h"
 #include "common/removal.h"
 #include "common/text.h"
 
@@ -13,6 +12,7 @@ int AutoMode;
 int InstallType;
 char DestinationBase[MAX_PATH];
 char LocalAppDataPath[MAX_PATH];
+void (*FaultWatch)(const char* key, int fault, const char* text);
 
 void InitProcessState()
 {

@@ -25,6 +25,12 @@ extern char DestinationBase[MAX_PATH];
 // The user's local application-data folder, empty when it cannot be had.
 extern char LocalAppDataPath[MAX_PATH];
 
+// The publisher's disc check (setupcheck) takes the faults of SETUP.INI itself, to report every
+// one of them at once: while FaultWatch is set, a fault goes there with the key it is about, its
+// kind (ConfigFault, common/errors.h) and the text of the box the player would see, and no box is
+// shown. setup.exe leaves it null.
+extern void (*FaultWatch)(const char* key, int fault, const char* text);
+
 // Puts the shared process-wide values (and the helpers' own, such as the looked-up free-space
 // call) back to their start-up values. ResetProgramState (app/) calls it with every layer's
 // reset.

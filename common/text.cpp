@@ -49,3 +49,10 @@ int FormatText(char* dst, size_t capacity, const char* format, ...)
     va_end(args);
     return whole;
 }
+
+BSTR AllocWideString(const char* text)
+{
+    WCHAR wide[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, MAX_PATH) == 0) return NULL;
+    return SysAllocString(wide);
+}

@@ -5,6 +5,8 @@
 #include <stdarg.h>
 #include <stddef.h>
 
+#include "platform/win32.h"
+
 // Copies src into dst (capacity bytes). Returns 1 when the whole text fit; otherwise writes as
 // much as fits without splitting a double-byte character, and returns 0.
 int CopyText(char* dst, size_t capacity, const char* src);
@@ -18,3 +20,7 @@ int FormatTextList(char* dst, size_t capacity, const char* format, va_list args)
 // Length of the longest prefix of text, at most limit bytes, that ends on a character boundary
 // of code page 932.
 size_t CharBoundary(const char* text, size_t limit);
+
+// An ANSI text as a COM string (converted with the ANSI code page), for the COM calls that take
+// one; null when it cannot be converted or allocated. The caller frees it with SysFreeString.
+BSTR AllocWideString(const char* text);

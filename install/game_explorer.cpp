@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/game_lookup.h"
@@ -26,13 +27,6 @@ int GuidIsNull(const GUID* guid)
     for (int i = 0; i < 16; ++i)
         if (bytes[i] != 0) return 0;
     return 1;
-}
-
-BSTR AllocWideString(const char* text)
-{
-    WCHAR wide[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, MAX_PATH) == 0) return NULL;
-    return SysAllocString(wide);
 }
 
 // Each Game Explorer operation asks for the multithreaded apartment. On the main thread, which

@@ -16,10 +16,6 @@ extern int GameRegistrationMade;
 // 1 when the GUID is all zero (no registration).
 int GuidIsNull(const GUID* guid);
 
-// An ANSI text as a COM string (converted with the ANSI code page); null when it cannot be
-// converted or allocated. The caller frees it with SysFreeString.
-BSTR AllocWideString(const char* text);
-
 // 1 when the Game Explorer object can be created on this system, else 0.
 int ProbeGameExplorer();
 

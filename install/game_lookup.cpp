@@ -2,13 +2,10 @@
 
 #include <stdarg.h>
 
-#include "install/game_explorer.h"
-#include "install/install_log.h"
+#include "common/guid_text.h"
+#include "common/text.h"
 
-enum {
-    kGuidTextLength = 38,   // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
-    kDebugLineSize = 1024,  // wsprintfW never writes more
-};
+enum { kDebugLineSize = 1024 };  // wsprintfW never writes more
 
 static void DebugLine(const WCHAR* format, ...)
 {

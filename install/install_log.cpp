@@ -3,12 +3,13 @@
 #include <string.h>
 
 #include "common/files.h"
+#include "common/guid_text.h"
 #include "common/paths.h"
 #include "common/state.h"
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "install/install_log_entries.h"
-#include "install/play_task.h"
+#include "install/play_task_folder.h"
 
 enum {
     kReservedEntries = 256,          // kept free of the copy's files for the later stages' notes
@@ -108,7 +109,7 @@ int PlayTaskPathTrusted(const char* path)
         return 1;
     char folder[MAX_PATH];
     for (int i = 0; i < TrustedRegistrationCount; ++i) {
-        char text[40];
+        char text[kGuidTextLength + 1];
         if (GuidText(text, sizeof text, &TrustedRegistrations[i]) &&
             FormatText(folder, sizeof folder, "%s\\%s", GameExplorerFolder, text) && AtOrBelow(path, folder))
             return 1;

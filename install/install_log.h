@@ -115,13 +115,6 @@ void ForgetLoggedFile(const char* relative);
 int LogMadeFolder(const char* relative);
 int LogOuterFoldersMade();
 
-// The braced upper-case text of a GUID, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, as the log's file and
-// Game Explorer's folders name a registration. 1, or 0 when size is less than 39 bytes.
-int GuidText(char* text, size_t size, const GUID* guid);
-// The GUID of such a text, in either letter case. A text not in that form gives 0 and leaves
-// guid as it was, so that a malformed one cannot become a registration to remove later.
-int ParseGuidText(const char* text, GUID* guid);
-
 // The log's file: the uninstaller's path with its extension replaced by ".LOG" (or ".LOG"
 // appended), into path (MAX_PATH bytes). 1, or 0 when it does not fit.
 int InstallLogPathFor(char* path, const char* uninstaller);

@@ -8,17 +8,8 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/install_log.h"
+#include "install/play_task_folder.h"
 #include "install/shortcuts.h"
-
-const char GameExplorerFolder[] = "Microsoft\\Windows\\GameExplorer";
-const char PlayTaskLink[] = "PlayTasks\\0\\Play.lnk";
-
-int BuildPlayTaskFolder(char* folder, const char* base, const GUID* guid)
-{
-    char text[40];
-    return GuidText(text, sizeof text, guid) && CopyText(folder, MAX_PATH, base) && AppendPath(folder, GameExplorerFolder) &&
-           AppendPath(folder, text);
-}
 
 // Notes in the log the folders of folder (a path ending in a backslash) below its first base
 // bytes that are not there yet, outermost first: the ones CreateDirectoryChain is about to make.

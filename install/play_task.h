@@ -8,13 +8,3 @@
 // stood there before, which a rollback gives back. Without the folder (or with paths that do not
 // fit whole) there is no play task.
 void CreatePlayTask(HWND dialog, const GUID* guid);
-
-// Game Explorer's folder of play tasks below the local application data, one folder for each
-// registration below it.
-extern const char GameExplorerFolder[];
-// The play task's link below its registration's folder.
-extern const char PlayTaskLink[];
-
-// The folder of the registration guid's play task: base (the local application data) joined with
-// GameExplorerFolder and the braced GUID. 0 when it does not fit.
-int BuildPlayTaskFolder(char* folder, const char* base, const GUID* guid);

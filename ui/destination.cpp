@@ -8,7 +8,6 @@
 #include "common/text.h"
 #include "config/setup_config.h"
 #include "res/resource.h"
-#include "ui/setup_dialog.h"
 
 char DefaultDestination[MAX_PATH];
 
@@ -48,7 +47,6 @@ void FreeShellIdList(LPITEMIDLIST idList)
 
 void BrowseForDestination(HWND window)
 {
-    if (WizardPage != kDestinationPage) return;
     char folder[MAX_PATH];
     folder[0] = '\0';
     BROWSEINFOA browse;

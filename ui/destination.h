@@ -10,8 +10,8 @@ extern char DefaultDestination[MAX_PATH];
 // root of the Windows drive; the drive root when that folder does not exist.
 void GetDefaultDestination();
 
-// The 参照 button: on the destination page only, the shell's folder browser; a folder picked
-// becomes the edit's text. Cancelling it changes nothing.
+// The 参照 button (the dialog takes it on the destination page only): the shell's folder browser;
+// a folder picked becomes the edit's text. Cancelling it changes nothing.
 void BrowseForDestination(HWND window);
 
 // Frees an id list of the shell through the shell's allocator; nothing when there is none.

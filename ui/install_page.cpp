@@ -6,7 +6,7 @@
 #include "config/setup_config.h"
 #include "install/installation.h"
 #include "res/resource.h"
-#include "ui/setup_dialog.h"
+#include "ui/page_controls.h"
 
 static void ShowCursorOf(LPCSTR cursor) { SetCursor(LoadCursorA(NULL, cursor)); }
 

@@ -6,7 +6,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "install/game_explorer.h"
-#include "install/play_task.h"
+#include "install/play_task_folder.h"
 #include "install/shortcuts.h"
 #include "uninst/uninstall_parts.h"
 

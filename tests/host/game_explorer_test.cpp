@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/guid_text.h"
 #include "install/game_lookup.h"
 #include "install/install_log.h"
 #include "install/play_task.h"

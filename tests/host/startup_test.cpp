@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/finish.h"
 #include "app/startup.h"
 #include "builtin_title.h"
 #include "common/state.h"

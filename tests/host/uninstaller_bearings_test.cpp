@@ -6,6 +6,7 @@
 #include "uninst/uninstaller.h"
 
 #include "builtin_title.h"
+#include "common/guid_text.h"
 #include "install/game_explorer.h"
 #include "install/install_log.h"
 #include "installed_game.h"
