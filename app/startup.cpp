@@ -14,6 +14,7 @@
 #include "config/install_dir.h"
 #include "config/setup_config.h"
 #include "install/game_explorer.h"
+#include "install/registry_records.h"
 #include "ui/install_sizes.h"
 #include "ui/setup_dialog.h"
 
@@ -108,7 +109,8 @@ int FindSetupMedium()
 static int ReadInstallPath(char* path)
 {
     char key[kTextSize];
-    return BuildInstallRecordKey(key, sizeof key) && ReadRegistryText(HKEY_CURRENT_USER, key, "InstPath", path, MAX_PATH, kAnyType);
+    return BuildInstallRecordKey(key, sizeof key) &&
+           ReadRegistryText(HKEY_CURRENT_USER, key, InstPathValue, path, MAX_PATH, kAnyType);
 }
 
 // A record whose game program is not there (the player deleted the folder, or the path and the

@@ -23,20 +23,21 @@ const BYTE kNoFolder = kLogFolders;
 // The folders above the installation folder the uninstaller leaves to its removal script, which
 // takes those the installation's uninstall entry counts (a log's word is not enough there).
 static const LogKindRow kLogKinds[] = {
-    // kind                      tag                        folder            setup's undo            uninstaller's undo        form               names
-    {kLogFolderMade,             "Folder",                  kLogInstallDir,   kActionRemoveFolder,      kActionRemoveFolder,      kFormPathOrFolder, 'd'},
-    {kLogFileMade,               "File",                    kLogInstallDir,   kActionRemoveFile,        kActionRemoveFile,        kFormPath,         'f'},
-    {kLogFileOverwritten,        "OverwrittenFile",         kLogInstallDir,   kActionKeep,              kActionRemoveFile,        kFormPath,         'f'},
-    {kLogOuterFolderMade,        "OuterFolder",             kLogInstallDir,   kActionRemoveOuterFolder, kActionKeep,              kFormLevel,        'l'},
-    {kLogStartMenuFolderMade,    "StartMenuFolder",         kLogStartMenu,    kActionRemoveFolder,      kActionRemoveFolder,      kFormFolder,       'd'},
-    {kLogShortcutMade,           "Shortcut",                kLogStartMenu,    kActionRemoveFile,        kActionRemoveFile,        kFormPath,         'f'},
-    {kLogShortcutOverwritten,    "OverwrittenShortcut",     kLogStartMenu,    kActionKeep,              kActionRemoveFile,        kFormPath,         'f'},
-    {kLogGameRegistered,         "Game",                    kNoFolder,        kActionRemoveRegistration, kActionRemoveRegistration, kFormGuid,       'g'},
-    {kLogPlayTaskFolderMade,     "PlayTaskFolder",          kLogLocalAppData, kActionRemoveFolder,      kActionRemoveFolder,      kFormPlayTask,     'd'},
-    {kLogPlayTaskLinkMade,       "PlayTaskLink",            kLogLocalAppData, kActionRemoveFile,        kActionRemoveFile,        kFormPlayTask,     'f'},
-    {kLogPlayTaskLinkOverwritten, "OverwrittenPlayTaskLink", kLogLocalAppData, kActionPutBackLink,      kActionRemoveFile,        kFormPlayTask,     'f'},
-    {kLogRegistryKeyMade,        "",                        kNoFolder,        kActionDeleteKey,         kActionKeep,              kFormNone,         'r'},
-    {kLogRegistryValue,          "",                        kNoFolder,        kActionRestoreValue,      kActionKeep,              kFormNone,         'r'},
+    // kind, tag, folder, the setup's undo, the uninstaller's undo, form, what it names
+    {kLogFolderMade, "Folder", kLogInstallDir, kActionRemoveFolder, kActionRemoveFolder, kFormPathOrFolder, 'd'},
+    {kLogFileMade, "File", kLogInstallDir, kActionRemoveFile, kActionRemoveFile, kFormPath, 'f'},
+    {kLogFileOverwritten, "OverwrittenFile", kLogInstallDir, kActionKeep, kActionRemoveFile, kFormPath, 'f'},
+    {kLogOuterFolderMade, "OuterFolder", kLogInstallDir, kActionRemoveOuterFolder, kActionKeep, kFormLevel, 'l'},
+    {kLogStartMenuFolderMade, "StartMenuFolder", kLogStartMenu, kActionRemoveFolder, kActionRemoveFolder, kFormFolder, 'd'},
+    {kLogShortcutMade, "Shortcut", kLogStartMenu, kActionRemoveFile, kActionRemoveFile, kFormPath, 'f'},
+    {kLogShortcutOverwritten, "OverwrittenShortcut", kLogStartMenu, kActionKeep, kActionRemoveFile, kFormPath, 'f'},
+    {kLogGameRegistered, "Game", kNoFolder, kActionRemoveRegistration, kActionRemoveRegistration, kFormGuid, 'g'},
+    {kLogPlayTaskFolderMade, "PlayTaskFolder", kLogLocalAppData, kActionRemoveFolder, kActionRemoveFolder, kFormPlayTask, 'd'},
+    {kLogPlayTaskLinkMade, "PlayTaskLink", kLogLocalAppData, kActionRemoveFile, kActionRemoveFile, kFormPlayTask, 'f'},
+    {kLogPlayTaskLinkOverwritten, "OverwrittenPlayTaskLink", kLogLocalAppData, kActionPutBackLink, kActionRemoveFile,
+     kFormPlayTask, 'f'},
+    {kLogRegistryKeyMade, "", kNoFolder, kActionDeleteKey, kActionKeep, kFormNone, 'r'},
+    {kLogRegistryValue, "", kNoFolder, kActionRestoreValue, kActionKeep, kFormNone, 'r'},
 };
 
 const LogKindRow* KindRow(BYTE kind)

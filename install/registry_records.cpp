@@ -16,10 +16,14 @@ const char UninstallKeys[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Unin
 const char RegistrationsValue[] = "GameExplorerInstances";
 const char DestinationFoldersValue[] = "DestinationFoldersMade";
 
+const char InstModeValue[] = "InstMode";
+const char InstPathValue[] = "InstPath";
+const char DataPathValue[] = "DataPath";
+const char GameGuidValue[] = "GUIDGameExplorerInstall";
+
 // The values of the install record, the only ones the uninstaller takes out of its key, in the
-// order it does: InstPath, which names the installation, last. One text of names, each ended by
-// a NUL, the last by two.
-static const char kInstallRecordValues[] = "GUIDGameExplorerInstall\0DataPath\0InstMode\0InstPath\0";
+// order it does: InstPath, which names the installation, last.
+static const char* const kInstallRecordValues[] = {GameGuidValue, DataPathValue, InstModeValue, InstPathValue};
 
 int BuildUninstallKey(char* key, size_t size)
 {
@@ -107,14 +111,14 @@ static int WriteInstallValues(const char* keyName, HKEY key)
     BYTE mode[4] = {static_cast<BYTE>(type), static_cast<BYTE>(type >> 8), static_cast<BYTE>(type >> 16),
                     static_cast<BYTE>(type >> 24)};
     char path[MAX_PATH];
-    if (!SetValue(root, keyName, key, "InstMode", REG_BINARY, mode, sizeof mode) || !BuildInstallDir(path) ||
-        !SetText(root, keyName, key, "InstPath", path))
+    if (!SetValue(root, keyName, key, InstModeValue, REG_BINARY, mode, sizeof mode) || !BuildInstallDir(path) ||
+        !SetText(root, keyName, key, InstPathValue, path))
         return 0;
     // The data folder is the local application-data folder, or else InstallDir, always with a
     // final backslash.
     if (LocalAppDataPath[0] != '\0' && !CopyText(path, MAX_PATH, LocalAppDataPath)) return 0;
-    if (!AppendPath(path, "") || !SetText(root, keyName, key, "DataPath", path)) return 0;
-    if (!GuidIsNull(&GameInstanceGuid) && !SetValue(root, keyName, key, "GUIDGameExplorerInstall", REG_BINARY,
+    if (!AppendPath(path, "") || !SetText(root, keyName, key, DataPathValue, path)) return 0;
+    if (!GuidIsNull(&GameInstanceGuid) && !SetValue(root, keyName, key, GameGuidValue, REG_BINARY,
                                                     &GameInstanceGuid, sizeof GameInstanceGuid))
         return 0;
     return RegFlushKey(key) == ERROR_SUCCESS;
@@ -281,7 +285,8 @@ int RemoveInstallRecord(const char* keyName)
     // Up to the first that cannot go: the record then still names the installation, and a second
     // run of the uninstaller knows it for its own.
     int removed = 1;
-    for (const char* name = kInstallRecordValues; removed && *name != '\0'; name += strlen(name) + 1) {
+    for (const char* name : kInstallRecordValues) {
+        if (!removed) break;
         LONG result = RegDeleteValueA(key, name);
         removed = result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
     }

@@ -7,6 +7,14 @@
 
 #include "platform/win32.h"
 
+// The install record's values, by name: the installation type, the installation folder (start-up
+// and the uninstaller read it back to know the installation), the data folder, the Game Explorer
+// GUID.
+extern const char InstModeValue[];
+extern const char InstPathValue[];
+extern const char DataPathValue[];
+extern const char GameGuidValue[];
+
 // Writes the install record "Software\<CompanyName>\<GameDir>": InstMode, InstPath, DataPath and,
 // when the game is registered with Game Explorer, GUIDGameExplorerInstall; then flushes it.
 // 1 when everything was written, 0 at the first failure.

@@ -159,7 +159,7 @@ static void NameInstallRoot()
 static int RecordNamesThisFolder(const char* key)
 {
     char path[MAX_PATH];
-    return ReadRegistryText(HKEY_CURRENT_USER, key, "InstPath", path, sizeof path, kAnyType) && SamePath(path, InstallFolder);
+    return ReadRegistryText(HKEY_CURRENT_USER, key, InstPathValue, path, sizeof path, kAnyType) && SamePath(path, InstallFolder);
 }
 
 // One company's keys below HKCU\Software: the game whose InstPath names this folder.
