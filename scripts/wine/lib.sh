@@ -7,6 +7,14 @@
 #   wine_make_prefix DIR [LOCALE] a new 32-bit prefix with drive Q: reported as a CD-ROM (and P:
 #                                 too when WINE_SECOND_CDROM=p is set), made in the Japanese
 #                                 locale or in LOCALE (en_US.UTF-8: a system set to English)
+#                                 and with the profile's folders plain folders (wine_unlink_home)
+#   wine_unlink_home PREFIX       the profile's folders that Wine links to the Unix home folder
+#                                 (Desktop, Documents, ...) replaced by empty plain folders
+#   wine_links_out PREFIX [FOLDER...]
+#                                 the links of the prefix that lead out of it (and out of the
+#                                 FOLDERs the run owns), one a line; nothing when there are none
+#   wine_check_links PREFIX [FOLDER...]
+#                                 fails with a message naming them when wine_links_out finds any
 #   wine_copy_prefix FROM TO      a fresh copy of a template prefix (its programs and libraries
 #                                 hard-linked, the rest copied)
 #   wine_template_changed DIR     the files of a template prefix written since it was made
@@ -108,7 +116,60 @@ wine_make_prefix() { # dir, locale
   WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
     /d 1024x768 /f >/dev/null 2>&1 || { echo "cannot set up the virtual desktop" >&2; return 1; }
   WINEPREFIX=$prefix wineserver -w
+  wine_unlink_home "$prefix" || return 1
+  wine_check_links "$prefix" "$prefix" || return 1
   touch "$prefix/.template-made"
+}
+
+# A prefix made the default way links the profile's Desktop, Documents, Downloads, Music,
+# Pictures, Videos and Templates to the Unix home folder, so that a program that deletes there (a
+# rollback, an uninstaller, a probe) deletes the files of whoever runs Wine. Each link of drive C:
+# that leads out of the prefix becomes an empty plain folder. Wine makes those links again when
+# it updates a prefix (after an upgrade of Wine, moving a non-empty folder aside): "disable" in
+# .update-timestamp keeps it from updating this one.
+wine_unlink_home() { # prefix
+  local prefix link
+  prefix=$(realpath -m "$1")
+  while IFS= read -r link; do
+    link=${link% -> *}
+    case $link in "$prefix"/drive_c/*) ;; *) continue ;; esac
+    rm -f "$link" && mkdir "$link" || { echo "cannot replace the link $link by a folder" >&2; return 1; }
+  done < <(wine_links_out "$prefix")
+  echo disable >"$prefix/.update-timestamp"
+}
+
+# The links in a prefix, and in the folders a run owns (a case's folder with its CD-ROM drives),
+# that lead out of them all, each as "LINK -> TARGET" (the target as it resolves, through every
+# link on the way). A link that stays within the prefix or one of those folders is fine: drive
+# c:, a CD-ROM drive on the case's disc. The drives of dosdevices are held to the same rule but
+# for two kinds that Wine makes in every prefix: z:, the Linux root, through which the programs
+# are handed the harness's own files (the robot, its script and transcript), and the serial and
+# parallel ports (com1 -> /dev/ttyS0), devices and no files. Any other drive (d: -> the home
+# folder) leads out.
+wine_links_out() { # prefix, folders the run owns...
+  local prefix owned=() link target where ok
+  prefix=$(realpath -m "$1"); shift
+  for where in "$prefix" "$@"; do owned+=("$(realpath -m "$where")"); done
+  while IFS= read -r -d '' link; do
+    target=$(realpath -m "$link")
+    case $link in
+      "$prefix"/dosdevices/z:) [ "$target" = / ] && continue ;;
+      "$prefix"/dosdevices/*) case $target in /dev/*) continue ;; esac ;;
+    esac
+    ok=0
+    for where in "${owned[@]}"; do
+      case $target/ in "$where"/*) ok=1; break ;; esac
+    done
+    [ "$ok" = 1 ] || printf '%s -> %s\n' "$link" "$target"
+  done < <(find "${owned[@]}" -type l -print0 2>/dev/null) | sort -u
+}
+
+wine_check_links() { # prefix, folders the run owns...
+  local out; out=$(wine_links_out "$@")
+  [ -z "$out" ] && return 0
+  echo "the prefix $1 holds links that lead out of it (a program that deletes there would delete outside):" >&2
+  printf '%s\n' "$out" | head -n 20 | sed 's/^/  /' >&2
+  return 1
 }
 
 # Most of a prefix's 590 MB are the programs and libraries of the Windows folder, which Wine only

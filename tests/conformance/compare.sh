@@ -20,6 +20,8 @@ wine_env
 
 "$host_probe" >"$out/winsim.txt" 2>"$out/winsim.err"; host_rc=$?
 wine_copy_prefix "$work/template" "$out/prefix"
+# The probe's file cases delete what they made: in a prefix with no link out of it.
+wine_check_links "$out/prefix" || { echo "FAILED: not run in a prefix with links out of it"; exit 1; }
 # The dialog cases need an X server: Wine makes no window without one. A private one, as each
 # end-to-end case has.
 unset DISPLAY

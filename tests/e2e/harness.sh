@@ -161,6 +161,9 @@ run_case() {
   wine_copy_prefix "$from" "$dir/prefix"
   wine_set_cdrom "$dir/prefix" "$dir/cdrom-p" p
   wine_set_cdrom "$dir/prefix" "$dir/cdrom-q" q
+  # The programs delete (a rollback, the uninstaller): never where a link would take them out of
+  # the case's folder, to the home folder.
+  wine_check_links "$dir/prefix" "$dir" || { echo "FAILED: $name: not run in a prefix with links out of it"; exit 1; }
   mkdir -p "$dir/prefix/drive_c/setup"
   cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
 
@@ -190,6 +193,8 @@ run_case() {
   local robot_rc=$?
   wine_stop "$dir/prefix"
   wine_stop_xvfb
+  # Nor may a run leave one (Wine making the profile's links again).
+  wine_check_links "$dir/prefix" "$dir" || { echo "FAILED: $name: the run left links out of the prefix"; return 1; }
   # The copy shares the template's programs and libraries: a case that wrote into one would
   # change every later case.
   local changed; changed=$(wine_template_changed "$from")
