@@ -200,6 +200,8 @@ std::string WithoutProfile(std::string line)
     return line;
 }
 
+void Settle(HWND window);
+
 class Robot {
 public:
     explicit Robot(const wchar_t* transcriptPath) : transcript_(transcriptPath, std::ios::binary) {}
@@ -325,11 +327,19 @@ private:
 
     // Presses a button of a box the script answers, and waits until the box has gone, so that
     // the next command finds the window under it rather than the box of the same caption.
+    // What the answer leads to runs in the box's thread once the box has gone: until that thread
+    // asks for messages again (Settle on a window of it that is left; none when it ends).
     bool Answer(HWND box, int id)
     {
+        DWORD thread = GetWindowThreadProcessId(box, nullptr);
         Press(box, id);
         for (int waited = 0; waited < 100 && IsWindow(box) && IsWindowVisible(box); ++waited) Pump(100);
         if (IsWindow(box) && IsWindowVisible(box)) return Fail("the box is still open 10 s after the answer");
+        for (HWND window : TopLevelWindows())
+            if (window != box && IsWindowVisible(window) && GetWindowThreadProcessId(window, nullptr) == thread) {
+                Settle(window);
+                break;
+            }
         if (current_ == box) current_ = nullptr;
         return true;
     }
@@ -643,15 +653,28 @@ HWND Robot::Control(const std::string& id)
     return GetDlgItem(current_, std::atoi(id.c_str()));
 }
 
-// Waits until the program's thread has taken what was posted to window: a thread takes sent
-// messages before posted ones, so the first WM_NULL comes back before the posted message is
-// handled, the second once the thread asks for messages again: after it, or from the loop of a
-// box the posted message opened.
+// Waits until the thread of window has handled the input just given to it (a key in its queue,
+// a message posted to it) and asks for messages again, or has opened a box whose loop does.
+// A sent message is no probe of that under Wine: the thread answers it whenever it waits in a
+// call of its own (a message sent to another thread, as a focus change or a COM call makes),
+// in the middle of handling the key; nor is WaitForInputIdle, which returns at once once the
+// program has been idle a first time. But a thread paints only when nothing else waits for it,
+// neither sent nor posted messages nor input: the window is invalidated (no background erased,
+// so nothing changes on the screen) and the robot waits until it has been painted. A thread that
+// takes no message for five seconds (a long action with no message loop: a copy) is busy with
+// what it was given.
 void Settle(HWND window)
 {
-    for (int i = 0; i < 2; ++i) {
+    if (!IsWindow(window)) return;
+    if (!IsWindowVisible(window)) {   // a hidden window is never painted: the thread's loop answers
         DWORD_PTR ignored;
-        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        for (int i = 0; i < 2; ++i) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        return;
+    }
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+        if (!IsWindow(window) || !GetUpdateRect(window, nullptr, FALSE) || IsHungAppWindow(window)) return;
+        Sleep(10);
     }
 }
 
@@ -1167,8 +1190,7 @@ bool Robot::Execute(const std::string& raw)
         Write("click " + arg(1));
         // Posted, not sent: the click may open a modal box, and the robot must stay free to
         // answer it. BM_CLICK also toggles check boxes and radio buttons as a mouse click does.
-        // A check box always changes its state: until it has, the click is not taken yet (the
-        // messages Settle sends can come before the posted click on a busy machine).
+        // A check box always changes its state: until it has, the click is not taken yet.
         LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
         bool toggles = type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE;
         DWORD_PTR before = 0, now = 0;
