@@ -139,6 +139,17 @@ locale_generated() { # name, as en_US.UTF-8 (locale -a writes en_US.utf8)
     grep -x "$(printf '%s' "$1" | tr 'A-Z' 'a-z' | sed "$normal")" >/dev/null
 }
 
+# A case's folder keeps what shows how the run went (transcript, screenshots, the prefix with what
+# the programs wrote) but not the bulk of a large copy: install-large-copy's film is 8 GiB of
+# zeros on its disc and again in the installation. Each file over 64 MiB goes;
+# removed-large-files.txt in the folder names it with its size.
+drop_large_files() { # case folder
+  local dir=$1
+  find "$dir" -type f -size +64M -printf '%s %P\n' >"$dir/removed-large-files.txt"
+  find "$dir" -type f -size +64M -delete
+  [ -s "$dir/removed-large-files.txt" ] || rm -f "$dir/removed-large-files.txt"
+}
+
 run_case() {
   local file=$1 name; name=$(basename "$file" .case)
   need_wine
@@ -208,8 +219,10 @@ run_case() {
   if [ "$robot_rc" -eq 0 ] && cmp -s "$dir/expected.txt" "$dir/transcript.txt"; then
     echo "passed: $name"
     rm -rf "$dir/prefix"   # the copy is large; the transcript and screenshots stay
+    drop_large_files "$dir"
     return 0
   fi
+  drop_large_files "$dir"
   echo "FAILED: $name (robot exit code $robot_rc; files in $dir)"
   echo "--- expected"; cat "$dir/expected.txt"
   echo "--- transcript"; cat "$dir/transcript.txt"
