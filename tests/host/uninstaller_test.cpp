@@ -38,7 +38,7 @@ protected:
         return winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey) ||
                winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
     }
-    static std::string Script() { return winsim::ReadHostFile(winsim::HostPathOf(kRemovalScript)); }
+    static std::string Script() { return winsim::ReadHostFile(winsim::HostPathOf(RemovalScript())); }
 };
 
 TEST_F(UninstallerTest, YesRemovesWhatTheInstallationMadeAndKeepsWhatCameAfter)
@@ -72,10 +72,33 @@ TEST_F(UninstallerTest, YesRemovesWhatTheInstallationMadeAndKeepsWhatCameAfter)
               "del \"C:\\WINDOWS\\DELUNI.BAT\"\r\n");
     ASSERT_EQ(winsim::Processes().back().commandLine, "\"C:\\WINDOWS\\DELUNI.BAT\"");
     EXPECT_EQ(winsim::Processes().back().showWindow, SW_HIDE);
+    // In a console nobody sees: it prints nothing on the terminal that started the uninstaller,
+    // and goes on when that terminal closes.
+    EXPECT_EQ(winsim::Processes().back().creationFlags,
+              static_cast<DWORD>(CREATE_SUSPENDED | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW));
     RunRemovalScript();
     EXPECT_EQ(Tree(kInstallDir), (Lines{"SAVE\\", "SAVE\\SLOT1.DAT", "STARTED.TXT"}));
     EXPECT_EQ(winsim::OpenHandles(), 0);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
+}
+
+// Another uninstaller's script still runs (DELUNI.BAT, DELUNI2.BAT: two games uninstalled at
+// once): this run writes one of its own beside them and leaves theirs as they are, and its own
+// removes only itself.
+TEST_F(UninstallerTest, AnotherRunsScriptStandingThisRunWritesItsOwn)
+{
+    const std::string others[] = {"C:\\WINDOWS\\DELUNI.BAT", "C:\\WINDOWS\\DELUNI2.BAT"};
+    for (const std::string& other : others) WriteFile(winsim::HostPathOf(other), "del \"C:\\Other\\UNINST.EXE\"\r\n");
+    ASSERT_EQ(Install(), 0);
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    ASSERT_EQ(winsim::Processes().back().commandLine, "\"C:\\WINDOWS\\DELUNI3.BAT\"");
+    EXPECT_NE(Script().find("del \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.EXE\"\r\n"),
+              std::string::npos);
+    RunRemovalScript();
+    EXPECT_FALSE(Exists(kCompanyDir));
+    EXPECT_FALSE(Exists("C:\\WINDOWS\\DELUNI3.BAT"));
+    for (const std::string& other : others)
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(other)), "del \"C:\\Other\\UNINST.EXE\"\r\n") << other;
 }
 
 // What stands around the installation, and what is left of it all after the script.
