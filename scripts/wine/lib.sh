@@ -31,6 +31,9 @@
 #   wine_reg_query KEY            the key with its values and subkeys, as `wine reg query` shows them
 #   wine_programs_list            Wine's programs list, as `wine uninstaller --list` prints it
 #   wine_debug_output LOG         the debugger output (OutputDebugString) found in a run's stderr
+#   wine_terminal STAY PROGRAM [ARGUMENTS...]
+#                                 the program run from a terminal of its own that closes STAY
+#                                 seconds after it returned; its exit code and what was printed
 #   wine_run_robot ROBOT SCRIPT TRANSCRIPT REQUESTS SHOTS
 #                                 run the robot in WINEPREFIX and answer its requests until it
 #                                 ends; returns the robot's exit code. A caller that lets the
@@ -294,6 +297,11 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
           else
             answer="failed: $(head -c 300 "$req.log")"
           fi ;;
+        terminal)   # "T", then the program and each argument on a line of its own
+          local words=()
+          mapfile -t words < <(tail -n +2 "$req")
+          wine_terminal "${arg:-0}" "${words[@]}" >"${req%.req}.out" 2>"$req.log" ||
+            answer="failed: $(head -c 300 "$req.log")" ;;
         reg-query) wine_reg_query "$arg" >"${req%.req}.out" ;;
         programs-list) wine_programs_list >"${req%.req}.out" ;;
         debug-output) wine_debug_output "$requests/stderr.log" >"${req%.req}.out" ;;
@@ -304,6 +312,26 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
     done
     sleep 0.1
   done
+}
+
+# Runs a Windows program from a terminal of its own, as a player types it into one: a pseudo-
+# terminal (util-linux script) whose shell runs wine, waits for the program, stays open STAY
+# seconds more and closes, which hangs up what is left in the terminal's session (what the
+# program started and did not set apart). Writes "exit N", then each line the terminal showed
+# until it closed (its control sequences and CRs taken out) as "printed: LINE", or "printed
+# nothing".
+wine_terminal() { # seconds the terminal stays open after the program returned, program, arguments
+  local stay=$1; shift
+  local shown rc
+  shown=$(mktemp) rc=$(mktemp)
+  SHELL=/bin/bash script -qfc "$(printf '%q ' wine "$@"); echo \$? >$(printf '%q' "$rc"); sleep $stay" \
+    /dev/null >"$shown" 2>&1 </dev/null
+  echo "exit $(cat "$rc")"
+  local lines
+  lines=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$shown" | tr -d '\r' |
+    iconv -f UTF-8 -t UTF-8 -c | grep -v '^[[:space:]]*$' | sed 's/^/printed: /')
+  printf '%s\n' "${lines:-printed nothing}"
+  rm -f "$shown" "$rc"
 }
 
 # A registry key with its values and subkeys as `wine reg query` shows them, in UTF-8 (reg.exe

@@ -1091,6 +1091,16 @@ bool Robot::Execute(const std::string& raw)
     const std::string& verb = w[0];
     auto arg = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
 
+    if (verb == "terminal") {   // terminal T PROGRAM ARGS: typed into a terminal of the harness's
+        if (w.size() < 3) return Fail("terminal: no program");
+        std::string request = "terminal " + std::to_string(Seconds(w, 1, 0)), written = "terminal " + arg(1);
+        for (size_t i = 2; i < w.size(); ++i) {
+            request += "\n" + w[i];
+            written += i == 2 ? " \"" + w[i] + "\"" : " " + w[i];
+        }
+        Write(written);
+        return Request(request);
+    }
     if (verb == "run") return Run(line.substr(line.find("run") + 3), true);
     if (verb == "start") return Run(line.substr(line.find("start") + 5), false);
     if (verb == "wait-exit") return WaitExit(Seconds(w, 1, 30));
