@@ -46,14 +46,17 @@ void ResetUninstallerState()
 
 static const char* Title() { return SetupConfig.GameTitle[0] != '\0' ? SetupConfig.GameTitle : BUILTIN_TITLE_TEXT; }
 
-// A box of the uninstaller, its text formatted with the title and detail; 0 with /a.
+// A box of the uninstaller, its text formatted with the title and detail; 0 with /a. Task-modal:
+// this program has no window of its own to disable, but Wine activates a plain box while setting
+// it up, before it is the foreground window, and so draws its caption inactive for good; a
+// task-modal one it makes the foreground window first.
 static int Say(const char* format, const char* detail, UINT style)
 {
     if (AutoMode) return 0;
     FormatText(WindowCaption, sizeof WindowCaption, "%s アンインストール", Title());
     char text[kTextSize];
     FormatText(text, sizeof text, format, Title(), detail);
-    return MessageBoxA(NULL, text, WindowCaption, style);
+    return MessageBoxA(NULL, text, WindowCaption, style | MB_TASKMODAL);
 }
 
 // Only "/a" is known; blanks, tabs and quotes between the words are passed over.

@@ -302,6 +302,12 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
           mapfile -t words < <(tail -n +2 "$req")
           wine_terminal "${arg:-0}" "${words[@]}" >"${req%.req}.out" 2>"$req.log" ||
             answer="failed: $(head -c 300 "$req.log")" ;;
+        mean)   # "SHOT X Y W H": the mean colour of the screenshot in that rectangle, "R G B"
+          local shot x y w h
+          read -r shot x y w h <<<"$arg"
+          convert "$shots/$shot.png" -crop "${w}x${h}+${x}+${y}" +repage \
+            -format '%[fx:round(255*mean.r)] %[fx:round(255*mean.g)] %[fx:round(255*mean.b)]\n' info: \
+            >"${req%.req}.out" 2>"$req.log" || answer="failed: $(head -c 300 "$req.log")" ;;
         reg-query) wine_reg_query "$arg" >"${req%.req}.out" ;;
         programs-list) wine_programs_list >"${req%.req}.out" ;;
         debug-output) wine_debug_output "$requests/stderr.log" >"${req%.req}.out" ;;

@@ -47,8 +47,9 @@ TEST_F(UninstallerTest, YesRemovesWhatTheInstallationMadeAndKeepsWhatCameAfter)
     EXPECT_EQ(Uninstall("", {IDYES, IDOK}), kUninstalled);
     EXPECT_EQ(BoxTexts(), (Lines{kQuestion, kDoneKeeping}));
     for (const winsim::MessageBoxRecord& box : winsim::MessageBoxes()) EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_YESNO));
-    EXPECT_EQ(winsim::MessageBoxes()[1].style, static_cast<UINT>(MB_OK));
+    // Task-modal: under Wine a plain box of a program without windows comes up inactive.
+    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_YESNO | MB_TASKMODAL));
+    EXPECT_EQ(winsim::MessageBoxes()[1].style, static_cast<UINT>(MB_OK | MB_TASKMODAL));
 
     // Left for the script: the running program's file and the log beside it.
     EXPECT_EQ(Tree(kInstallDir), (Lines{"SAVE\\", "SAVE\\SLOT1.DAT", "STARTED.TXT", "UNINST.EXE", "UNINST.LOG"}));
@@ -244,7 +245,7 @@ TEST_F(UninstallerTest, RefusesWhileTheGameRuns)
     EXPECT_EQ(Uninstall("", {IDOK}), kNothingRemoved);
     EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|「" BUILTIN_TITLE_TEXT "」が起動しています。\r\n"
                                                        u8"ゲームを終了してから、もう一度アンインストールして下さい。"});
-    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR | MB_TASKMODAL));
     EXPECT_EQ(Uninstall("/a", {}), kNothingRemoved) << "with /a, no box either";
     EXPECT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(Tree(kInstallDir), before);
@@ -413,7 +414,7 @@ TEST_P(UninstallFaultTest, SaysSoLosesNothingAndASecondRunFinishes)
     EXPECT_GT(winsim::CallCount(c.call), before) << c.call << " was never called";
     ASSERT_FALSE(winsim::MessageBoxes().empty());
     EXPECT_EQ(winsim::ToUtf8(winsim::MessageBoxes().back().text), c.box);
-    EXPECT_EQ(winsim::MessageBoxes().back().style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(winsim::MessageBoxes().back().style, static_cast<UINT>(MB_OK | MB_ICONERROR | MB_TASKMODAL));
     EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT"))), "saved");
     EXPECT_EQ(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), c.entryStays) << "the Programs list";
     EXPECT_TRUE(Exists(Installed("UNINST.LOG")));

@@ -361,7 +361,7 @@ private:
         Press(box, choice);
     }
 
-    bool Request(const std::string& text);
+    bool Request(const std::string& text, std::vector<std::string>* lines = nullptr);
     bool Run(const std::string& rest, bool tracked);
     bool Start(std::wstring commandLine, bool tracked);
     bool RunValue(const std::string& path, const std::string& name);
@@ -377,6 +377,7 @@ private:
     void RecordPage();
     void RecordOnScreen();
     bool PressKey(const std::string& name);
+    bool LookCaption(const std::string& shot);
     void PostCommand(int id);
     HWND ProgramDialog();
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
@@ -425,7 +426,8 @@ DWORD Seconds(const std::vector<std::string>& words, size_t index, DWORD fallbac
     return index < words.size() ? (DWORD)std::atoi(words[index].c_str()) : fallback;
 }
 
-bool Robot::Request(const std::string& text)
+// The harness's lines for the request go to the transcript, or into lines when given.
+bool Robot::Request(const std::string& text, std::vector<std::string>* lines)
 {
     char folder[MAX_PATH] = {};
     if (!GetEnvironmentVariableA("ROBOT_REQUESTS", folder, MAX_PATH))
@@ -446,7 +448,7 @@ bool Robot::Request(const std::string& text)
             // What the harness saw for the case (UTF-8 lines), such as a registry key's values.
             std::ifstream out(base + ".out", std::ios::binary);
             for (std::string line; std::getline(out, line);)
-                if (!line.empty()) Write(line);
+                if (!line.empty()) lines ? lines->push_back(line) : Write(line);
             return true;
         }
         Pump(100);
@@ -767,6 +769,38 @@ bool Robot::PressKey(const std::string& name)
     Write("key " + name);
     if (SendInput(2, input, sizeof(INPUT)) != 2) return Fail("key " + name + ": SendInput failed");
     Settle(window);
+    return true;
+}
+
+// Whether the screenshot shows the caption of the window (or the box left open) drawn as the
+// active window's: the mean colour of its left part, where the caption's colours run from one
+// end of their gradient towards the other, nearer to the active ones than to the inactive ones.
+bool Robot::LookCaption(const std::string& shot)
+{
+    if (!current_) return Fail("look-caption: no window");
+    TITLEBARINFO bar = {};
+    bar.cbSize = sizeof bar;
+    if (!GetTitleBarInfo(current_, &bar)) return Fail("look-caption: no caption");
+    RECT r = bar.rcTitleBar;
+    std::vector<std::string> answer;
+    if (!Request("mean " + shot + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                     std::to_string((r.right - r.left) * 3 / 5) + " " + std::to_string(r.bottom - r.top),
+                 &answer))
+        return false;
+    int seen[3] = {};
+    if (answer.empty() || sscanf(answer[0].c_str(), "%d %d %d", &seen[0], &seen[1], &seen[2]) != 3)
+        return Fail("look-caption: the harness gave no colour");
+    auto distance = [&](int from, int to) {
+        COLORREF a = GetSysColor(from), b = GetSysColor(to);
+        int mid[3] = {(GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
+                      (GetBValue(a) + GetBValue(b)) / 2};
+        int sum = 0;
+        for (int i = 0; i < 3; ++i) sum += (seen[i] - mid[i]) * (seen[i] - mid[i]);
+        return sum;
+    };
+    bool active = distance(COLOR_ACTIVECAPTION, COLOR_GRADIENTACTIVECAPTION) <
+                  distance(COLOR_INACTIVECAPTION, COLOR_GRADIENTINACTIVECAPTION);
+    Write("look-caption " + shot + ": " + (active ? "active" : "inactive"));
     return true;
 }
 
@@ -1165,6 +1199,7 @@ bool Robot::Execute(const std::string& raw)
         return Request("look " + arg(1) + " " + arg(2) + " " + std::to_string(r.left) + " " + std::to_string(r.top) +
                        " " + std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
     }
+    if (verb == "look-caption") return LookCaption(arg(1));
     if (verb == "wait-busy") {   // until the window's thread stops answering: a long action runs
         if (!current_) return Fail("wait-busy: no window");
         for (DWORD i = 0; i < Seconds(w, 1, 30) * 10; ++i) {
