@@ -658,13 +658,12 @@ HWND Robot::Control(const std::string& id)
 // Waits until the thread of window has handled the input just given to it (a key in its queue,
 // a message posted to it) and asks for messages again, or has opened a box whose loop does.
 // A sent message is no probe of that under Wine: the thread answers it whenever it waits in a
-// call of its own (a message sent to another thread, as a focus change or a COM call makes),
-// in the middle of handling the key; nor is WaitForInputIdle, which returns at once once the
-// program has been idle a first time. But a thread paints only when nothing else waits for it,
-// neither sent nor posted messages nor input: the window is invalidated (no background erased,
-// so nothing changes on the screen) and the robot waits until it has been painted. A thread that
-// takes no message for five seconds (a long action with no message loop: a copy) is busy with
-// what it was given.
+// call of its own (a message sent to another thread, a COM call), in the middle of handling the
+// key; nor is WaitForInputIdle, which returns at once once the program has been idle a first
+// time. But a thread paints only when nothing else waits for it, neither sent nor posted
+// messages nor input: the window is invalidated (no background erased, so nothing changes on the
+// screen) and the robot waits until it has been painted. A thread that takes no message for five
+// seconds (a long action with no message loop: a copy) is busy with what it was given.
 void Settle(HWND window)
 {
     if (!IsWindow(window)) return;
