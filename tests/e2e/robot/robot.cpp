@@ -313,10 +313,14 @@ private:
         return nullptr;
     }
 
+    // A window that has gone again before its class and caption could be read (shown for an
+    // instant while the program takes its windows down) is passed over: nothing to write down.
     void NoteWindow(HWND window)
     {
         seen_.insert(window);
-        Write("window class=" + Quote(ClassOf(window)) + " caption=" + Quote(WindowText(window)));
+        std::wstring cls = ClassOf(window), caption = WindowText(window);
+        if (!IsWindow(window)) return;
+        Write("window class=" + Quote(cls) + " caption=" + Quote(caption));
     }
 
     void Press(HWND box, int id)
