@@ -12,6 +12,7 @@ enum {
     // while it runs, and it may still wait for an answer to a last question; one on a medium it
     // cannot be deleted from (a read-only file, a disc) is given up after that.
     kRemovalTries = 180,
+    kOwnScriptNames = 99,  // DELUNI.BAT, DELUNI2.BAT ... DELUNI99.BAT: 8.3 names all
 };
 
 // Appends text to a batch script, doubling every '%' so that the command interpreter takes
@@ -87,25 +88,57 @@ int ProgramPath(HINSTANCE module, char* path)
     return 1;
 }
 
-static int WriteScript(const char* batch, const char* text, size_t length)
+// Makes the script file batch: a file of that name replaced, or (fresh) only where none stands.
+static HANDLE CreateScript(const char* batch, int fresh)
 {
-    HANDLE file = CreateFileA(batch, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    return CreateFileA(batch, GENERIC_WRITE, 0, NULL, fresh ? CREATE_NEW : CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+}
+
+// The script of its own for a run of which others may go on at the same time: scriptName, or
+// the same with 2, 3, ... 99 after its base name (DELUNI2.BAT), the first that no file of the
+// Windows folder has. Each is made only where none stands, so two runs at once never take one
+// name, nor does a run take the script of another that is still going.
+static HANDLE CreateOwnScript(char* batch, const char* scriptName)
+{
+    char base[MAX_PATH], name[MAX_PATH];
+    CopyText(base, sizeof base, scriptName);
+    char* dot = strrchr(base, '.');
+    const char* extension = dot != NULL ? scriptName + (dot - base) : "";
+    if (dot != NULL) *dot = '\0';
+    for (int n = 1; n <= kOwnScriptNames; ++n) {
+        if (n == 1) CopyText(name, sizeof name, scriptName);
+        else FormatText(name, sizeof name, "%s%i%s", base, n, extension);
+        if (!WindowsFilePath(batch, name)) return INVALID_HANDLE_VALUE;
+        HANDLE file = CreateScript(batch, 1);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+static int WriteScript(HANDLE file, const char* text, size_t length)
+{
     DWORD written = 0;
     BOOL ok = WriteFile(file, text, static_cast<DWORD>(length), &written, NULL);
     CloseHandle(file);
     return ok && written == length;
 }
 
-// Starts the script hidden and suspended, at idle priority, while this process takes the
-// processor for itself: the script's loop then runs only once the program has ended.
+// Starts the script suspended, at idle priority, while this process takes the processor for
+// itself: the script's loop then runs only once the program has ended. Without a console
+// window: a program with no console of its own (a GUI program) would otherwise give the script
+// the standard handles it was started with, under Wine the terminal that started it, where
+// every command echoes and every failed del complains, and with it the terminal's session, so
+// that closing the terminal ends the script halfway. With CREATE_NO_WINDOW it runs in a console
+// of its own that nobody sees, which Wine starts in a session of its own.
 static int StartScript(const char* batch)
 {
     char commandLine[MAX_PATH + 2];
     FormatText(commandLine, sizeof commandLine, "\"%s\"", batch);
     PROCESS_INFORMATION process;
-    if (!StartProcess(commandLine, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, "\\", SW_HIDE, &process)) return 0;
+    if (!StartProcess(commandLine, CREATE_SUSPENDED | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW, "\\", SW_HIDE,
+                      &process))
+        return 0;
     SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
@@ -115,14 +148,34 @@ static int StartScript(const char* batch)
     return 1;
 }
 
+static int StartRemoval(const char* program, const char* scriptName, int ownScript, const char* const* files,
+                        int fileCount, const char* const* folders, int folderCount)
+{
+    char batch[MAX_PATH], ping[MAX_PATH];
+    if (!SystemFilePath(ping, "ping.exe")) return 0;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (ownScript) file = CreateOwnScript(batch, scriptName);
+    else if (WindowsFilePath(batch, scriptName)) file = CreateScript(batch, 0);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    static char script[kScriptSize];
+    size_t length;
+    if (!ComposeRemovalScript(script, &length, program, files, fileCount, folders, folderCount, batch, ping)) {
+        CloseHandle(file);
+        DeleteFileA(batch);
+        return 0;
+    }
+    if (!WriteScript(file, script, length)) return 0;
+    return StartScript(batch);
+}
+
 int StartSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
                      const char* const* folders, int folderCount)
 {
-    char batch[MAX_PATH], ping[MAX_PATH];
-    if (!WindowsFilePath(batch, scriptName) || !SystemFilePath(ping, "ping.exe")) return 0;
-    static char script[kScriptSize];
-    size_t length;
-    if (!ComposeRemovalScript(script, &length, program, files, fileCount, folders, folderCount, batch, ping)) return 0;
-    if (!WriteScript(batch, script, length)) return 0;
-    return StartScript(batch);
+    return StartRemoval(program, scriptName, 0, files, fileCount, folders, folderCount);
+}
+
+int StartOwnSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
+                        const char* const* folders, int folderCount)
+{
+    return StartRemoval(program, scriptName, 1, files, fileCount, folders, folderCount);
 }

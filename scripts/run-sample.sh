@@ -95,16 +95,18 @@ disc=$out/disc1
 [ -f "$disc/SETUP.EXE" ] || { echo "run-sample: the first disc (${discs[0]}) holds no SETUP.EXE" >&2; exit 1; }
 # The prefix template is made once (a minute at most); each run starts from a fresh copy, so no
 # earlier installation is found.
-if [ ! -d "$out/template/drive_c" ]; then
+# A template made before prefixes held plain profile folders links them to the home folder: it
+# is made again.
+if [ ! -d "$out/template/drive_c" ] || [ -n "$(wine_links_out "$out/template")" ]; then
   echo "making a Wine prefix (once) ..."
   wine_make_prefix "$out/template.new" && rm -rf "$out/template" && mv "$out/template.new" "$out/template" \
     || exit 1
 fi
 wine_copy_prefix "$out/template" "$prefix"
 wine_set_cdrom "$prefix" "$disc"
-# The setup and its uninstaller delete: nothing in the prefix may lead out of it.
-links=$(find "$prefix/drive_c" -type l)
-[ -z "$links" ] || { echo "run-sample: the prefix holds links out of it, the setup is not run there: $links" >&2; exit 1; }
+# setup.exe rolls back what it made when it fails, and its uninstaller deletes: never through a
+# link out of the prefix (the drive holds a disc's copy, the run's own).
+wine_check_links "$prefix" "$out"/disc[0-9]* || exit 1
 
 {
   printf 'run Q:\\SETUP.EXE'; for a in "$@"; do printf ' %s' "$a"; done; printf '\n'
@@ -181,6 +183,9 @@ installed_unix=
 [ -z "$installed" ] || installed_unix=$(winepath -u "$installed" 2>/dev/null)
 wine_stop "$prefix"
 wine_stop_xvfb
+# The prefix is left for the uninstall commands printed last: it must still hold no link out.
+links_rc=0
+wine_check_links "$prefix" "$out"/disc[0-9]* || links_rc=1
 
 # Where each installed file came from: the items of the installed type (InstMode in the record,
 # InstallFilesN in SETUP.INI), each on its disc ("2:" before an item names its disc and holds for
@@ -257,6 +262,9 @@ if [ -n "$installed" ]; then
   echo "  WINEPREFIX=$prefix LANG=ja_JP.UTF-8 wine \"$installed\\$uninstaller\" /a   (the entry's QuietUninstallString: no question, no box)"
 fi
 status=0
+if [ "$links_rc" -ne 0 ]; then
+  echo "run-sample: FAILED: the run left links out of the prefix (above); do not uninstall in it"; status=1
+fi
 if [ "$robot_rc" -ne 0 ]; then
   echo "run-sample: FAILED: the robot that played the run failed (exit code $robot_rc)"; status=1
 fi

@@ -224,7 +224,7 @@ static int StartRemovalScript()
     const char* folders[kScriptFolders];
     for (int i = 0; i < ScriptFolderCount; ++i) folders[i] = ScriptFolders[i];
     const char* const files[] = {UninstallLog};
-    return StartSelfRemoval(UninstallerPath, "DELUNI.BAT", files, 1, folders, ScriptFolderCount);
+    return StartOwnSelfRemoval(UninstallerPath, "DELUNI.BAT", files, 1, folders, ScriptFolderCount);
 }
 
 // The last box: done, with the folders that stay because something made after the installation

@@ -22,13 +22,16 @@ void ResetUninstallerState()
 
 static const char* Title() { return SetupConfig.GameTitle[0] != '\0' ? SetupConfig.GameTitle : BUILTIN_TITLE_TEXT; }
 
+// Task-modal: this program has no window of its own to disable, but Wine activates a plain box
+// while setting it up, before it is the foreground window, and so draws its caption inactive for
+// good; a task-modal one it makes the foreground window first.
 int Say(const char* format, const char* detail, UINT style)
 {
     if (AutoMode) return 0;
     FormatText(WindowCaption, sizeof WindowCaption, "%s アンインストール", Title());
     char text[kTextSize];
     FormatText(text, sizeof text, format, Title(), detail);
-    return MessageBoxA(NULL, text, WindowCaption, style);
+    return MessageBoxA(NULL, text, WindowCaption, style | MB_TASKMODAL);
 }
 
 int ReportPartlyRemoved()

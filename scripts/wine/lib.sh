@@ -7,6 +7,14 @@
 #   wine_make_prefix DIR [LOCALE] a new 32-bit prefix with drive Q: reported as a CD-ROM (and P:
 #                                 too when WINE_SECOND_CDROM=p is set), made in the Japanese
 #                                 locale or in LOCALE (en_US.UTF-8: a system set to English)
+#                                 and with the profile's folders plain folders (wine_unlink_home)
+#   wine_unlink_home PREFIX       the profile's folders that Wine links to the Unix home folder
+#                                 (Desktop, Documents, ...) replaced by empty plain folders
+#   wine_links_out PREFIX [FOLDER...]
+#                                 the links of the prefix that lead out of it (and out of the
+#                                 FOLDERs the run owns), one a line; nothing when there are none
+#   wine_check_links PREFIX [FOLDER...]
+#                                 fails with a message naming them when wine_links_out finds any
 #   wine_copy_prefix FROM TO      a fresh copy of a template prefix (its programs and libraries
 #                                 hard-linked, the rest copied)
 #   wine_template_changed DIR     the files of a template prefix written since it was made
@@ -23,6 +31,9 @@
 #   wine_reg_query KEY            the key with its values and subkeys, as `wine reg query` shows them
 #   wine_programs_list            Wine's programs list, as `wine uninstaller --list` prints it
 #   wine_debug_output LOG         the debugger output (OutputDebugString) found in a run's stderr
+#   wine_terminal STAY PROGRAM [ARGUMENTS...]
+#                                 the program run from a terminal of its own that closes STAY
+#                                 seconds after it returned; its exit code and what was printed
 #   wine_run_robot ROBOT SCRIPT TRANSCRIPT REQUESTS SHOTS
 #                                 run the robot in WINEPREFIX and answer its requests until it
 #                                 ends; returns the robot's exit code. A caller that lets the
@@ -108,17 +119,60 @@ wine_make_prefix() { # dir, locale
   WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
     /d 1024x768 /f >/dev/null 2>&1 || { echo "cannot set up the virtual desktop" >&2; return 1; }
   WINEPREFIX=$prefix wineserver -w
-  wine_unlink_profile "$prefix" || return 1
+  wine_unlink_home "$prefix" || return 1
+  wine_check_links "$prefix" "$prefix" || return 1
   touch "$prefix/.template-made"
 }
 
-# A prefix made the default way links the profile's folders (Desktop, Documents ...) to the Unix
-# home folder: plain folders take their place, so that nothing run in the prefix reaches it.
-wine_unlink_profile() { # prefix
-  local link
+# A prefix made the default way links the profile's Desktop, Documents, Downloads, Music,
+# Pictures, Videos and Templates to the Unix home folder, so that a program that deletes there (a
+# rollback, an uninstaller, a probe) deletes the files of whoever runs Wine. Each link of drive C:
+# that leads out of the prefix becomes an empty plain folder. Wine makes those links again when
+# it updates a prefix (after an upgrade of Wine, moving a non-empty folder aside): "disable" in
+# .update-timestamp keeps it from updating this one.
+wine_unlink_home() { # prefix
+  local prefix link
+  prefix=$(realpath -m "$1")
+  while IFS= read -r link; do
+    link=${link% -> *}
+    case $link in "$prefix"/drive_c/*) ;; *) continue ;; esac
+    rm -f "$link" && mkdir "$link" || { echo "cannot replace the link $link by a folder" >&2; return 1; }
+  done < <(wine_links_out "$prefix")
+  echo disable >"$prefix/.update-timestamp"
+}
+
+# The links in a prefix, and in the folders a run owns (a case's folder with its CD-ROM drives),
+# that lead out of them all, each as "LINK -> TARGET" (the target as it resolves, through every
+# link on the way). A link that stays within the prefix or one of those folders is fine: drive
+# c:, a CD-ROM drive on the case's disc. The drives of dosdevices are held to the same rule but
+# for two kinds that Wine makes in every prefix: z:, the Linux root, through which the programs
+# are handed the harness's own files (the robot, its script and transcript), and the serial and
+# parallel ports (com1 -> /dev/ttyS0), devices and no files. Any other drive (d: -> the home
+# folder) leads out.
+wine_links_out() { # prefix, folders the run owns...
+  local prefix owned=() link target where ok
+  prefix=$(realpath -m "$1"); shift
+  for where in "$prefix" "$@"; do owned+=("$(realpath -m "$where")"); done
   while IFS= read -r -d '' link; do
-    rm "$link" && mkdir "$link" || { echo "cannot replace the link $link" >&2; return 1; }
-  done < <(find "$1/drive_c" -type l -print0)
+    target=$(realpath -m "$link")
+    case $link in
+      "$prefix"/dosdevices/z:) [ "$target" = / ] && continue ;;
+      "$prefix"/dosdevices/*) case $target in /dev/*) continue ;; esac ;;
+    esac
+    ok=0
+    for where in "${owned[@]}"; do
+      case $target/ in "$where"/*) ok=1; break ;; esac
+    done
+    [ "$ok" = 1 ] || printf '%s -> %s\n' "$link" "$target"
+  done < <(find "${owned[@]}" -type l -print0 2>/dev/null) | sort -u
+}
+
+wine_check_links() { # prefix, folders the run owns...
+  local out; out=$(wine_links_out "$@")
+  [ -z "$out" ] && return 0
+  echo "the prefix $1 holds links that lead out of it (a program that deletes there would delete outside):" >&2
+  printf '%s\n' "$out" | head -n 20 | sed 's/^/  /' >&2
+  return 1
 }
 
 # Most of a prefix's 590 MB are the programs and libraries of the Windows folder, which Wine only
@@ -243,6 +297,17 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
           else
             answer="failed: $(head -c 300 "$req.log")"
           fi ;;
+        terminal)   # "T", then the program and each argument on a line of its own
+          local words=()
+          mapfile -t words < <(tail -n +2 "$req")
+          wine_terminal "${arg:-0}" "${words[@]}" >"${req%.req}.out" 2>"$req.log" ||
+            answer="failed: $(head -c 300 "$req.log")" ;;
+        mean)   # "SHOT X Y W H": the mean colour of the screenshot in that rectangle, "R G B"
+          local shot x y w h
+          read -r shot x y w h <<<"$arg"
+          convert "$shots/$shot.png" -crop "${w}x${h}+${x}+${y}" +repage \
+            -format '%[fx:round(255*mean.r)] %[fx:round(255*mean.g)] %[fx:round(255*mean.b)]\n' info: \
+            >"${req%.req}.out" 2>"$req.log" || answer="failed: $(head -c 300 "$req.log")" ;;
         reg-query) wine_reg_query "$arg" >"${req%.req}.out" ;;
         programs-list) wine_programs_list >"${req%.req}.out" ;;
         debug-output) wine_debug_output "$requests/stderr.log" >"${req%.req}.out" ;;
@@ -253,6 +318,26 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
     done
     sleep 0.1
   done
+}
+
+# Runs a Windows program from a terminal of its own, as a player types it into one: a pseudo-
+# terminal (util-linux script) whose shell runs wine, waits for the program, stays open STAY
+# seconds more and closes, which hangs up what is left in the terminal's session (what the
+# program started and did not set apart). Writes "exit N", then each line the terminal showed
+# until it closed (its control sequences and CRs taken out) as "printed: LINE", or "printed
+# nothing".
+wine_terminal() { # seconds the terminal stays open after the program returned, program, arguments
+  local stay=$1; shift
+  local shown rc
+  shown=$(mktemp) rc=$(mktemp)
+  SHELL=/bin/bash script -qfc "$(printf '%q ' wine "$@"); echo \$? >$(printf '%q' "$rc"); sleep $stay" \
+    /dev/null >"$shown" 2>&1 </dev/null
+  echo "exit $(cat "$rc")"
+  local lines
+  lines=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g' "$shown" | tr -d '\r' |
+    iconv -f UTF-8 -t UTF-8 -c | grep -v '^[[:space:]]*$' | sed 's/^/printed: /')
+  printf '%s\n' "${lines:-printed nothing}"
+  rm -f "$shown" "$rc"
 }
 
 # A registry key with its values and subkeys as `wine reg query` shows them, in UTF-8 (reg.exe

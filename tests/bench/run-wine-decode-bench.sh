@@ -18,7 +18,7 @@ trap 'WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; rm -rf "$work"'
 mkdir "$work/corpus"
 "$writer" --write-corpus "$work/corpus"
 export WINEPREFIX=$work/prefix
-wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+wine_make_prefix "$WINEPREFIX"
 args=()
 for f in "$work"/corpus/* "$@"; do args+=("$(wine_winpath "$f")"); done
 wine "$bench" "${args[@]}"

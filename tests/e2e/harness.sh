@@ -143,6 +143,17 @@ locale_generated() { # name, as en_US.UTF-8 (locale -a writes en_US.utf8)
     grep -x "$(printf '%s' "$1" | tr 'A-Z' 'a-z' | sed "$normal")" >/dev/null
 }
 
+# A case's folder keeps what shows how the run went (transcript, screenshots, the prefix with what
+# the programs wrote) but not the bulk of a large copy: install-large-copy's film is 8 GiB of
+# zeros on its disc and again in the installation. Each file over 64 MiB goes;
+# removed-large-files.txt in the folder names it with its size.
+drop_large_files() { # case folder
+  local dir=$1
+  find "$dir" -type f -size +64M -printf '%s %P\n' >"$dir/removed-large-files.txt"
+  find "$dir" -type f -size +64M -delete
+  [ -s "$dir/removed-large-files.txt" ] || rm -f "$dir/removed-large-files.txt"
+}
+
 run_case() {
   local file=$1 name; name=$(basename "$file" .case)
   need_wine
@@ -165,6 +176,9 @@ run_case() {
   wine_copy_prefix "$from" "$dir/prefix"
   wine_set_cdrom "$dir/prefix" "$dir/cdrom-p" p
   wine_set_cdrom "$dir/prefix" "$dir/cdrom-q" q
+  # The programs delete (a rollback, the uninstaller): never where a link would take them out of
+  # the case's folder, to the home folder.
+  wine_check_links "$dir/prefix" "$dir" || { echo "FAILED: $name: not run in a prefix with links out of it"; exit 1; }
   mkdir -p "$dir/prefix/drive_c/setup"
   cp "$build/setup.exe" "$dir/prefix/drive_c/setup/SETUP.EXE"
 
@@ -194,6 +208,8 @@ run_case() {
   local robot_rc=$?
   wine_stop "$dir/prefix"
   wine_stop_xvfb
+  # Nor may a run leave one (Wine making the profile's links again).
+  wine_check_links "$dir/prefix" "$dir" || { echo "FAILED: $name: the run left links out of the prefix"; return 1; }
   # The copy shares the template's programs and libraries: a case that wrote into one would
   # change every later case.
   local changed; changed=$(wine_template_changed "$from")
@@ -207,8 +223,10 @@ run_case() {
   if [ "$robot_rc" -eq 0 ] && cmp -s "$dir/expected.txt" "$dir/transcript.txt"; then
     echo "passed: $name"
     rm -rf "$dir/prefix"   # the copy is large; the transcript and screenshots stay
+    drop_large_files "$dir"
     return 0
   fi
+  drop_large_files "$dir"
   echo "FAILED: $name (robot exit code $robot_rc; files in $dir)"
   echo "--- expected"; cat "$dir/expected.txt"
   echo "--- transcript"; cat "$dir/transcript.txt"

@@ -15,7 +15,7 @@ wine_env
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
-wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+wine_make_prefix "$WINEPREFIX" || exit 1
 mkdir "$work/in"
 head -c 3000000 "$fa2" > "$work/in/program"
 for i in $(seq 1 40); do cat "$top/README.md"; done > "$work/in/text"

@@ -55,6 +55,7 @@ TEST_F(FinishTest, SelfRemovalScriptDeletesExactlyTheProgram)
     // tries are bounded (about three minutes), and the script deletes itself either way.
     winsim::SetModuleFileName("C:\\TEMP\\100%Setup\\SETUP.EXE");
     SelfRemoval = 1;
+    WriteFile(winsim::HostPathOf("C:\\WINDOWS\\DELSUP.BAT"), "left by an earlier run");  // replaced
     EXPECT_EQ(CommonExit(0), 0);
     EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf("C:\\WINDOWS\\DELSUP.BAT")),
               "set DelsupTries=0\r\n"
@@ -72,7 +73,7 @@ TEST_F(FinishTest, SelfRemovalScriptDeletesExactlyTheProgram)
     ASSERT_EQ(winsim::Processes().size(), 1u);
     const winsim::ProcessRecord& script = winsim::Processes()[0];
     EXPECT_EQ(script.commandLine, "\"C:\\WINDOWS\\DELSUP.BAT\"");
-    EXPECT_EQ(script.creationFlags, static_cast<DWORD>(CREATE_SUSPENDED | IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(script.creationFlags, static_cast<DWORD>(CREATE_SUSPENDED | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW));
     EXPECT_EQ(script.currentDirectory, "\\");
     EXPECT_EQ(script.showWindow, SW_HIDE);
     EXPECT_EQ(script.threadPriority, THREAD_PRIORITY_IDLE);

@@ -116,9 +116,17 @@ int InstalledGameTest::Uninstall(const std::string& arguments, std::vector<int> 
     return RunUninstaller(arguments.c_str());
 }
 
+std::string InstalledGameTest::RemovalScript()
+{
+    for (auto p = winsim::Processes().rbegin(); p != winsim::Processes().rend(); ++p)
+        if (p->commandLine.size() > 6 && p->commandLine.compare(p->commandLine.size() - 5, 5, ".BAT\"") == 0)
+            return p->commandLine.substr(1, p->commandLine.size() - 2);
+    return "";
+}
+
 void InstalledGameTest::RunRemovalScript()
 {
-    std::istringstream script(winsim::ReadHostFile(winsim::HostPathOf("C:\\WINDOWS\\DELUNI.BAT")));
+    std::istringstream script(winsim::ReadHostFile(winsim::HostPathOf(RemovalScript())));
     for (std::string line; std::getline(script, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t open = line.find(" \""), close = line.rfind('"');

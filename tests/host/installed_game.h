@@ -41,8 +41,10 @@ protected:
     // would run, answering its boxes in turn; its exit code. The boxes it showed are BoxTexts()
     // afterwards.
     int Uninstall(const std::string& arguments, std::vector<int> answers, const std::string& program = Installed("UNINST.EXE"));
-    // What the removal script (C:\WINDOWS\DELUNI.BAT) does once the uninstaller has ended: its del
-    // and rd lines, carried out.
+    // The removal script the uninstaller started last (C:\WINDOWS\DELUNI.BAT unless another's
+    // stood), as its command line names it; "" when none was started.
+    static std::string RemovalScript();
+    // What that script does once the uninstaller has ended: its del and rd lines, carried out.
     void RunRemovalScript();
 
     static std::string Installed(const std::string& relative) { return std::string(kInstallDir) + "\\" + relative; }

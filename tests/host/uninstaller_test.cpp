@@ -39,7 +39,7 @@ protected:
         return winsim::RegistryKeyExists(HKEY_CURRENT_USER, kRecordKey) ||
                winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
     }
-    static std::string Script() { return winsim::ReadHostFile(winsim::HostPathOf(kRemovalScript)); }
+    static std::string Script() { return winsim::ReadHostFile(winsim::HostPathOf(RemovalScript())); }
 };
 
 TEST_F(UninstallerTest, YesRemovesWhatTheInstallationMadeAndKeepsWhatCameAfter)
@@ -48,8 +48,9 @@ TEST_F(UninstallerTest, YesRemovesWhatTheInstallationMadeAndKeepsWhatCameAfter)
     EXPECT_EQ(Uninstall("", {IDYES, IDOK}), kUninstalled);
     EXPECT_EQ(BoxTexts(), (Lines{kQuestion, kDoneKeeping}));
     for (const winsim::MessageBoxRecord& box : winsim::MessageBoxes()) EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_YESNO));
-    EXPECT_EQ(winsim::MessageBoxes()[1].style, static_cast<UINT>(MB_OK));
+    // Task-modal: under Wine a plain box of a program without windows comes up inactive.
+    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_YESNO | MB_TASKMODAL));
+    EXPECT_EQ(winsim::MessageBoxes()[1].style, static_cast<UINT>(MB_OK | MB_TASKMODAL));
 
     // Left for the script: the running program's file and the log beside it.
     EXPECT_EQ(Tree(kInstallDir), (Lines{"SAVE\\", "SAVE\\SLOT1.DAT", "STARTED.TXT", "UNINST.EXE", "UNINST.LOG"}));
@@ -73,10 +74,33 @@ TEST_F(UninstallerTest, YesRemovesWhatTheInstallationMadeAndKeepsWhatCameAfter)
               "del \"C:\\WINDOWS\\DELUNI.BAT\"\r\n");
     ASSERT_EQ(winsim::Processes().back().commandLine, "\"C:\\WINDOWS\\DELUNI.BAT\"");
     EXPECT_EQ(winsim::Processes().back().showWindow, SW_HIDE);
+    // In a console nobody sees: it prints nothing on the terminal that started the uninstaller,
+    // and goes on when that terminal closes.
+    EXPECT_EQ(winsim::Processes().back().creationFlags,
+              static_cast<DWORD>(CREATE_SUSPENDED | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW));
     RunRemovalScript();
     EXPECT_EQ(Tree(kInstallDir), (Lines{"SAVE\\", "SAVE\\SLOT1.DAT", "STARTED.TXT"}));
     EXPECT_EQ(winsim::OpenHandles(), 0);
     EXPECT_EQ(winsim::OpenRegistryKeys(), 0);
+}
+
+// Another uninstaller's script still runs (DELUNI.BAT, DELUNI2.BAT: two games uninstalled at
+// once): this run writes one of its own beside them and leaves theirs as they are, and its own
+// removes only itself.
+TEST_F(UninstallerTest, AnotherRunsScriptStandingThisRunWritesItsOwn)
+{
+    const std::string others[] = {"C:\\WINDOWS\\DELUNI.BAT", "C:\\WINDOWS\\DELUNI2.BAT"};
+    for (const std::string& other : others) WriteFile(winsim::HostPathOf(other), "del \"C:\\Other\\UNINST.EXE\"\r\n");
+    ASSERT_EQ(Install(), 0);
+    EXPECT_EQ(Uninstall("/a", {}), kUninstalled);
+    ASSERT_EQ(winsim::Processes().back().commandLine, "\"C:\\WINDOWS\\DELUNI3.BAT\"");
+    EXPECT_NE(Script().find("del \"C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\UNINST.EXE\"\r\n"),
+              std::string::npos);
+    RunRemovalScript();
+    EXPECT_FALSE(Exists(kCompanyDir));
+    EXPECT_FALSE(Exists("C:\\WINDOWS\\DELUNI3.BAT"));
+    for (const std::string& other : others)
+        EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(other)), "del \"C:\\Other\\UNINST.EXE\"\r\n") << other;
 }
 
 // What stands around the installation, and what is left of it all after the script.
@@ -222,7 +246,7 @@ TEST_F(UninstallerTest, RefusesWhileTheGameRuns)
     EXPECT_EQ(Uninstall("", {IDOK}), kNothingRemoved);
     EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|「" BUILTIN_TITLE_TEXT "」が起動しています。\r\n"
                                                        u8"ゲームを終了してから、もう一度アンインストールして下さい。"});
-    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(winsim::MessageBoxes()[0].style, static_cast<UINT>(MB_OK | MB_ICONERROR | MB_TASKMODAL));
     EXPECT_EQ(Uninstall("/a", {}), kNothingRemoved) << "with /a, no box either";
     EXPECT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(Tree(kInstallDir), before);
@@ -394,7 +418,7 @@ TEST_P(UninstallFaultTest, SaysSoLosesNothingAndASecondRunFinishes)
     EXPECT_GT(winsim::CallCount(c.call), before) << c.call << " was never called";
     ASSERT_FALSE(winsim::MessageBoxes().empty());
     EXPECT_EQ(winsim::ToUtf8(winsim::MessageBoxes().back().text), c.box);
-    EXPECT_EQ(winsim::MessageBoxes().back().style, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(winsim::MessageBoxes().back().style, static_cast<UINT>(MB_OK | MB_ICONERROR | MB_TASKMODAL));
     EXPECT_EQ(winsim::ReadHostFile(winsim::HostPathOf(Installed("SAVE\\SLOT1.DAT"))), "saved");
     EXPECT_EQ(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey), c.entryStays) << "the Programs list";
     EXPECT_TRUE(Exists(Installed("UNINST.LOG")));

@@ -200,6 +200,8 @@ std::string WithoutProfile(std::string line)
     return line;
 }
 
+void Settle(HWND window);
+
 class Robot {
 public:
     explicit Robot(const wchar_t* transcriptPath) : transcript_(transcriptPath, std::ios::binary) {}
@@ -311,10 +313,14 @@ private:
         return nullptr;
     }
 
+    // A window that has gone again before its class and caption could be read (shown for an
+    // instant while the program takes its windows down) is passed over: nothing to write down.
     void NoteWindow(HWND window)
     {
         seen_.insert(window);
-        Write("window class=" + Quote(ClassOf(window)) + " caption=" + Quote(WindowText(window)));
+        std::wstring cls = ClassOf(window), caption = WindowText(window);
+        if (!IsWindow(window)) return;
+        Write("window class=" + Quote(cls) + " caption=" + Quote(caption));
     }
 
     void Press(HWND box, int id)
@@ -325,11 +331,19 @@ private:
 
     // Presses a button of a box the script answers, and waits until the box has gone, so that
     // the next command finds the window under it rather than the box of the same caption.
+    // What the answer leads to runs in the box's thread once the box has gone: until that thread
+    // asks for messages again (Settle on a window of it that is left; none when it ends).
     bool Answer(HWND box, int id)
     {
+        DWORD thread = GetWindowThreadProcessId(box, nullptr);
         Press(box, id);
         for (int waited = 0; waited < 100 && IsWindow(box) && IsWindowVisible(box); ++waited) Pump(100);
         if (IsWindow(box) && IsWindowVisible(box)) return Fail("the box is still open 10 s after the answer");
+        for (HWND window : TopLevelWindows())
+            if (window != box && IsWindowVisible(window) && GetWindowThreadProcessId(window, nullptr) == thread) {
+                Settle(window);
+                break;
+            }
         if (current_ == box) current_ = nullptr;
         return true;
     }
@@ -351,7 +365,7 @@ private:
         Press(box, choice);
     }
 
-    bool Request(const std::string& text);
+    bool Request(const std::string& text, std::vector<std::string>* lines = nullptr);
     bool Run(const std::string& rest, bool tracked);
     bool Start(std::wstring commandLine, bool tracked);
     bool RunValue(const std::string& path, const std::string& name);
@@ -367,6 +381,7 @@ private:
     void RecordPage();
     void RecordOnScreen();
     bool PressKey(const std::string& name);
+    bool LookCaption(const std::string& shot);
     void PostCommand(int id);
     HWND ProgramDialog();
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
@@ -415,7 +430,8 @@ DWORD Seconds(const std::vector<std::string>& words, size_t index, DWORD fallbac
     return index < words.size() ? (DWORD)std::atoi(words[index].c_str()) : fallback;
 }
 
-bool Robot::Request(const std::string& text)
+// The harness's lines for the request go to the transcript, or into lines when given.
+bool Robot::Request(const std::string& text, std::vector<std::string>* lines)
 {
     char folder[MAX_PATH] = {};
     if (!GetEnvironmentVariableA("ROBOT_REQUESTS", folder, MAX_PATH))
@@ -436,7 +452,7 @@ bool Robot::Request(const std::string& text)
             // What the harness saw for the case (UTF-8 lines), such as a registry key's values.
             std::ifstream out(base + ".out", std::ios::binary);
             for (std::string line; std::getline(out, line);)
-                if (!line.empty()) Write(line);
+                if (!line.empty()) lines ? lines->push_back(line) : Write(line);
             return true;
         }
         Pump(100);
@@ -643,15 +659,27 @@ HWND Robot::Control(const std::string& id)
     return GetDlgItem(current_, std::atoi(id.c_str()));
 }
 
-// Waits until the program's thread has taken what was posted to window: a thread takes sent
-// messages before posted ones, so the first WM_NULL comes back before the posted message is
-// handled, the second once the thread asks for messages again: after it, or from the loop of a
-// box the posted message opened.
+// Waits until the thread of window has handled the input just given to it (a key in its queue,
+// a message posted to it) and asks for messages again, or has opened a box whose loop does.
+// A sent message is no probe of that under Wine: the thread answers it whenever it waits in a
+// call of its own (a message sent to another thread, a COM call), in the middle of handling the
+// key; nor is WaitForInputIdle, which returns at once once the program has been idle a first
+// time. But a thread paints only when nothing else waits for it, neither sent nor posted
+// messages nor input: the window is invalidated (no background erased, so nothing changes on the
+// screen) and the robot waits until it has been painted. A thread that takes no message for five
+// seconds (a long action with no message loop: a copy) is busy with what it was given.
 void Settle(HWND window)
 {
-    for (int i = 0; i < 2; ++i) {
+    if (!IsWindow(window)) return;
+    if (!IsWindowVisible(window)) {   // a hidden window is never painted: the thread's loop answers
         DWORD_PTR ignored;
-        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        for (int i = 0; i < 2; ++i) SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        return;
+    }
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+        if (!IsWindow(window) || !GetUpdateRect(window, nullptr, FALSE) || IsHungAppWindow(window)) return;
+        Sleep(10);
     }
 }
 
@@ -744,6 +772,38 @@ bool Robot::PressKey(const std::string& name)
     Write("key " + name);
     if (SendInput(2, input, sizeof(INPUT)) != 2) return Fail("key " + name + ": SendInput failed");
     Settle(window);
+    return true;
+}
+
+// Whether the screenshot shows the caption of the window (or the box left open) drawn as the
+// active window's: the mean colour of its left part, where the caption's colours run from one
+// end of their gradient towards the other, nearer to the active ones than to the inactive ones.
+bool Robot::LookCaption(const std::string& shot)
+{
+    if (!current_) return Fail("look-caption: no window");
+    TITLEBARINFO bar = {};
+    bar.cbSize = sizeof bar;
+    if (!GetTitleBarInfo(current_, &bar)) return Fail("look-caption: no caption");
+    RECT r = bar.rcTitleBar;
+    std::vector<std::string> answer;
+    if (!Request("mean " + shot + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                     std::to_string((r.right - r.left) * 3 / 5) + " " + std::to_string(r.bottom - r.top),
+                 &answer))
+        return false;
+    int seen[3] = {};
+    if (answer.empty() || sscanf(answer[0].c_str(), "%d %d %d", &seen[0], &seen[1], &seen[2]) != 3)
+        return Fail("look-caption: the harness gave no colour");
+    auto distance = [&](int from, int to) {
+        COLORREF a = GetSysColor(from), b = GetSysColor(to);
+        int mid[3] = {(GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
+                      (GetBValue(a) + GetBValue(b)) / 2};
+        int sum = 0;
+        for (int i = 0; i < 3; ++i) sum += (seen[i] - mid[i]) * (seen[i] - mid[i]);
+        return sum;
+    };
+    bool active = distance(COLOR_ACTIVECAPTION, COLOR_GRADIENTACTIVECAPTION) <
+                  distance(COLOR_INACTIVECAPTION, COLOR_GRADIENTINACTIVECAPTION);
+    Write("look-caption " + shot + ": " + (active ? "active" : "inactive"));
     return true;
 }
 
@@ -1068,6 +1128,16 @@ bool Robot::Execute(const std::string& raw)
     const std::string& verb = w[0];
     auto arg = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
 
+    if (verb == "terminal") {   // terminal T PROGRAM ARGS: typed into a terminal of the harness's
+        if (w.size() < 3) return Fail("terminal: no program");
+        std::string request = "terminal " + std::to_string(Seconds(w, 1, 0)), written = "terminal " + arg(1);
+        for (size_t i = 2; i < w.size(); ++i) {
+            request += "\n" + w[i];
+            written += i == 2 ? " \"" + w[i] + "\"" : " " + w[i];
+        }
+        Write(written);
+        return Request(request);
+    }
     if (verb == "run") return Run(line.substr(line.find("run") + 3), true);
     if (verb == "start") return Run(line.substr(line.find("start") + 5), false);
     if (verb == "wait-exit") return WaitExit(Seconds(w, 1, 30));
@@ -1132,6 +1202,7 @@ bool Robot::Execute(const std::string& raw)
         return Request("look " + arg(1) + " " + arg(2) + " " + std::to_string(r.left) + " " + std::to_string(r.top) +
                        " " + std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
     }
+    if (verb == "look-caption") return LookCaption(arg(1));
     if (verb == "wait-busy") {   // until the window's thread stops answering: a long action runs
         if (!current_) return Fail("wait-busy: no window");
         for (DWORD i = 0; i < Seconds(w, 1, 30) * 10; ++i) {
@@ -1167,8 +1238,7 @@ bool Robot::Execute(const std::string& raw)
         Write("click " + arg(1));
         // Posted, not sent: the click may open a modal box, and the robot must stay free to
         // answer it. BM_CLICK also toggles check boxes and radio buttons as a mouse click does.
-        // A check box always changes its state: until it has, the click is not taken yet (the
-        // messages Settle sends can come before the posted click on a busy machine).
+        // A check box always changes its state: until it has, the click is not taken yet.
         LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
         bool toggles = type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE;
         DWORD_PTR before = 0, now = 0;
