@@ -269,6 +269,18 @@ wine_winpath() {
   printf 'Z:%s' "${p//\//\\}"
 }
 
+# A symbolic link on drive C: of WINEPREFIX, as someone who can write a folder of the game plants
+# one: at the Windows path LINK (which must not be there), to the Windows path TARGET on drive C:
+# too, so that the link leads nowhere out of the prefix. Letter case as the folders hold it.
+wine_make_link() { # link, target
+  local link=$1 target=$2
+  case ${link,,}:${target,,} in c:\\*:c:\\*) ;; *) echo "links are made on drive C: only: $link, $target" >&2; return 1 ;; esac
+  local from=$WINEPREFIX/drive_c/${link:3} to=$WINEPREFIX/drive_c/${target:3}
+  from=${from//\\//} to=${to//\\//}
+  [ ! -e "$from" ] && [ ! -L "$from" ] || { echo "$link is there already" >&2; return 1; }
+  ln -s "$to" "$from"
+}
+
 # Requests are files N.req in the requests folder, written by the robot; the answer is N.done,
 # "ok" or what went wrong. Served until the robot has ended.
 wine_serve_requests() { # requests folder, screenshot folder, robot pid
@@ -308,6 +320,10 @@ wine_serve_requests() { # requests folder, screenshot folder, robot pid
           convert "$shots/$shot.png" -crop "${w}x${h}+${x}+${y}" +repage \
             -format '%[fx:round(255*mean.r)] %[fx:round(255*mean.g)] %[fx:round(255*mean.b)]\n' info: \
             >"${req%.req}.out" 2>"$req.log" || answer="failed: $(head -c 300 "$req.log")" ;;
+        link)   # the link, then its target, each on a line of its own
+          local paths=()
+          mapfile -t paths < <(tail -n +2 "$req" | tr -d '\r')
+          wine_make_link "${paths[0]:-}" "${paths[1]:-}" 2>"$req.log" || answer="failed: $(head -c 300 "$req.log")" ;;
         reg-query) wine_reg_query "$arg" >"${req%.req}.out" ;;
         programs-list) wine_programs_list >"${req%.req}.out" ;;
         debug-output) wine_debug_output "$requests/stderr.log" >"${req%.req}.out" ;;

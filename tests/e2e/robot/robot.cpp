@@ -1267,6 +1267,10 @@ bool Robot::Execute(const std::string& raw)
         Write(line);
         return Request(line);
     }
+    if (verb == "link") {
+        Write("link " + arg(1) + " " + arg(2));
+        return Request("link\n" + arg(1) + "\n" + arg(2));
+    }
     if (verb == "open-window") return OpenWindow(Wide(arg(1)), Wide(arg(2)));
     if (verb == "window-state") {
         for (HWND window : made_)
