@@ -28,7 +28,7 @@ void StartSelfRemoval(HINSTANCE module)
     char program[MAX_PATH], pif[MAX_PATH];
     if (!WindowsFilePath(pif, "DELSUP.PIF") || !ProgramPath(module, program)) return;
     const char* const files[] = {pif};
-    StartSelfRemoval(program, "DELSUP.BAT", files, 1, NULL, 0);
+    StartRemovalScript(program, "DELSUP.BAT", files, 1, NULL, 0);
 }
 
 int RunAbortCleanup()

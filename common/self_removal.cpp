@@ -15,54 +15,86 @@ enum {
     kOwnScriptNames = 99,  // DELUNI.BAT, DELUNI2.BAT ... DELUNI99.BAT: 8.3 names all
 };
 
-// Appends text to a batch script, doubling every '%' so that the command interpreter takes
-// it as a plain character instead of expanding a variable from it (a path may hold '%').
-// Shift-JIS trail bytes never equal '%', so the bytes can be looked at one by one.
-static int AppendScriptText(char* script, size_t* length, const char* text, bool escape)
+// The script as it stands in its file, up to the lines for the files and folders: it deletes the
+// program until it is gone, at most 180 times (kRemovalTries) with a wait of about a second
+// between tries, then goes on whether or not the program went. The wait is two echoes of ping to
+// the local host, a second apart: Windows has no other waiting command in every version, and
+// Wine's cmd has no timeout. ping goes by its full path: the script runs with this program's
+// rights, from the root of the current drive, where a bare name would find a program of that
+// name first. {program} and {ping} stand for those paths.
+static const char kRemovalLoop[] =
+    "set DelsupTries=0\r\n"
+    ":Loop\r\n"
+    "del \"{program}\"\r\n"
+    "if not exist \"{program}\" goto Done\r\n"
+    "set /a DelsupTries+=1\r\n"
+    "if %DelsupTries% geq 180 goto Done\r\n"
+    "\"{ping}\" -n 2 127.0.0.1 >nul\r\n"
+    "goto Loop\r\n"
+    ":Done\r\n";
+static_assert(kRemovalTries == 180, "the loop's count of tries is kRemovalTries");
+
+struct ScriptText {
+    char text[kScriptSize];
+    size_t length;
+    int ok;
+};
+
+// Appends bytes to the script; a path's every '%' doubled (escape), so that the command
+// interpreter takes it as a plain character instead of expanding a variable from it. Shift-JIS
+// trail bytes never equal '%', so the bytes can be looked at one by one.
+static void Append(ScriptText* script, const char* text, size_t count, int escape)
 {
-    for (const char* p = text; *p != '\0'; ++p) {
-        size_t needed = (escape && *p == '%') ? 2 : 1;
-        if (*length + needed >= kScriptSize) return 0;
-        script[(*length)++] = *p;
-        if (needed == 2) script[(*length)++] = '%';
+    for (size_t i = 0; i < count && script->ok; ++i) {
+        size_t needed = (escape && text[i] == '%') ? 2 : 1;
+        if (script->length + needed >= kScriptSize) {
+            script->ok = 0;
+            break;
+        }
+        script->text[script->length++] = text[i];
+        if (needed == 2) script->text[script->length++] = '%';
     }
-    script[*length] = '\0';
-    return 1;
+    script->text[script->length] = '\0';
 }
 
-// One command on a quoted path: del "path" or rd "path".
-static int AppendCommand(char* script, size_t* length, const char* command, const char* path)
+// The loop, its {program} and {ping} filled in.
+static void AppendLoop(ScriptText* script, const char* program, const char* ping)
 {
-    return AppendScriptText(script, length, command, false) && AppendScriptText(script, length, " \"", false) &&
-           AppendScriptText(script, length, path, true) && AppendScriptText(script, length, "\"\r\n", false);
+    static const char kProgram[] = "{program}", kPing[] = "{ping}";
+    for (const char* p = kRemovalLoop; *p != '\0';) {
+        if (strncmp(p, kProgram, sizeof kProgram - 1) == 0) {
+            Append(script, program, strlen(program), 1);
+            p += sizeof kProgram - 1;
+        } else if (strncmp(p, kPing, sizeof kPing - 1) == 0) {
+            Append(script, ping, strlen(ping), 1);
+            p += sizeof kPing - 1;
+        } else {
+            Append(script, p++, 1, 0);
+        }
+    }
 }
 
-// The script: delete the program until it is gone, at most kRemovalTries times with a wait of
-// about a second between tries, then the other files and the folders, then the script itself,
-// whether or not the program went. The wait is two echoes of ping to the local host, a second
-// apart: Windows has no other waiting command in every version, and Wine's cmd has no timeout.
-// ping goes by its full path: the script runs with this program's rights, from the root of the
-// current drive, where a bare name would find a program of that name first.
-static int ComposeRemovalScript(char* script, size_t* length, const char* program, const char* const* files,
-                                int fileCount, const char* const* folders, int folderCount, const char* batch,
-                                const char* ping)
+// A line of one command on a quoted path: del "path" or rd "path".
+static void AppendCommand(ScriptText* script, const char* command, const char* path)
 {
-    char tries[64];
-    FormatText(tries, sizeof tries, "if %%DelsupTries%% geq %i goto Done\r\n", kRemovalTries);
-    *length = 0;
-    if (!AppendScriptText(script, length, "set DelsupTries=0\r\n:Loop\r\n", false) ||
-        !AppendCommand(script, length, "del", program) ||
-        !AppendScriptText(script, length, "if not exist \"", false) || !AppendScriptText(script, length, program, true) ||
-        !AppendScriptText(script, length, "\" goto Done\r\nset /a DelsupTries+=1\r\n", false) ||
-        !AppendScriptText(script, length, tries, false) || !AppendScriptText(script, length, "\"", false) ||
-        !AppendScriptText(script, length, ping, true) ||
-        !AppendScriptText(script, length, "\" -n 2 127.0.0.1 >nul\r\ngoto Loop\r\n:Done\r\n", false))
-        return 0;
-    for (int i = 0; i < fileCount; ++i)
-        if (!AppendCommand(script, length, "del", files[i])) return 0;
-    for (int i = 0; i < folderCount; ++i)
-        if (!AppendCommand(script, length, "rd", folders[i])) return 0;
-    return AppendCommand(script, length, "del", batch);
+    Append(script, command, strlen(command), 0);
+    Append(script, " \"", 2, 0);
+    Append(script, path, strlen(path), 1);
+    Append(script, "\"\r\n", 3, 0);
+}
+
+// The whole script: the loop, a del for each of the other files, an rd for each folder (it takes
+// none that holds anything), and last a del of the script itself. 0 when it does not fit.
+static int ComposeRemovalScript(ScriptText* script, const char* program, const char* const* files, int fileCount,
+                                const char* const* folders, int folderCount, const char* batch, const char* ping)
+{
+    script->length = 0;
+    script->ok = 1;
+    AppendLoop(script, program, ping);
+    for (int i = 0; i < fileCount; ++i) AppendCommand(script, "del", files[i]);
+    for (int i = 0; i < folderCount; ++i) AppendCommand(script, "rd", folders[i]);
+    AppendCommand(script, "del", batch);
+    return script->ok;
 }
 
 int WindowsFilePath(char* path, const char* name)
@@ -157,25 +189,24 @@ static int StartRemoval(const char* program, const char* scriptName, int ownScri
     if (ownScript) file = CreateOwnScript(batch, scriptName);
     else if (WindowsFilePath(batch, scriptName)) file = CreateScript(batch, 0);
     if (file == INVALID_HANDLE_VALUE) return 0;
-    static char script[kScriptSize];
-    size_t length;
-    if (!ComposeRemovalScript(script, &length, program, files, fileCount, folders, folderCount, batch, ping)) {
+    static ScriptText script;
+    if (!ComposeRemovalScript(&script, program, files, fileCount, folders, folderCount, batch, ping)) {
         CloseHandle(file);
         DeleteFileA(batch);
         return 0;
     }
-    if (!WriteScript(file, script, length)) return 0;
+    if (!WriteScript(file, script.text, script.length)) return 0;
     return StartScript(batch);
 }
 
-int StartSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
-                     const char* const* folders, int folderCount)
+int StartRemovalScript(const char* program, const char* scriptName, const char* const* files, int fileCount,
+                       const char* const* folders, int folderCount)
 {
     return StartRemoval(program, scriptName, 0, files, fileCount, folders, folderCount);
 }
 
-int StartOwnSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
-                        const char* const* folders, int folderCount)
+int StartOwnRemovalScript(const char* program, const char* scriptName, const char* const* files, int fileCount,
+                          const char* const* folders, int folderCount)
 {
     return StartRemoval(program, scriptName, 1, files, fileCount, folders, folderCount);
 }

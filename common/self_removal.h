@@ -9,14 +9,14 @@
 // (trying for some three minutes), then each of files, then removes each of folders in the order
 // given when it is left empty (rd takes no folder that holds anything), and last itself. Reports
 // nothing; 1 when the script was started, else 0.
-int StartSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
-                     const char* const* folders, int folderCount);
+int StartRemovalScript(const char* program, const char* scriptName, const char* const* files, int fileCount,
+                       const char* const* folders, int folderCount);
 
 // The same with a script of this run's own, for a program of which several may run at once:
 // named scriptName (DELUNI.BAT) or, where a file of that name stands (another run's script),
 // with a number after its base name (DELUNI2.BAT ... DELUNI99.BAT), the first free one.
-int StartOwnSelfRemoval(const char* program, const char* scriptName, const char* const* files, int fileCount,
-                        const char* const* folders, int folderCount);
+int StartOwnRemovalScript(const char* program, const char* scriptName, const char* const* files, int fileCount,
+                          const char* const* folders, int folderCount);
 
 // The Windows folder, where the scripts go, with name appended into path (MAX_PATH bytes); 0
 // when it cannot be had whole.

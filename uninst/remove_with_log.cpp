@@ -219,12 +219,12 @@ static int OnlyTheUninstallerLeft()
 // This program's file cannot go while it runs: the script deletes it once it has ended, then the
 // log (kept until then, so that a run that fails before this point can be made again), then
 // the folders left empty.
-static int StartRemovalScript()
+static int RemoveSelfOnceEnded()
 {
     const char* folders[kScriptFolders];
     for (int i = 0; i < ScriptFolderCount; ++i) folders[i] = ScriptFolders[i];
     const char* const files[] = {UninstallLog};
-    return StartOwnSelfRemoval(UninstallerPath, "DELUNI.BAT", files, 1, folders, ScriptFolderCount);
+    return StartOwnRemovalScript(UninstallerPath, "DELUNI.BAT", files, 1, folders, ScriptFolderCount);
 }
 
 // The last box: done, with the folders that stay because something made after the installation
@@ -256,7 +256,7 @@ int RemoveWithLog()
     if (failures > 0) return ReportPartlyRemoved();
     // All that is left of the installation is this program and its log: the player can take them
     // away with the folder.
-    if (!StartRemovalScript()) {
+    if (!RemoveSelfOnceEnded()) {
         Say("「%s」のアンインストールが完了しましたが、アンインストーラを削除できませんでした。\r\n"
             "次のフォルダを削除して下さい。\r\n%s",
             InstallFolder, MB_OK | MB_ICONERROR);
