@@ -26,17 +26,15 @@ int RemoveRecords()
     return 0;
 }
 
-// A registration's play task: its link, and the folders below the registration's, the
-// registration's own last (each only when empty).
+// A registration's play task: its link, then each folder on the way to it from the
+// registration's folder, innermost first, the registration's own last (each only when empty).
 static int RemovePlayTask(const char* localAppData, const GUID* guid)
 {
     char folder[MAX_PATH], path[MAX_PATH];
-    if (!BuildPlayTaskFolder(folder, localAppData, guid)) return 0;
-    int failures = JoinPath(path, folder, PlayTaskLink) && !TakeBackFile(localAppData, path);
-    static const char* const kPlayTaskFolders[] = {"PlayTasks\\0", "PlayTasks"};
-    for (const char* inner : kPlayTaskFolders)
-        if (JoinPath(path, folder, inner)) failures += !TakeBackFolder(localAppData, path);
-    return failures + !TakeBackFolder(localAppData, folder);
+    if (!BuildPlayTaskFolder(folder, localAppData, guid) || !JoinPath(path, folder, PlayTaskLink)) return 0;
+    int failures = !TakeBackFile(localAppData, path);
+    while (CutLastPathComponent(path) && AtOrBelow(path, folder)) failures += !TakeBackFolder(localAppData, path);
+    return failures;
 }
 
 int RemoveRecordedRegistrations()
