@@ -5,6 +5,8 @@
 // nothing through a link.
 #include "uninst/uninstaller.h"
 
+#include <tuple>
+
 #include "builtin_title.h"
 #include "common/guid_text.h"
 #include "install/game_explorer.h"
@@ -145,11 +147,17 @@ struct PlantedLink {
 
 void PrintTo(const PlantedLink& row, std::ostream* out) { *out << row.name; }
 
-class PlantedLinkTest : public InstalledGameTest, public ::testing::WithParamInterface<PlantedLink> {};
+// Each link on Windows Vista and later, which the uninstaller asks for the path its handle
+// reached, and on an older Windows, which has no such call: there it goes by the paths'
+// attributes alone.
+class PlantedLinkTest : public InstalledGameTest,
+                        public ::testing::WithParamInterface<std::tuple<PlantedLink, bool>> {};
 
 TEST_P(PlantedLinkTest, IsNeitherEnteredNorRemoved)
 {
-    const PlantedLink& c = GetParam();
+    const PlantedLink& c = std::get<0>(GetParam());
+    if (std::get<1>(GetParam()))
+        winsim::RemoveExports("kernel32.dll", {"GetFinalPathNameByHandleA", "SetFileInformationByHandle"});
     LoadDisc(c.changes);
     ASSERT_EQ(Install(), 0);
     for (const std::string& file : c.elsewhere) WriteFile(winsim::HostPathOf(std::string(kElsewhere) + "\\" + file), "theirs");
@@ -169,17 +177,23 @@ TEST_P(PlantedLinkTest, IsNeitherEnteredNorRemoved)
     EXPECT_FALSE(winsim::RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
-INSTANTIATE_TEST_SUITE_P(, PlantedLinkTest, ::testing::Values(
-    PlantedLink{"ASaveFolderTheListNames", {"AdditionalUninstallFiles=SAVE\\*.DAT,SAVE"},
-                "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\SAVE", {"SLOT1.DAT", "NOTES.TXT"}, false},
-    PlantedLink{"AFolderTheInstallationMade", {},
-                "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\DATA\\BGM", {"TITLE.DAT"}, false},
-    PlantedLink{"AFileTheInstallationMade", {},
-                "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\HOSHI.EXE", {"PRECIOUS.TXT"}, true},
-    PlantedLink{"TheStartMenuFolder", {},
-                "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\HoshikageSanpomichi",
-                {BUILTIN_TITLE_TEXT ".lnk", "Sanposoft ホームページ.url"}, false}),
-    RowName());
+const PlantedLink kPlantedLinks[] = {
+    {"ASaveFolderTheListNames", {"AdditionalUninstallFiles=SAVE\\*.DAT,SAVE"},
+     "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\SAVE", {"SLOT1.DAT", "NOTES.TXT"}, false},
+    {"AFolderTheInstallationMade", {},
+     "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\DATA\\BGM", {"TITLE.DAT"}, false},
+    {"AFileTheInstallationMade", {},
+     "C:\\Program Files\\Sanposoft\\HoshikageSanpomichi\\HOSHI.EXE", {"PRECIOUS.TXT"}, true},
+    {"TheStartMenuFolder", {},
+     "C:\\Users\\User\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\HoshikageSanpomichi",
+     {BUILTIN_TITLE_TEXT ".lnk", "Sanposoft ホームページ.url"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(, PlantedLinkTest, ::testing::Combine(::testing::ValuesIn(kPlantedLinks), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<PlantedLink, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "BeforeVista" : "");
+                         });
 
 // ---- the folders above the installation folder
 
