@@ -746,6 +746,42 @@ TEST_F(WizardTest, TheKeyboardAloneWalksTheWizardBackIncluded)
     EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
 }
 
+struct FrontRow {
+    const char* name;
+    bool playerElsewhere;  // the player has gone to another program's window before the copy
+};
+
+void PrintTo(const FrontRow& row, std::ostream* out) { *out << row.name; }
+
+class NoticeInFrontTest : public WizardTest, public ::testing::WithParamInterface<FrontRow> {};
+
+// The Explorer window on the Start-menu folder takes the foreground as it opens (the setup, in
+// front, started it); the Game Explorer notice that follows comes up over the dialog all the same.
+// A player gone to another window keeps it: the setup takes the foreground only back.
+TEST_P(NoticeInFrontTest, TheNoticeAfterTheShortcutsComesUpOverTheFolderWindow)
+{
+    const FrontRow& row = GetParam();
+    winsim::InstallGameExplorer(false);
+    winsim::FailCall(winsim::Fault("IGameExplorer::AddGame", static_cast<DWORD>(E_FAIL)));
+    HWND otherWindow = winsim::AddTopLevelWindow("Notepad", "memo.txt - メモ帳");
+    winsim::OnProgramStart("C:\\WINDOWS\\explorer.exe", [](const winsim::ProcessRecord&) {
+        HWND folderWindow = winsim::AddTopLevelWindow("ExplorerWClass", "HoshikageSanpomichi");
+        if (GetForegroundWindow() == SetupWindow) SetForegroundWindow(folderWindow);
+    });
+    winsim::UserStep goElsewhere = winsim::Look([&](HWND) { if (row.playerElsewhere) SetForegroundWindow(otherWindow); });
+    winsim::UserStep underTheNotice = winsim::Look([&](HWND dialog) {
+        EXPECT_EQ(winsim::ForegroundWindow(), row.playerElsewhere ? otherWindow : dialog);
+    });
+    EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), goElsewhere, winsim::Click(IDOK), underTheNotice,
+                       winsim::Answer(IDOK), winsim::Click(IDOK)}),
+              1);
+    EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|ゲームエクスプローラへの登録に失敗したので処理をスキップします"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizard, NoticeInFrontTest,
+                         ::testing::Values(FrontRow{"DialogInFront", false}, FrontRow{"PlayerInAnotherWindow", true}),
+                         RowName());
+
 struct RefusalRow {
     const char* name;
     const char* typed;  // into the edit; nullptr: the default folder stays

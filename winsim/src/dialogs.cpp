@@ -594,6 +594,9 @@ INT_PTR RunDialog(const BYTE* data, size_t size, HWND owner, DLGPROC dialogProc,
     if (Deliver(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && first) SetFocus(first);
     if (!Ended(dialog)) {
         WindowOf(dialog)->visible = true;
+        // The program's window comes up in front of the others, as the first window of a program
+        // the user started does.
+        M().foreground = dialog;
         Invalidate(dialog);
         for (HWND child : ChildrenOf(dialog)) Invalidate(child);
         if (!FocusInside(dialog)) MoveFocus(first);
