@@ -30,10 +30,11 @@ int AppendQuotedArgument(char* dst, size_t capacity, const char* text)
     return 1;
 }
 
-void StartProgram(char* commandLine)
+int StartProgram(char* commandLine)
 {
     PROCESS_INFORMATION process;
-    if (!StartProcess(commandLine, NORMAL_PRIORITY_CLASS, NULL, SW_SHOW, &process)) return;
+    if (!StartProcess(commandLine, NORMAL_PRIORITY_CLASS, NULL, SW_SHOW, &process)) return 0;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return 1;
 }

@@ -15,6 +15,6 @@ int StartProcess(char* commandLine, DWORD creationFlags, const char* directory, 
 // when it does not fit. (A path holds no double quote of its own.)
 int AppendQuotedArgument(char* dst, size_t capacity, const char* text);
 
-// Starts a program shown, at normal priority, in this program's current folder, and lets it go: nothing
-// waits for it and a failed start is not reported.
-void StartProgram(char* commandLine);
+// Starts a program shown, at normal priority, in this program's current folder, and lets it go:
+// nothing waits for it. 1, or 0 when it could not be started.
+int StartProgram(char* commandLine);

@@ -2,10 +2,12 @@
 
 #include <string.h>
 
+#include "common/dialog.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/process.h"
 #include "common/registry.h"
+#include "common/state.h"
 #include "common/text.h"
 #include "config/install_dir.h"
 #include "config/setup_config.h"
@@ -31,15 +33,28 @@ int GetProgramsFolder()
     return 0;
 }
 
-void OpenFolderWindow(const char* folder)
+int OpenFolderWindow(const char* folder)
 {
     char explorer[MAX_PATH];
     UINT length = GetWindowsDirectoryA(explorer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || !AppendPath(explorer, "explorer.exe ")) return;
+    if (length == 0 || length >= MAX_PATH || !AppendPath(explorer, "explorer.exe ")) return 0;
     // A cut command line would open some other folder, or none.
     char commandLine[2 * MAX_PATH + 4];
-    if (!FormatText(commandLine, sizeof commandLine, "%s\"%s\"", explorer, folder)) return;
-    StartProgram(commandLine);
+    if (!FormatText(commandLine, sizeof commandLine, "%s\"%s\"", explorer, folder)) return 0;
+    return StartProgram(commandLine);
+}
+
+// Explorer's window takes the foreground a moment after Explorer starts, and would cover the
+// boxes of the later stages. The dialog waits for it (5 s at most) and for it to settle (it
+// raises itself once more), takes in the notice of the lost foreground (without it Wine leaves
+// no window active) and takes the foreground back: the system allows that while the player's
+// last input was the dialog's.
+static void TakeBackTheForeground()
+{
+    for (int i = 0; i < 100 && GetForegroundWindow() == SetupWindow; ++i) Sleep(50);
+    Sleep(250);
+    ShowDialogNow(SetupWindow);
+    SetForegroundWindow(SetupWindow);
 }
 
 // A COM object's IPersistFile saves it under path (ANSI, converted with the ANSI code page).
@@ -175,8 +190,12 @@ int CreateStartMenuEntries()
     // Fails when the folder is there already (it is reused) or its parent is missing (then the
     // shortcuts cannot be saved, and the installation goes on without them).
     if (CreateDirectoryA(StartMenuFolder, NULL) && !LogStartMenuFolderMade()) RemoveDirectoryA(StartMenuFolder);
-    OpenFolderWindow(StartMenuFolder);
+    // Only a dialog in front keeps it; the shortcuts are saved before the wait, so that the
+    // window lists them when it opens.
+    int inFront = SetupWindow != NULL && GetForegroundWindow() == SetupWindow;
+    int opened = OpenFolderWindow(StartMenuFolder);
     for (int s = 0; s < SetupConfig.Shortcuts && s < kShortcutSlots; ++s)
         CreateShortcutEntry(SetupConfig.Shortcut[s][0], SetupConfig.Shortcut[s][1], SetupConfig.Shortcut[s][2]);
+    if (inFront && opened) TakeBackTheForeground();
     return 1;
 }

@@ -22,8 +22,8 @@ int GetProgramsFolder();
 // the Programs folder ("..", a drive, a share).
 int BuildStartMenuFolder(char* folder);
 
-// Opens an Explorer window on folder and lets it go; a failed start is not reported.
-void OpenFolderWindow(const char* folder);
+// Starts Explorer on folder and lets it go: 1, or 0 when it could not be started.
+int OpenFolderWindow(const char* folder);
 
 // Writes an Internet shortcut file (.url) holding url.
 HRESULT CreateInternetShortcut(const char* linkPath, const char* url);

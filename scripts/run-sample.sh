@@ -250,9 +250,14 @@ else
     *) echo "stopped at: ${last:-nothing recorded}"; echo "exit code: none (the run was ended after $seconds s)" ;;
   esac
 fi
-# Each screenshot with what it shows: the line written just before it.
-awk -v dir="$out" '/^screenshot [0-9]+$/ { print "screenshot: " dir "/" $2 ".png  " what; next } { what = $0 }' \
-  "$out/transcript.txt" 2>/dev/null
+# Each screenshot with what it shows on top (the robot's word for the window in front when it was
+# taken), and what came just before it, which the robot took it for.
+awk -v dir="$out" '
+  /^screenshot [0-9]+, on top: / {
+    n = $2; sub(/,$/, "", n); top = $0; sub(/^screenshot [0-9]+, on top: /, "", top)
+    print "screenshot: " dir "/" n ".png  on top: " top "  (taken after: " what ")"; next
+  }
+  { what = $0 }' "$out/transcript.txt" 2>/dev/null
 echo "--- what the installation left ($out/installed.txt)"
 [ -n "$installed" ] || echo "no install record: the game is not installed"
 [ ! -f "$out/installed.txt" ] || with_discs <"$out/installed.txt"

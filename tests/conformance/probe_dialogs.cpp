@@ -1,10 +1,12 @@
 // The dialog manager's cases of the conformance probe: which window decides the cursor over a
 // control, what a dialog procedure's result means to the sender, where the keyboard focus goes
 // when the control holding it is disabled or hidden, what Tab, Enter, Esc and Space do, and
-// which windows wait for a repaint.
+// which windows wait for a repaint, and how Tab and the arrows go through a group of radio
+// buttons and past a check box.
 //
 // A modal dialog is built from a template in memory with controls like the setup dialog's (a
-// default push button first, two more push buttons, a static, an edit and a last button); its
+// default push button first, two more push buttons, a static, an edit and a last button; for the
+// radio cases the buttons, a picture static, a static, three radio buttons and a check box); its
 // procedure posts itself a message from WM_INITDIALOG, runs every case in it, once the dialog
 // is on the screen, and ends the dialog.
 #include "platform/win32.h"
@@ -18,6 +20,8 @@ namespace {
 
 const int kNext = IDOK, kCancel = IDCANCEL, kBack = 4, kInfo = 1001, kEdit = 1002, kBrowse = 1003;
 const int kControls[] = {kNext, kCancel, kBack, kInfo, kEdit, kBrowse};
+const int kPicture = 1004, kSelect0 = 1005, kSelect1 = 1006, kSelect2 = 1007, kCheck = 1008;
+const int kRadioControls[] = {kNext, kCancel, kBack, kPicture, kInfo, kSelect0, kSelect1, kSelect2, kCheck};
 const UINT kRunCases = WM_APP, kAnswerSeven = WM_APP + 1, kAnswerFive = WM_APP + 2;
 
 // ---- the template
@@ -53,21 +57,37 @@ struct ItemTemplate {
     short x, y, cx, cy;
 };
 
-TemplateWords BuildTemplate()
+const DWORD kChild = WS_CHILD | WS_VISIBLE;
+const ItemTemplate kItems[] = {
+    {kNext, 0x80, L"Next", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 279, 200, 50, 14},
+    {kCancel, 0x80, L"Cancel", kChild | WS_TABSTOP | BS_PUSHBUTTON, 336, 200, 50, 14},
+    {kBack, 0x80, L"Back", kChild | WS_TABSTOP | BS_PUSHBUTTON, 227, 200, 50, 14},
+    {kInfo, 0x82, L"Info", kChild | WS_GROUP | SS_LEFT, 211, 20, 168, 33},
+    {kEdit, 0x81, L"", kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 217, 90, 156, 12},
+    {kBrowse, 0x80, L"Browse", kChild | WS_TABSTOP | BS_PUSHBUTTON, 318, 106, 50, 14},
+};
+// The setup dialog's type page: the radio buttons one group, whose first has the tab stop, the
+// check box the next group with a tab stop of its own (the push buttons and the picture belong to
+// it, up to the Info line's group).
+const ItemTemplate kRadioItems[] = {
+    {kNext, 0x80, L"Next", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 279, 200, 50, 14},
+    {kCancel, 0x80, L"Cancel", kChild | WS_TABSTOP | BS_PUSHBUTTON, 336, 200, 50, 14},
+    {kBack, 0x80, L"Back", kChild | WS_TABSTOP | BS_PUSHBUTTON, 227, 200, 50, 14},
+    {kPicture, 0x82, L"Picture", kChild | SS_LEFT, 8, 8, 100, 100},
+    {kInfo, 0x82, L"Info", kChild | WS_GROUP | SS_LEFT, 211, 20, 168, 33},
+    {kSelect0, 0x80, L"Select0", kChild | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 220, 78, 160, 18},
+    {kSelect1, 0x80, L"Select1", kChild | BS_AUTORADIOBUTTON, 220, 103, 160, 18},
+    {kSelect2, 0x80, L"Select2", kChild | BS_AUTORADIOBUTTON, 220, 128, 160, 18},
+    {kCheck, 0x80, L"Check1", kChild | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 220, 150, 160, 18},
+};
+
+template <size_t kCount>
+TemplateWords BuildTemplate(const ItemTemplate (&items)[kCount])
 {
-    const DWORD child = WS_CHILD | WS_VISIBLE;
-    const ItemTemplate items[] = {
-        {kNext, 0x80, L"Next", child | WS_TABSTOP | BS_DEFPUSHBUTTON, 279, 200, 50, 14},
-        {kCancel, 0x80, L"Cancel", child | WS_TABSTOP | BS_PUSHBUTTON, 336, 200, 50, 14},
-        {kBack, 0x80, L"Back", child | WS_TABSTOP | BS_PUSHBUTTON, 227, 200, 50, 14},
-        {kInfo, 0x82, L"Info", child | WS_GROUP | SS_LEFT, 211, 20, 168, 33},
-        {kEdit, 0x81, L"", child | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 217, 90, 156, 12},
-        {kBrowse, 0x80, L"Browse", child | WS_TABSTOP | BS_PUSHBUTTON, 318, 106, 50, 14},
-    };
     TemplateWords t;
     t.Dword(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
     t.Dword(0);
-    t.Word(sizeof items / sizeof items[0]);
+    t.Word(static_cast<WORD>(kCount));
     for (short v : {20, 20, 394, 222}) t.Word(static_cast<WORD>(v));
     t.Word(0);  // no menu
     t.Word(0);  // the dialog class
@@ -104,6 +124,8 @@ std::string ControlName(HWND dialog, HWND window)
 {
     if (window == NULL) return "none";
     if (window == dialog) return "dialog";
+    for (int id : kRadioControls)
+        if (GetDlgItem(dialog, id) == window) return std::to_string(id);
     for (int id : kControls)
         if (GetDlgItem(dialog, id) == window) return std::to_string(id);
     return "other";
@@ -325,6 +347,10 @@ const char* KeyName(WPARAM key)
     case VK_RETURN: return "enter";
     case VK_ESCAPE: return "escape";
     case VK_SPACE: return "space";
+    case VK_UP: return "up";
+    case VK_DOWN: return "down";
+    case VK_LEFT: return "left";
+    case VK_RIGHT: return "right";
     default: return "?";
     }
 }
@@ -362,6 +388,9 @@ void KeyCases(HWND dialog)
     KeyCase(dialog, "space-on-next", nullptr, {VK_SPACE});
     KeyCase(dialog, "tab-from-edit", FocusEdit, {VK_TAB});
     KeyCase(dialog, "enter-in-edit-after-back-took-the-default", NextDlgCtlBackThenFocusEdit, {VK_RETURN});
+    KeyCase(dialog, "down-in-edit", FocusEdit, {VK_DOWN});
+    KeyCase(dialog, "right-from-next", nullptr, {VK_RIGHT});
+    KeyCase(dialog, "up-from-next", nullptr, {VK_UP});
     KeyCase(dialog, "tab-to-edit", FocusBack, {VK_TAB});
     Line("dialog.key.tab-to-edit.selection", Selection(dialog));
     for (WPARAM key : {VK_TAB, VK_RETURN, VK_SPACE, VK_ESCAPE})
@@ -416,9 +445,93 @@ void PaintCases(HWND dialog)
     RedrawAll(dialog);
 }
 
-void RunDialog(void (*cases)(HWND dialog))
+// ---- radio buttons and the check box
+
+// The radio buttons checked and those with the tab stop, the check box's state.
+std::string Radios(HWND dialog)
 {
-    static const TemplateWords words = BuildTemplate();
+    std::string checked, stops;
+    for (int id : {kSelect0, kSelect1, kSelect2}) {
+        if (IsDlgButtonChecked(dialog, id) == BST_CHECKED) checked += (checked.empty() ? "" : ",") + std::to_string(id);
+        if (GetWindowLongPtrA(Item(dialog, id), GWL_STYLE) & WS_TABSTOP) stops += (stops.empty() ? "" : ",") + std::to_string(id);
+    }
+    return " checked=" + (checked.empty() ? std::string("none") : checked) +
+           " tabstops=" + (stops.empty() ? std::string("none") : stops) +
+           " box=" + std::to_string(IsDlgButtonChecked(dialog, kCheck));
+}
+
+// Every control shown and enabled, the second radio button checked as the program checks its
+// type's (CheckRadioButton), the box unticked, the focus on Next.
+void RestoreRadios(HWND dialog)
+{
+    for (int id : kRadioControls) {
+        ShowWindow(Item(dialog, id), SW_SHOW);
+        EnableWindow(Item(dialog, id), TRUE);
+    }
+    CheckRadioButton(dialog, kSelect0, kSelect2, kSelect1);
+    CheckDlgButton(dialog, kCheck, BST_UNCHECKED);
+    NextDlgCtl(dialog, kNext);
+    Seen.clear();
+}
+
+// The checked radio button (and another one checked first, with setUp) focused by SetFocus, as
+// Tab leaves it.
+template <int kChecked>
+void FocusRadio(HWND dialog)
+{
+    CheckRadioButton(dialog, kSelect0, kSelect2, kChecked);
+    SetFocus(Item(dialog, kChecked));
+}
+
+void RadioCase(HWND dialog, const std::string& name, void (*setUp)(HWND dialog), std::vector<WPARAM> keys)
+{
+    RestoreRadios(dialog);
+    if (setUp) setUp(dialog);
+    std::string before = ControlName(dialog, GetFocus()), path;
+    Seen.clear();
+    for (WPARAM key : keys) {
+        Press(dialog, key);
+        path += std::string(path.empty() ? "" : " ") + KeyName(key) + ":" + ControlName(dialog, GetFocus());
+    }
+    Line("dialog.radio." + name, "from " + before + " " + (path.empty() ? "no key" : path) + Radios(dialog) +
+                                     " procedure saw" + (Seen.empty() ? " nothing" : Seen) + Defaults(dialog));
+}
+
+void RadioCases(HWND dialog)
+{
+    RadioCase(dialog, "checkradiobutton", nullptr, {});
+    RadioCase(dialog, "tab-round", nullptr, {VK_TAB, VK_TAB, VK_TAB, VK_TAB});
+    RadioCase(dialog, "down-from-checked", FocusRadio<kSelect1>, {VK_DOWN});
+    RadioCase(dialog, "down-wraps", FocusRadio<kSelect2>, {VK_DOWN});
+    RadioCase(dialog, "up-wraps", FocusRadio<kSelect0>, {VK_UP});
+    RadioCase(dialog, "right-and-left", FocusRadio<kSelect1>, {VK_RIGHT, VK_LEFT});
+    RadioCase(dialog, "down-skips-hidden", [](HWND d) {
+        ShowWindow(Item(d, kSelect2), SW_HIDE);
+        FocusRadio<kSelect1>(d);
+    }, {VK_DOWN, VK_DOWN});
+    RadioCase(dialog, "down-then-tab", FocusRadio<kSelect1>, {VK_DOWN, VK_TAB, VK_TAB});
+    RadioCase(dialog, "enter-on-radio", FocusRadio<kSelect1>, {VK_RETURN});
+    RadioCase(dialog, "space-on-radio", FocusRadio<kSelect1>, {VK_SPACE});
+    RadioCase(dialog, "down-from-check", [](HWND d) { SetFocus(Item(d, kCheck)); }, {VK_DOWN});
+    RadioCase(dialog, "up-from-check", [](HWND d) { SetFocus(Item(d, kCheck)); }, {VK_UP});
+    RadioCase(dialog, "space-on-check", [](HWND d) { SetFocus(Item(d, kCheck)); }, {VK_SPACE, VK_SPACE, VK_SPACE});
+    RadioCase(dialog, "down-from-next", nullptr, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN});
+    RadioCase(dialog, "down-skips-disabled", [](HWND d) { EnableWindow(Item(d, kBack), FALSE); }, {VK_DOWN, VK_DOWN});
+    // The welcome page: no radio button shown, the box the only control but the buttons.
+    RadioCase(dialog, "tab-without-radios", [](HWND d) {
+        for (int id : {kSelect0, kSelect1, kSelect2}) ShowWindow(Item(d, id), SW_HIDE);
+        EnableWindow(Item(d, kBack), FALSE);
+    }, {VK_TAB, VK_TAB, VK_TAB});
+    // The destination page: no radio button, no box.
+    RadioCase(dialog, "tab-without-radios-and-box", [](HWND d) {
+        for (int id : {kSelect0, kSelect1, kSelect2, kCheck}) ShowWindow(Item(d, id), SW_HIDE);
+    }, {VK_TAB, VK_TAB, VK_TAB});
+}
+
+template <size_t kCount>
+void RunDialog(const ItemTemplate (&items)[kCount], void (*cases)(HWND dialog))
+{
+    const TemplateWords words = BuildTemplate(items);
     Cases = cases;
     INT_PTR result = DialogBoxIndirectParamA(NULL, reinterpret_cast<LPCDLGTEMPLATEA>(words.Data()),
                                              NULL, ProbeDialogProc, 0);
@@ -430,8 +543,9 @@ void RunDialog(void (*cases)(HWND dialog))
 void ProbeDialogs()
 {
     // A fresh dialog for each group, so that one group's leftovers do not reach the next.
-    RunDialog(CursorCases);
-    RunDialog(FocusCases);
-    RunDialog(KeyCases);
-    RunDialog(PaintCases);
+    RunDialog(kItems, CursorCases);
+    RunDialog(kItems, FocusCases);
+    RunDialog(kItems, KeyCases);
+    RunDialog(kItems, PaintCases);
+    RunDialog(kRadioItems, RadioCases);
 }

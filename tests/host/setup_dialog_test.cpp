@@ -746,6 +746,99 @@ TEST_F(WizardTest, TheKeyboardAloneWalksTheWizardBackIncluded)
     EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
 }
 
+// The ids of the controls the focus goes to, key by key, pressed at once on the open dialog.
+winsim::UserStep FocusGoes(std::vector<int> keys, std::vector<int> expected, const char* where)
+{
+    return winsim::Look([keys, expected, where](HWND dialog) {
+        std::vector<int> path;
+        for (int key : keys) {
+            winsim::Key(dialog, key);
+            path.push_back(GetDlgCtrlID(GetFocus()));
+        }
+        EXPECT_EQ(path, expected) << where;
+    });
+}
+
+// Tab goes round every control of a page that takes input, the types at the checked one; the
+// arrows go round the types alone and check each they reach.
+TEST_F(WizardTest, TabReachesEveryControlOfEachPageAndTheArrowsGoRoundTheTypes)
+{
+    const int tab = VK_TAB, down = VK_DOWN, up = VK_UP;
+    Run({"InstallSelects=3", "InstallTitle1=最小インストール", "InstallFiles1=GAME\\HOSHI.EXE", "InstallSize1=5000000",
+         "InstallTitle2=完全インストール", "InstallFiles2=GAME", "InstallSize2=1000", "InstallDirectX=0"},
+        Then({FocusGoes({tab, tab, tab}, {IDCANCEL, IDC_DIRECTX, IDOK}, "welcome, 戻る off"), winsim::Key(VK_RETURN),
+              FocusGoes({tab, tab, tab}, {IDCANCEL, IDC_SELECT0, IDOK}, "type page: the default type"),
+              FocusGoes({tab, tab, down, down, down, up}, {IDCANCEL, IDC_SELECT0, IDC_SELECT1, IDC_SELECT2, IDC_SELECT0, IDC_SELECT2},
+                        "the arrows round the types"),
+              winsim::Look([](HWND dialog) {
+                  EXPECT_EQ(InstallType, 2);
+                  EXPECT_TRUE(winsim::Control(dialog, IDC_SELECT2).check);
+              }),
+              FocusGoes({tab, tab, tab}, {IDOK, IDCANCEL, IDC_SELECT2}, "Tab comes back to the type now checked"),
+              winsim::Key(VK_RETURN), EditReady(),
+              FocusGoes({tab, tab, tab, tab, tab}, {IDC_BROWSE, IDOK, IDCANCEL, IDC_BACK, IDC_DESTINATION}, "destination")},
+             Cancel()));
+}
+
+INT WINAPI SucceedingDirectXSetup(HWND, LPSTR, DWORD) { return 0; }
+
+// A player without a mouse: Tab to the DirectX box and Space, Enter, Tab to the type and an arrow
+// to the second, Enter, Enter to install, Enter on 完了 and on the DirectX box.
+TEST_F(WizardTest, TheKeyboardAloneTicksDirectXAndPicksTheSecondType)
+{
+    winsim::AddLibrary("dsetup.dll", {{"DirectXSetupA", reinterpret_cast<void*>(&SucceedingDirectXSetup)}});
+    EXPECT_EQ(Run({"InstallSelects=2", "InstallTitle1=最小インストール", "InstallFiles1=GAME\\HOSHI.EXE",
+                   "InstallSize1=5000000", "InstallDirectX=0"},
+                  {FocusGoes({VK_TAB, VK_TAB}, {IDCANCEL, IDC_DIRECTX}, "to the DirectX box"), winsim::Key(VK_SPACE),
+                   winsim::Key(VK_RETURN), PageReads(u8"インストール方法を選択して下さい"),
+                   FocusGoes({VK_TAB, VK_TAB}, {IDCANCEL, IDC_SELECT0}, "to the default type"), winsim::Key(VK_DOWN),
+                   winsim::Key(VK_RETURN), EditReady(), winsim::Key(VK_RETURN),
+                   PageReads(u8"「" BUILTIN_TITLE_TEXT "」のインストールが完了しました"), winsim::Key(VK_RETURN),
+                   winsim::Answer(IDOK)}),
+              1);
+    EXPECT_EQ(DirectXChosen, -1);
+    EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|DirectX Setup Succeeded : DirectX のセットアップが成功しました。"});
+    EXPECT_EQ(winsim::RegistryValue(HKEY_CURRENT_USER, "Software\\Sanposoft\\HoshikageSanpomichi", "InstMode"),
+              (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_TRUE(Exists(Installed("GAME\\HOSHI.EXE")));
+}
+
+struct FrontRow {
+    const char* name;
+    bool playerElsewhere;  // the player has gone to another program's window before the copy
+};
+
+void PrintTo(const FrontRow& row, std::ostream* out) { *out << row.name; }
+
+class NoticeInFrontTest : public WizardTest, public ::testing::WithParamInterface<FrontRow> {};
+
+// The Explorer window on the Start-menu folder takes the foreground as it opens (the setup, in
+// front, started it); the Game Explorer notice that follows comes up over the dialog all the same.
+// A player gone to another window keeps it: the setup takes the foreground only back.
+TEST_P(NoticeInFrontTest, TheNoticeAfterTheShortcutsComesUpOverTheFolderWindow)
+{
+    const FrontRow& row = GetParam();
+    winsim::InstallGameExplorer(false);
+    winsim::FailCall(winsim::Fault("IGameExplorer::AddGame", static_cast<DWORD>(E_FAIL)));
+    HWND otherWindow = winsim::AddTopLevelWindow("Notepad", "memo.txt - メモ帳");
+    winsim::OnProgramStart("C:\\WINDOWS\\explorer.exe", [](const winsim::ProcessRecord&) {
+        HWND folderWindow = winsim::AddTopLevelWindow("ExplorerWClass", "HoshikageSanpomichi");
+        if (GetForegroundWindow() == SetupWindow) SetForegroundWindow(folderWindow);
+    });
+    winsim::UserStep goElsewhere = winsim::Look([&](HWND) { if (row.playerElsewhere) SetForegroundWindow(otherWindow); });
+    winsim::UserStep underTheNotice = winsim::Look([&](HWND dialog) {
+        EXPECT_EQ(winsim::ForegroundWindow(), row.playerElsewhere ? otherWindow : dialog);
+    });
+    EXPECT_EQ(Run({}, {winsim::Click(IDOK), winsim::Click(IDOK), goElsewhere, winsim::Click(IDOK), underTheNotice,
+                       winsim::Answer(IDOK), winsim::Click(IDOK)}),
+              1);
+    EXPECT_EQ(BoxTexts(), Lines{std::string(kCaption) + u8"|ゲームエクスプローラへの登録に失敗したので処理をスキップします"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizard, NoticeInFrontTest,
+                         ::testing::Values(FrontRow{"DialogInFront", false}, FrontRow{"PlayerInAnotherWindow", true}),
+                         RowName());
+
 struct RefusalRow {
     const char* name;
     const char* typed;  // into the edit; nullptr: the default folder stays

@@ -54,10 +54,11 @@ const ExpectedControl kControls[] = {
     {1009, "STATIC", "Info2", 0x40020000, 211, 53, 168, 33},
     {1002, "EDIT", "", 0x40810080, 217, 90, 156, 12},
     {1003, "BUTTON", "参照", 0x40010000, 318, 106, 50, 14},
-    {1005, "BUTTON", "Select0", 0x40002009, 220, 78, 160, 18},
+    // The radio buttons a group whose first has the tab stop; the DirectX box a group with one.
+    {1005, "BUTTON", "Select0", 0x40032009, 220, 78, 160, 18},
     {1006, "BUTTON", "Select1", 0x40002009, 220, 103, 160, 18},
     {1007, "BUTTON", "Select2", 0x40002009, 220, 128, 160, 18},
-    {1008, "BUTTON", "Check1", 0x40002003, 220, 114, 160, 18},
+    {1008, "BUTTON", "Check1", 0x40032003, 220, 114, 160, 18},
 };
 
 TEST_F(SetupExe, DialogTemplateMatchesTheWizardLayout)

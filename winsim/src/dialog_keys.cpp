@@ -1,6 +1,7 @@
-// The dialog manager's keyboard: IsDialogMessageA (Tab, Enter and Esc, and the keys a control
-// takes itself, such as Space on a button), its own focus moves (Tab, WM_NEXTDLGCTL), and the
-// scripted user's keys. Every rule here was checked against Wine by the conformance probe.
+// The dialog manager's keyboard: IsDialogMessageA (Tab, Enter, Esc and the arrows, and the keys
+// a control takes itself, such as Space on a button), its own focus moves (Tab, the arrows,
+// WM_NEXTDLGCTL), and the scripted user's keys. Every rule here was checked against Wine by the
+// conformance probe.
 #include <stdexcept>
 
 #include "machine_state.h"
@@ -39,6 +40,24 @@ void PressDefault(HWND dialog)
     Command(dialog, id);
 }
 
+bool IsRadioButton(const Window& window)
+{
+    return IsClass(window, "Button") && (ButtonType(window) == BS_RADIOBUTTON || ButtonType(window) == BS_AUTORADIOBUTTON);
+}
+
+// An arrow's move: to a radio button the focus alone, and an automatic one not checked yet is
+// pressed (checked, with BN_CLICKED); to any other control as the dialog manager's own move.
+void ArrowTo(HWND dialog, HWND target)
+{
+    Window* control = WindowOf(target);
+    if (!IsRadioButton(*control)) {
+        DialogFocus(dialog, target);
+        return;
+    }
+    MoveFocus(target);
+    if (ButtonType(*control) == BS_AUTORADIOBUTTON && control->check != BST_CHECKED) PressButton(target);
+}
+
 std::string KeyName(int virtualKey)
 {
     switch (virtualKey) {
@@ -46,6 +65,10 @@ std::string KeyName(int virtualKey)
     case VK_RETURN: return "enter";
     case VK_ESCAPE: return "escape";
     case VK_SPACE: return "space";
+    case VK_LEFT: return "left";
+    case VK_UP: return "up";
+    case VK_RIGHT: return "right";
+    case VK_DOWN: return "down";
     default: return std::to_string(virtualKey);
     }
 }
@@ -66,6 +89,27 @@ HWND NextTabStop(HWND dialog, HWND from)
         if ((control->style & WS_TABSTOP) && control->visible && control->enabled) return child;
     }
     return nullptr;
+}
+
+HWND NextGroupItem(HWND dialog, HWND from, bool back)
+{
+    std::vector<HWND> children = ChildrenOf(dialog);
+    size_t count = children.size(), at = count;
+    for (size_t i = 0; i < count; ++i)
+        if (children[i] == from) at = i;
+    if (at == count) return nullptr;
+    auto grouped = [&](size_t i) { return (WindowOf(children[i % count])->style & WS_GROUP) != 0; };
+    size_t first = at;
+    for (size_t step = 0; step < count && !grouped(first); ++step) first = (first + count - 1) % count;
+    size_t size = 1;
+    while (size < count && !grouped(first + size)) ++size;
+    size_t index = (at + count - first) % count;
+    for (size_t step = 1; step < size; ++step) {
+        HWND child = children[(first + (back ? index + size - step : index + step) % size) % count];
+        const Window* control = WindowOf(child);
+        if (control->visible && control->enabled) return child;
+    }
+    return from;
 }
 
 void DialogFocus(HWND dialog, HWND control)
@@ -99,6 +143,17 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG message)
             // Esc is Cancel's command, whether or not the button is enabled.
             Command(dialog, IDCANCEL);
             return TRUE;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+            // An edit takes the arrows itself, for its caret; elsewhere they go through the group.
+            const Window* focused = WindowOf(M().ui.focus);
+            if (focused == nullptr || focused->parent != dialog || IsClass(*focused, "Edit")) break;
+            bool back = message->wParam == VK_LEFT || message->wParam == VK_UP;
+            if (HWND next = NextGroupItem(dialog, M().ui.focus, back)) ArrowTo(dialog, next);
+            return TRUE;
+        }
         default: break;
         }
     }

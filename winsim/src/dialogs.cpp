@@ -214,6 +214,18 @@ void MoveFocus(HWND to)
     else if (now->proc != nullptr) Deliver(to, WM_SETFOCUS, reinterpret_cast<WPARAM>(from), 0);
 }
 
+void SetButtonCheck(Window& button, WPARAM state)
+{
+    // BM_SETCHECK takes any number: more than a box can show is its highest state.
+    int type = ButtonType(button);
+    WPARAM highest = (type == BS_3STATE || type == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_CHECKED;
+    button.check = static_cast<int>(state > highest ? highest : state);
+    // A radio button has the tab stop while it is checked, and only then: Tab reaches a group of
+    // them at its checked one.
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)
+        button.style = button.check ? button.style | WS_TABSTOP : button.style & ~DWORD(WS_TABSTOP);
+}
+
 void PressButton(HWND button)
 {
     Window* window = WindowOf(button);
@@ -232,7 +244,7 @@ void PressButton(HWND button)
         for (size_t i = first; i <= last; ++i) {
             Window* other = WindowOf(children[i]);
             if (IsClass(*other, "Button") && ButtonType(*other) == BS_AUTORADIOBUTTON)
-                other->check = children[i] == button ? BST_CHECKED : BST_UNCHECKED;
+                SetButtonCheck(*other, children[i] == button ? BST_CHECKED : BST_UNCHECKED);
         }
         break;
     }
@@ -275,14 +287,6 @@ LRESULT CopyWindowText(const std::string& text, WPARAM size, LPARAM buffer)
     memcpy(out, text.data(), length);
     out[length] = '\0';
     return static_cast<LRESULT>(length);
-}
-
-void SetButtonCheck(Window& button, WPARAM state)
-{
-    // BM_SETCHECK takes any number: more than a box can show is its highest state.
-    int type = ButtonType(button);
-    WPARAM highest = (type == BS_3STATE || type == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_CHECKED;
-    button.check = static_cast<int>(state > highest ? highest : state);
 }
 
 HCURSOR SystemCursor(int id) { return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x50000000u + id)); }
@@ -594,6 +598,9 @@ INT_PTR RunDialog(const BYTE* data, size_t size, HWND owner, DLGPROC dialogProc,
     if (Deliver(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && first) SetFocus(first);
     if (!Ended(dialog)) {
         WindowOf(dialog)->visible = true;
+        // The program's window comes up in front of the others, as the first window of a program
+        // the user started does.
+        M().foreground = dialog;
         Invalidate(dialog);
         for (HWND child : ChildrenOf(dialog)) Invalidate(child);
         if (!FocusInside(dialog)) MoveFocus(first);

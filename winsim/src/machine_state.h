@@ -264,12 +264,18 @@ void MoveFocus(HWND to);
 // A button pressed (the mouse, Space, BM_CLICK): an auto check box or radio button changes its
 // check first, then the dialog hears BN_CLICKED.
 void PressButton(HWND button);
+// BM_SETCHECK's work: the state, and for a radio button the tab stop with it.
+void SetButtonCheck(Window& button, WPARAM state);
 // The dialog manager's own focus move (Tab, WM_NEXTDLGCTL): an edit's text is selected, and a
 // push button given the focus is drawn as the default one.
 void DialogFocus(HWND dialog, HWND control);
 // The next control with WS_TABSTOP that is shown and enabled, after `from` (from the start when
 // `from` is none of the dialog's), round to the start; null when there is none.
 HWND NextTabStop(HWND dialog, HWND from);
+// The next control (the previous one with back) of from's group that is shown and enabled, round
+// within the group; from itself when there is none. A group runs from a control with WS_GROUP
+// (round the end to the start) to the control before the next one.
+HWND NextGroupItem(HWND dialog, HWND from, bool back);
 
 // Painting (painting.cpp). A window that is shown waits for a repaint after Invalidate; a
 // static or a button changed while shown draws itself at once (ControlChanged), as under Wine.

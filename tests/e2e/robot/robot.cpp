@@ -384,6 +384,8 @@ private:
     bool LookCaption(const std::string& shot);
     void PostCommand(int id);
     HWND ProgramDialog();
+    std::string OnTop();
+    bool Screenshot(int number);
     bool OpenWindow(const std::wstring& cls, const std::wstring& title);
     bool RegSet(const std::string& path, const std::string& name, const std::string& value);
     bool RegGuid(const std::string& variable, const std::string& path, const std::string& name);
@@ -622,10 +624,7 @@ bool Robot::Watch(DWORD seconds, bool play)
             newPage = true;
             page = info;
         }
-        if (found) {
-            Write("screenshot " + std::to_string(++shots));
-            if (!Request("screenshot " + std::to_string(shots))) return false;
-        }
+        if (found && !Screenshot(++shots)) return false;
         if (play && box) {
             int id = DefaultButton(box, DescribeBox(box).buttons);
             const char* name = ButtonName(id);
@@ -649,8 +648,32 @@ bool Robot::Watch(DWORD seconds, bool play)
             open += (open.empty() ? "" : ", ") + Quote(WindowText(window));
     Write("still running after " + std::to_string(seconds) + " s; open: " + open +
           (page.empty() ? "" : "; the dialog's page: " + Quote(page)));
-    Write("screenshot " + std::to_string(++shots));
-    return Request("screenshot " + std::to_string(shots));
+    return Screenshot(++shots);
+}
+
+// A screenshot of watch and play, written down with what it shows on top: what came (a box, a
+// window, a page) need not be what is in front of the others.
+bool Robot::Screenshot(int number)
+{
+    Write("screenshot " + std::to_string(number) + ", on top: " + OnTop());
+    return Request("screenshot " + std::to_string(number));
+}
+
+// The highest window on the screen, of the programs the robot plays with (the robot's own are
+// hidden): a box by its text, the setup dialog by its page, another window by its class and
+// caption; "(inactive)" when it is not the foreground window, which takes the keys.
+std::string Robot::OnTop()
+{
+    for (HWND window : TopLevelWindows()) {   // in z-order, the top first
+        RECT r = {};
+        if (!IsWindowVisible(window) || OwnWindow(window) || !GetWindowRect(window, &r) || IsRectEmpty(&r)) continue;
+        std::string what = IsMessageBox(window) ? "box " + Quote(WindowText(GetDlgItem(window, kBoxTextId)))
+                           : GetDlgItem(window, kInfoLineId) && ClassOf(window) == L"#32770"
+                               ? "page " + Quote(WindowText(GetDlgItem(window, kInfoLineId)))
+                               : "window class=" + Quote(ClassOf(window)) + " caption=" + Quote(WindowText(window));
+        return what + (GetForegroundWindow() == window ? "" : " (inactive)");
+    }
+    return "nothing";
 }
 
 HWND Robot::Control(const std::string& id)
@@ -752,12 +775,24 @@ void Robot::RecordOnScreen()
     Write(line);
 }
 
+// The keys a script may press, by name; 0 for another name.
+WORD KeyCode(const std::string& name)
+{
+    static const std::pair<const char*, WORD> kKeys[] = {
+        {"escape", VK_ESCAPE}, {"enter", VK_RETURN}, {"tab", VK_TAB}, {"space", VK_SPACE},
+        {"up", VK_UP},         {"down", VK_DOWN},    {"left", VK_LEFT}, {"right", VK_RIGHT},
+    };
+    for (const auto& [text, code] : kKeys)
+        if (name == text) return code;
+    return 0;
+}
+
 // A key pressed and released as a user presses it: real keyboard input, with the window made
 // the foreground one first, so that the system hands the key to whatever has the focus in it
 // (and to no control when none has), and the dialog manager of the program's loop takes it.
 bool Robot::PressKey(const std::string& name)
 {
-    WORD key = name == "escape" ? VK_ESCAPE : name == "enter" ? VK_RETURN : name == "tab" ? VK_TAB : VK_SPACE;
+    WORD key = KeyCode(name);
     HWND window = current_;
     SetForegroundWindow(window);
     for (int i = 0; i < 50 && GetForegroundWindow() != window; ++i) Pump(100);
@@ -767,8 +802,10 @@ bool Robot::PressKey(const std::string& name)
         i.type = INPUT_KEYBOARD;
         i.ki.wVk = key;
         i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+        // The arrows of the keyboard's own block, not those of the number pad.
+        if (key >= VK_LEFT && key <= VK_DOWN) i.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
     }
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
     Write("key " + name);
     if (SendInput(2, input, sizeof(INPUT)) != 2) return Fail("key " + name + ": SendInput failed");
     Settle(window);
@@ -1155,6 +1192,10 @@ bool Robot::Execute(const std::string& raw)
         RecordPage();
         return true;
     }
+    if (verb == "on-top") {   // what the screen shows in front of everything else
+        Write("on top: " + OnTop());
+        return true;
+    }
     if (verb == "on-screen") {
         if (!current_) return Fail("on-screen: no window");
         RecordOnScreen();
@@ -1162,8 +1203,7 @@ bool Robot::Execute(const std::string& raw)
     }
     if (verb == "key") {
         if (!current_) return Fail("key: no window");
-        if (arg(1) != "escape" && arg(1) != "enter" && arg(1) != "tab" && arg(1) != "space")
-            return Fail("key: escape, enter, tab or space, not " + arg(1));
+        if (KeyCode(arg(1)) == 0) return Fail("key: escape, enter, tab, space, up, down, left or right, not " + arg(1));
         return PressKey(arg(1));
     }
     if (verb == "post-command") {
