@@ -12,6 +12,11 @@
 // created is not looked at: the caller's next use of the path tells.
 int CreateDirectoryChain(HWND owner, const char* path);
 
+// Clears the read-only attribute of the file at path, whose attributes are given (as
+// GetFileAttributesA read them; INVALID_FILE_ATTRIBUTES or none read-only: nothing to do). A disc's
+// files are read-only, and so are their copies, which DeleteFileA would refuse.
+void ClearReadOnly(const char* path, DWORD attributes);
+
 // 1 when path names a folder that is there.
 int FolderExists(const char* path);
 

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/files.h"
 #include "common/paths.h"
 #include "common/text.h"
 
@@ -148,10 +149,7 @@ static int RemoveByPath(const char* path, int folder)
         DWORD error = GetLastError();
         return Gone(error) || error == ERROR_DIR_NOT_EMPTY;
     }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-        attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-        SetFileAttributesA(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-    }
+    ClearReadOnly(path, attributes);
     return DeleteFileA(path) || Gone(GetLastError());
 }
 

@@ -355,6 +355,10 @@ static LogLoad ReadLogFile(const char* path, LogReader* reader, LogHeader* heade
     return reader->failed ? kLogUnreadable : kLogRefused;
 }
 
+// One reader for the log's file and the header it reads, whichever log is read (one at a time).
+static LogReader Reader;
+static LogHeader Header;
+
 static void TakeHeader(const LogHeader* header)
 {
     static_assert(sizeof DestinationBase == kSlotSize, "every header field is a slot of SetupConfig's size");
@@ -368,16 +372,14 @@ static int AddToLog(const LogKindRow* row, const char* text) { return AddParsedE
 
 LogLoad LoadInstallLog(const char* path)
 {
-    static LogReader reader;
-    static LogHeader header;
     ResetInstallLog();
-    reader.take = AddToLog;
-    LogLoad loaded = ReadLogFile(path, &reader, &header);
+    Reader.take = AddToLog;
+    LogLoad loaded = ReadLogFile(path, &Reader, &Header);
     if (loaded != kLogLoaded) {
         ResetInstallLog();
         return loaded;
     }
-    TakeHeader(&header);
+    TakeHeader(&Header);
     return kLogLoaded;
 }
 
@@ -410,13 +412,11 @@ static int SameInstallation(const LogHeader* header)
 // whole, and whose entries and texts the uninstaller can still read back beside this run's.
 static int EarlierLogJoins(const char* path)
 {
-    static LogReader reader;
-    static LogHeader header;
-    reader.take = CountOnly;
-    if (ReadLogFile(path, &reader, &header) != kLogLoaded || !SameInstallation(&header)) return 0;
+    Reader.take = CountOnly;
+    if (ReadLogFile(path, &Reader, &Header) != kLogLoaded || !SameInstallation(&Header)) return 0;
     // Read back together, the two must fit the log: as many entries, and their texts with the
     // registrations' GUIDs.
-    unsigned long entries = reader.entries, text = reader.textBytes + LogTextUsed;
+    unsigned long entries = Reader.entries, text = Reader.textBytes + LogTextUsed;
     for (int i = 0; i < LogEntryCount; ++i) entries += KindRow(LogEntries[i].kind) != NULL;
     return entries <= kLogEntries && text + 16 * entries <= static_cast<unsigned long>(kLogTextSize);
 }
@@ -424,12 +424,10 @@ static int EarlierLogJoins(const char* path)
 // The earlier log's entries that this run's log does not name, oldest first.
 static int PutEarlierEntries(LogWriter* writer, const char* path)
 {
-    static LogReader reader;
-    static LogHeader header;
     IndexNames();
     MergeWriter = writer;
-    reader.take = PutUnlessNamed;
-    return ReadLogFile(path, &reader, &header) == kLogLoaded;
+    Reader.take = PutUnlessNamed;
+    return ReadLogFile(path, &Reader, &Header) == kLogLoaded;
 }
 
 // ---- saving

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "archive/fa_archive.h"
+#include "common/files.h"
 #include "common/paths.h"
 #include "common/removal.h"
 #include "common/text.h"
@@ -34,13 +35,6 @@ static int EntryPath(char* path, LogFolder folder, const LogEntry* entry)
     const char* base = LogFolderPath(folder);
     if (base[0] == '\0' || !CopyText(path, MAX_PATH, base)) return 0;
     return EntryText(entry)[0] == '\0' || AppendPath(path, EntryText(entry));
-}
-
-static void ClearReadOnly(const char* path, DWORD attributes)
-{
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
-    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    SetFileAttributesA(path, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
 // The folder level levels above the installation folder, and the one above it, from which it is

@@ -57,15 +57,16 @@ static void TakeBackTheForeground()
     SetForegroundWindow(SetupWindow);
 }
 
-// A COM object's IPersistFile saves it under path (ANSI, converted with the ANSI code page).
-static HRESULT SaveToFile(IUnknown* object, const char* path)
+// A COM object's IPersistFile saves it under path, or (save 0) loads it from there (ANSI,
+// converted with the ANSI code page).
+static HRESULT PersistInFile(IUnknown* object, const char* path, int save)
 {
     IPersistFile* file = NULL;
     HRESULT result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
     if (FAILED(result)) return result;
     WCHAR widePath[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH) == 0) result = E_INVALIDARG;
-    else result = file->Save(widePath, TRUE);
+    else result = save ? file->Save(widePath, TRUE) : file->Load(widePath, STGM_READ);
     file->Release();
     return result;
 }
@@ -80,7 +81,7 @@ HRESULT CreateInternetShortcut(const char* linkPath, const char* url)
                                       IID_IUniformResourceLocatorA, reinterpret_cast<void**>(&shortcut));
     if (SUCCEEDED(result)) {
         shortcut->SetURL(url, 0);
-        result = SaveToFile(shortcut, linkPath);
+        result = PersistInFile(shortcut, linkPath, 1);
         shortcut->Release();
     }
     if (SUCCEEDED(initialised)) CoUninitialize();
@@ -98,22 +99,10 @@ HRESULT CreateShellLink(const char* linkPath, const char* description, const cha
         link->SetPath(target);
         link->SetDescription(description);
         if (iconOrNull != NULL) link->SetIconLocation(iconOrNull, 0);
-        result = SaveToFile(link, linkPath);
+        result = PersistInFile(link, linkPath, 1);
         link->Release();
     }
     if (SUCCEEDED(initialised)) CoUninitialize();
-    return result;
-}
-
-static HRESULT LoadFromFile(IUnknown* object, const char* path)
-{
-    IPersistFile* file = NULL;
-    HRESULT result = object->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    if (FAILED(result)) return result;
-    WCHAR widePath[MAX_PATH];
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH) == 0) result = E_INVALIDARG;
-    else result = file->Load(widePath, STGM_READ);
-    file->Release();
     return result;
 }
 
@@ -125,7 +114,7 @@ int ShellLinkTarget(const char* linkPath, char* target)
     HRESULT result = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                       reinterpret_cast<void**>(&link));
     if (SUCCEEDED(result)) {
-        result = LoadFromFile(link, linkPath);
+        result = PersistInFile(link, linkPath, 0);
         if (SUCCEEDED(result)) result = link->GetPath(target, MAX_PATH, NULL, 0);
         link->Release();
     }

@@ -66,6 +66,23 @@ static int CommandProgram(const char* command, char* program)
     return 1;
 }
 
+// Tries each subkey of root's key parent, by its full name and its own, until take accepts one:
+// 1 then.
+static int AnySubkey(HKEY root, const char* parent, int (*take)(const char* key, const char* name))
+{
+    HKEY keys;
+    if (RegOpenKeyExA(root, parent, 0, KEY_READ, &keys) != ERROR_SUCCESS) return 0;
+    char name[MAX_PATH], key[kTextSize];
+    int taken = 0;
+    for (DWORD i = 0; !taken; ++i) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(keys, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
+        taken = FormatText(key, sizeof key, "%s\\%s", parent, name) && take(key, name);
+    }
+    RegCloseKey(keys);
+    return taken;
+}
+
 // ---- the uninstall entry
 
 static int EntryStartsThisProgram(HKEY key)
@@ -100,18 +117,9 @@ static int TakeEntry(const char* keyName, const char* gameDir)
 // The entry of the game the log names, else the first entry that starts this program.
 static int FindUninstallEntry()
 {
-    char key[kTextSize], name[MAX_PATH];
+    char key[kTextSize];
     if (HasLog && BuildUninstallKey(key, sizeof key) && TakeEntry(key, SetupConfig.GameDir)) return 1;
-    HKEY keys;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallKeys, 0, KEY_READ, &keys) != ERROR_SUCCESS) return 0;
-    int found = 0;
-    for (DWORD i = 0; !found; ++i) {
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(keys, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        found = FormatText(key, sizeof key, "%s\\%s", UninstallKeys, name) && TakeEntry(key, name);
-    }
-    RegCloseKey(keys);
-    return found;
+    return AnySubkey(HKEY_LOCAL_MACHINE, UninstallKeys, TakeEntry);
 }
 
 // ---- the log
@@ -162,42 +170,22 @@ static int RecordNamesThisFolder(const char* key)
     return ReadRegistryText(HKEY_CURRENT_USER, key, InstPathValue, path, sizeof path, kAnyType) && SamePath(path, InstallFolder);
 }
 
-// One company's keys below HKCU\Software: the game whose InstPath names this folder.
-static int ScanCompany(const char* company)
+// A game's record below a company's key, when its InstPath names this folder.
+static int TakeRecord(const char* key, const char*)
 {
-    char companyKey[kTextSize], name[MAX_PATH], key[kTextSize];
-    if (!FormatText(companyKey, sizeof companyKey, "Software\\%s", company)) return 0;
-    HKEY games;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, companyKey, 0, KEY_READ, &games) != ERROR_SUCCESS) return 0;
-    int found = 0;
-    for (DWORD i = 0; !found; ++i) {
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(games, i, name, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        found = FormatText(key, sizeof key, "%s\\%s", companyKey, name) && RecordNamesThisFolder(key);
-        if (found) CopyText(RecordKey, sizeof RecordKey, key);
-    }
-    RegCloseKey(games);
-    return found;
+    return RecordNamesThisFolder(key) && CopyText(RecordKey, sizeof RecordKey, key);
 }
+
+// One company's key below HKCU\Software: the game whose record names this folder.
+static int ScanCompany(const char* key, const char*) { return AnySubkey(HKEY_CURRENT_USER, key, TakeRecord); }
 
 // The per-user record of the game the names give, else the first whose InstPath names this
 // installation's folder.
 static void FindRecord()
 {
     char key[kTextSize];
-    if (SetupConfig.GameDir[0] != '\0' && BuildInstallRecordKey(key, sizeof key) && RecordNamesThisFolder(key)) {
-        CopyText(RecordKey, sizeof RecordKey, key);
-        return;
-    }
-    HKEY software;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &software) != ERROR_SUCCESS) return;
-    char company[MAX_PATH];
-    for (DWORD i = 0;; ++i) {
-        DWORD size = sizeof company;
-        if (RegEnumKeyExA(software, i, company, &size, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
-        if (ScanCompany(company)) break;
-    }
-    RegCloseKey(software);
+    if (SetupConfig.GameDir[0] != '\0' && BuildInstallRecordKey(key, sizeof key) && TakeRecord(key, NULL)) return;
+    AnySubkey(HKEY_CURRENT_USER, "Software", ScanCompany);
 }
 
 // Without a log to name it, the game is named as its entry names it.

@@ -40,6 +40,7 @@ static int RemovePlayTask(const char* localAppData, const GUID* guid)
 int RemoveRecordedRegistrations()
 {
     char localAppData[MAX_PATH];
+    int tasksFound = RegistrationCount > 0 && SHGetSpecialFolderPathA(NULL, localAppData, CSIDL_LOCAL_APPDATA, FALSE);
     int failures = 0;
     for (int i = 0; i < RegistrationCount; ++i) {
         HRESULT removed = UnregisterGame(Registrations[i]);
@@ -47,8 +48,7 @@ int RemoveRecordedRegistrations()
             NoteUndoFailure("ゲームエクスプローラ");
             ++failures;
         }
-        if (SHGetSpecialFolderPathA(NULL, localAppData, CSIDL_LOCAL_APPDATA, FALSE))
-            failures += RemovePlayTask(localAppData, &Registrations[i]);
+        if (tasksFound) failures += RemovePlayTask(localAppData, &Registrations[i]);
     }
     return failures;
 }

@@ -211,6 +211,20 @@ BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes)
     return TRUE;
 }
 
+// The handle's object of an entry CreateFileA opens: its path, drive, access and sharing.
+static std::unique_ptr<FileObject> NewFileObject(const Location& where, LPCSTR fileName, const std::string& key,
+                                                 DWORD access, DWORD share, DWORD flagsAndAttributes)
+{
+    auto object = std::make_unique<FileObject>();
+    object->windowsPath = fileName;
+    object->hostPath = key;
+    object->drive = static_cast<char>(where.drive);
+    object->access = access;
+    object->share = share;
+    object->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    return object;
+}
+
 // A folder's handle (only with FILE_FLAG_BACKUP_SEMANTICS), or a link's own (with
 // FILE_FLAG_OPEN_REPARSE_POINT; a folder link is a folder too): attributes, times, its name and
 // its deletion, no data.
@@ -224,13 +238,7 @@ static HANDLE OpenFolderOrLink(const Location& where, LPCSTR fileName, DWORD des
     std::string key = Key(where.host);
     if (DeletePending(key)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (SharingClash(key, desiredAccess, shareMode)) return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
-    auto object = std::make_unique<FileObject>();
-    object->windowsPath = fileName;
-    object->hostPath = key;
-    object->drive = static_cast<char>(where.drive);
-    object->access = desiredAccess;
-    object->share = shareMode;
-    object->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+    auto object = NewFileObject(where, fileName, key, desiredAccess, shareMode, flagsAndAttributes);
     object->folder = where.isDirectory;
     object->link = where.isLink;
     HANDLE handle = AddHandle(std::move(object));
@@ -281,14 +289,8 @@ static HANDLE OpenEntry(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, D
     if (truncate) Reserve(where.drive, -static_cast<int64_t>(oldSize));
     if (create || truncate) SetCreatedAttributes(where, flagsAndAttributes);
 
-    auto file = std::make_unique<FileObject>();
+    auto file = NewFileObject(where, fileName, key, desiredAccess, shareMode, flagsAndAttributes);
     file->fd = fd;
-    file->windowsPath = fileName;
-    file->hostPath = key;
-    file->drive = static_cast<char>(where.drive);
-    file->access = desiredAccess;
-    file->share = shareMode;
-    file->deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     HANDLE handle = AddHandle(std::move(file));
     // Opening or replacing a file that was there says so, although the call succeeds.
     M().lastError = (exists && (d == OPEN_ALWAYS || d == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS : NO_ERROR;
