@@ -377,7 +377,7 @@ private:
     bool Close(DWORD seconds);
     bool Files(const std::string& folder, const std::string& against);
     HWND Control(const std::string& id);
-    void RecordControl(HWND control, const std::string& id);
+    void RecordControl(HWND control, const std::string& id, bool withText = true);
     void RecordPage();
     void RecordOnScreen();
     bool PressKey(const std::string& name);
@@ -716,7 +716,7 @@ HWND FocusOf(HWND window)
     return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
 }
 
-void Robot::RecordControl(HWND control, const std::string& id)
+void Robot::RecordControl(HWND control, const std::string& id, bool withText)
 {
     LONG style = GetWindowLongW(control, GWL_STYLE);
     LRESULT checked = 0;
@@ -724,11 +724,12 @@ void Robot::RecordControl(HWND control, const std::string& id)
     if (_wcsicmp(cls.c_str(), L"Button") == 0)
         SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000,
                             reinterpret_cast<PDWORD_PTR>(&checked));
-    std::string line = "control " + id + " text=" + Quote(WindowText(control)) +
-                       " enabled=" + std::to_string(IsWindowEnabled(control) ? 1 : 0) +
-                       " visible=" + std::to_string((style & WS_VISIBLE) ? 1 : 0) +
-                       " checked=" + std::to_string((int)checked) +
-                       " focused=" + std::to_string(FocusOf(control) == control ? 1 : 0);
+    std::string line = "control " + id;
+    if (withText) line += " text=" + Quote(WindowText(control));
+    line += " enabled=" + std::to_string(IsWindowEnabled(control) ? 1 : 0) +
+            " visible=" + std::to_string((style & WS_VISIBLE) ? 1 : 0) +
+            " checked=" + std::to_string((int)checked) +
+            " focused=" + std::to_string(FocusOf(control) == control ? 1 : 0);
     // A bitmap static takes the size of its picture: its size in pixels tells which one it shows.
     if (_wcsicmp(cls.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_BITMAP) {
         RECT client = {};
@@ -1228,10 +1229,10 @@ bool Robot::Execute(const std::string& raw)
         Write("write-file " + arg(1) + " " + Quote(Wide(arg(2))));
         return true;
     }
-    if (verb == "text") {
+    if (verb == "text" || verb == "state") {   // state: all but the text, for a label the build sizes
         HWND control = Control(arg(1));
         if (!control) return Fail("no control " + arg(1));
-        RecordControl(control, arg(1));
+        RecordControl(control, arg(1), verb == "text");
         return true;
     }
     if (verb == "look") {   // look SHOT ID: the screenshot's pixels where the control is (or was)
