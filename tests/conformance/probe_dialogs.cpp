@@ -118,6 +118,9 @@ enum CursorAnswer {
 
 CursorAnswer Answer = kLeave;
 std::string Seen;  // what the procedure was told since the case began
+// What the procedure was told, for a case's line.
+std::string Saw() { return " procedure saw" + (Seen.empty() ? std::string(" nothing") : Seen); }
+
 void (*Cases)(HWND dialog) = nullptr;
 
 std::string ControlName(HWND dialog, HWND window)
@@ -233,8 +236,7 @@ void Hover(HWND dialog, const std::string& name, CursorAnswer answer, int id)
     LRESULT result = SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     Line("dialog.setcursor." + name, "over " + ControlName(dialog, target) + " -> " + std::to_string(result) +
-                                         " procedure saw" + (Seen.empty() ? " nothing" : Seen) +
-                                         " cursor=" + CursorName(GetCursor()));
+                                         Saw() + " cursor=" + CursorName(GetCursor()));
 }
 
 void CursorCases(HWND dialog)
@@ -286,8 +288,7 @@ void FocusCase(HWND dialog, const std::string& name, void (*act)(HWND dialog))
 {
     Restore(dialog);
     act(dialog);
-    Line("dialog.focus." + name,
-         Focus(dialog) + Defaults(dialog) + " procedure saw" + (Seen.empty() ? " nothing" : Seen));
+    Line("dialog.focus." + name, Focus(dialog) + Defaults(dialog) + Saw());
 }
 
 void FocusCases(HWND dialog)
@@ -365,8 +366,7 @@ void KeyCase(HWND dialog, const std::string& name, void (*setUp)(HWND dialog), s
         Press(dialog, key);
         pressed += std::string(pressed.empty() ? "" : ",") + KeyName(key);
     }
-    Line("dialog.key." + name, pressed + " from " + before + " -> " + Focus(dialog) + " procedure saw" +
-                                   (Seen.empty() ? " nothing" : Seen) + Defaults(dialog));
+    Line("dialog.key." + name, pressed + " from " + before + " -> " + Focus(dialog) + Saw() + Defaults(dialog));
 }
 
 void KeyCases(HWND dialog)
@@ -494,7 +494,7 @@ void RadioCase(HWND dialog, const std::string& name, void (*setUp)(HWND dialog),
         path += std::string(path.empty() ? "" : " ") + KeyName(key) + ":" + ControlName(dialog, GetFocus());
     }
     Line("dialog.radio." + name, "from " + before + " " + (path.empty() ? "no key" : path) + Radios(dialog) +
-                                     " procedure saw" + (Seen.empty() ? " nothing" : Seen) + Defaults(dialog));
+                                     Saw() + Defaults(dialog));
 }
 
 void RadioCases(HWND dialog)
